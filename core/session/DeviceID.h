@@ -1,0 +1,44 @@
+#pragma once
+
+#include "korvane_global.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// The meter's identity, decoded from the identity record in its user-ID memory:
+//   @0..2  barcode number, 24-bit little-endian
+//   @3..5  database number, 24-bit little-endian
+//   @6     hardware version
+//   @7..   not interpreted, but part of the identity string
+class KORVANE_EXPORT DeviceID : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString id READ id NOTIFY deviceIDChanged)
+    Q_PROPERTY(uchar hardwareVersion READ hardwareVersion NOTIFY hardwareVersionChanged)
+    Q_PROPERTY(uint databaseID READ databaseID NOTIFY databaseIDChanged)
+    Q_PROPERTY(uint barcode READ barcode NOTIFY barcodeChanged)
+
+public:
+    explicit DeviceID(QObject* parent = nullptr);
+
+    QString id() const { return m_id; }
+    uchar hardwareVersion() const { return m_hardwareVersion; }
+    uint databaseID() const { return m_databaseID; }
+    uint barcode() const { return m_barcode; }
+
+public slots:
+    void setDeviceID(QByteArray deviceID);
+
+signals:
+    void deviceIDChanged(QString deviceID);
+    void hardwareVersionChanged(uchar hardwareVersion);
+    void databaseIDChanged(uint databaseID);
+    void barcodeChanged(uint barcode);
+
+private:
+    QString m_id;
+    uchar m_hardwareVersion = 0;
+    uint m_databaseID = 0;
+    uint m_barcode = 0;
+};
