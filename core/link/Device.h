@@ -31,7 +31,8 @@ class KORVANE_EXPORT Device : public QThread
     Q_PROPERTY(bool isPublic READ isPublic NOTIFY isPublicChanged)
 
 public:
-    enum ErrorCode : uchar {
+    enum ErrorCode : uchar
+    {
         Success = 0,
         Timeout = 1,
         IncorrectCommand = 2,
@@ -40,7 +41,8 @@ public:
     };
     Q_ENUM(ErrorCode)
 
-    enum MemoryType {
+    enum MemoryType
+    {
         FLASH = 1,
         EEPROM = 2,
         CONFIG = 3,

@@ -18,7 +18,8 @@ class KORVANE_EXPORT Message : public QObject
     Q_OBJECT
 
 public:
-    enum ErrorCode : uchar {
+    enum ErrorCode : uchar
+    {
         Success = 0,
         Timeout = 1,
         IncorrectCommand = 2,

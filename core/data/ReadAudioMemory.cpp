@@ -1,0 +1,11 @@
+#include "ReadAudioMemory.h"
+
+ReadAudioMemory::ReadAudioMemory(unsigned long startAddress, QObject* parent)
+    : ReadHeaderMemory(startAddress, Device::FLASH, parent)
+{
+}
+
+unsigned int ReadAudioMemory::memoryWriteChunkSize(Device*)
+{
+    return 1;
+}

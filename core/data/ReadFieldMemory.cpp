@@ -1,0 +1,11 @@
+#include "ReadFieldMemory.h"
+
+ReadFieldMemory::ReadFieldMemory(unsigned long startAddress, QObject* parent)
+    : ReadHeaderMemory(startAddress, Device::FLASH, parent)
+{
+}
+
+unsigned int ReadFieldMemory::memoryWriteChunkSize(Device*)
+{
+    return 4;
+}

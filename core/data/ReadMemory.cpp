@@ -1,0 +1,182 @@
+#include "ReadMemory.h"
+
+#include "LinkLogging.h"
+#include "Request.h"
+#include "Response.h"
+
+ReadMemory::ReadMemory(unsigned long startAddress, Device::MemoryType memoryType, QObject* parent)
+    : Message(7, true, parent), m_startAddress(uint32_t(startAddress)),
+      m_readAddress(uint32_t(startAddress)), m_memoryType(memoryType)
+{
+}
+
+ReadMemory::ReadMemory(Device::MemoryType memoryType, QObject* parent)
+    : ReadMemory(0, memoryType, parent)
+{
+}
+
+// --- rules -----------------------------------------------------------------------------------
+
+unsigned long ReadMemory::boundedReadAddress(Device* device, unsigned long address)
+{
+    const uint32_t start = uint32_t(memoryRegionStart(device));
+    const uint32_t end = uint32_t(memoryRegionEnd(device));
+    const uint32_t a = uint32_t(address);
+    return (a < start || a > end) ? start : a;
+}
+
+unsigned int ReadMemory::requestedPacketSize(Device* device, unsigned long address)
+{
+    const uint32_t remaining = uint32_t(memoryRegionEnd(device)) - uint32_t(address);
+    const uint64_t wanted = uint64_t(memoryAddressSize(device)) * remaining;
+    const unsigned int cap = device->details()->bytesPerPacket;
+    return wanted < cap ? unsigned(wanted) : cap;
+}
+
+unsigned int ReadMemory::memorySectorStartSkip(Device*)
+{
+    return 1;
+}
+
+void ReadMemory::onDataReceived(Device* device, QByteArray data)
+{
+    emit dataReceived(device, data);
+}
+
+bool ReadMemory::isDataValid(Device*, QByteArray)
+{
+    return true;
+}
+
+bool ReadMemory::hasRegion(Device*)
+{
+    return true;
+}
+
+// --- helpers (unsigned 32-bit arithmetic; the sector size is a power of two) -------------------
+
+unsigned int ReadMemory::memoryAddressSize(Device* device)
+{
+    const DeviceInformation* details = device->details();
+    switch (m_memoryType) {
+    case Device::FLASH:
+        return details->flashBytesPerAddress;
+    case Device::EEPROM:
+        return details->eepromBytesPerAddress;
+    case Device::CONFIG:
+        return details->configBytesPerAddress;
+    }
+    qCWarning(lcLink, "Unknown memory type 0x%x", unsigned(m_memoryType));
+    return 0;
+}
+
+bool ReadMemory::isStartOfSector(Device* device, unsigned long address)
+{
+    const uint32_t s = uint32_t(memorySectorSize(device));
+    return (uint32_t(address) & (s - 1)) == 0;
+}
+
+bool ReadMemory::isWithinStartOfSector(Device* device, unsigned long address)
+{
+    const uint32_t s = uint32_t(memorySectorSize(device));
+    return s != 0 && (uint32_t(address) - uint32_t(memoryRegionStart(device))) % s < 2;
+}
+
+bool ReadMemory::isWithinEndOfSector(Device* device, unsigned long address)
+{
+    const uint32_t s = uint32_t(memorySectorSize(device));
+    const uint32_t w = memoryWriteChunkSize(device);
+    return s != 0 && (uint32_t(address) - uint32_t(memoryRegionStart(device))) % s >= s - w;
+}
+
+unsigned long ReadMemory::sectorStartAddress(Device* device, unsigned long address)
+{
+    const uint32_t s = uint32_t(memorySectorSize(device));
+    return uint32_t(address) & ~(s - 1);
+}
+
+unsigned long ReadMemory::nextSectorStartAddress(Device* device, unsigned long address)
+{
+    const uint32_t s = uint32_t(memorySectorSize(device));
+    return uint32_t((uint32_t(address) & ~(s - 1)) + s);
+}
+
+// --- exchange --------------------------------------------------------------------------------
+
+Message::ErrorCode ReadMemory::write(Request* request, Device* device)
+{
+    const ErrorCode base = Message::write(request, device);
+    if (base != Success)
+        return base;
+    // A read that cannot work (no region to read, or no byte size for its memory type) ends here,
+    // reported once through sendFailed, instead of queueing itself without end.
+    if (!hasRegion(device) || memoryAddressSize(device) == 0)
+        return Failed;
+    request->setUInt32(2, m_readAddress);
+    request->setByte(6, uint8_t(requestedPacketSize(device, m_readAddress)));
+    return Success;
+}
+
+Message::ErrorCode ReadMemory::read(const Response* response, Device* device)
+{
+    const ErrorCode base = Message::read(response, device);
+    if (base != Success)
+        return base;
+    const bool more = copyData(device, response, &m_data);
+    if (more && isDataValid(device, m_data)) {
+        device->send(this);
+        return Success;
+    }
+    onDataReceived(device, m_data);
+    return Success;
+}
+
+bool ReadMemory::copyData(Device* device, const Response* response, QByteArray* data)
+{
+    const uint32_t replyAddress = response->uint32(1);
+    const uint32_t replyLength = response->byte(5);
+    const uint32_t bytesPerAddress = memoryAddressSize(device);
+    const uint32_t sector = uint32_t(memorySectorSize(device));
+    const uint32_t chunk = memoryWriteChunkSize(device);
+    const uint32_t regionStart = uint32_t(memoryRegionStart(device));
+
+    bool more = true;
+    uint32_t next = m_startAddress;
+    if (bytesPerAddress == 0 || sector == 0) {
+        // Nothing can be placed without a byte size; the read ends where it began.
+        m_readAddress = uint32_t(boundedReadAddress(device, next));
+        return false;
+    }
+
+    uint32_t first = DataFieldSize - replyLength; // a length above 58 wraps: nothing is copied
+    if (isStartOfSector(device, replyAddress))
+        first += memorySectorStartSkip(device);
+
+    uint32_t p = first;
+    while (p < DataFieldSize) {
+        const uint32_t a = replyAddress + p / bytesPerAddress;
+        if (isEndOfData(device, response, p, first)) {
+            more = false;
+            next = a;
+            const uint32_t offset = (a - regionStart) % sector;
+            if (offset < 2) {
+                more = true;
+                next = a & ~(sector - 1);
+            }
+            if (offset >= sector - chunk) {
+                more = true;
+                next = (a & ~(sector - 1)) + sector;
+            }
+            break;
+        }
+        ++p;
+        next = a + 1;
+    }
+    if (p > first && first < DataFieldSize) {
+        data->append(reinterpret_cast<const char*>(response->bytes + DataFieldOffset + first),
+                     int(p - first));
+    }
+
+    m_readAddress = uint32_t(boundedReadAddress(device, next));
+    return more && m_readAddress != m_startAddress;
+}

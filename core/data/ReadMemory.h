@@ -1,0 +1,77 @@
+#pragma once
+
+#include "korvane_global.h"
+
+#include "Device.h"
+#include "Message.h"
+
+#include <QByteArray>
+
+// A read of the meter's memory with command 7. One request asks for the bytes at one address;
+// one reply carries at most 58 of them. After each reply the read decides whether it has reached
+// its end and, if not, queues itself again with the next address; when done it delivers all
+// bytes in one dataReceived().
+//
+// Request:  @2..5 read address (LE)  @6 requested length in bytes
+// Reply:    @1..4 reply address A (LE)  @5 reply length L  @6..63 58-byte data field whose last
+//           L bytes (field positions 58-L .. 57) hold the data; position p stands for address
+//           A + p / bytesPerAddress.
+class KORVANE_EXPORT ReadMemory : public Message
+{
+    Q_OBJECT
+
+public:
+    static constexpr unsigned int DataFieldOffset = 6;
+    static constexpr unsigned int DataFieldSize = 58;
+
+    ReadMemory(unsigned long startAddress, Device::MemoryType memoryType,
+               QObject* parent = nullptr);
+    ReadMemory(Device::MemoryType memoryType, QObject* parent = nullptr);
+
+    unsigned long startAddress() const { return m_startAddress; }
+    Device::MemoryType memoryType() const { return m_memoryType; }
+
+public slots:
+    Message::ErrorCode write(Request* request, Device* device) override;
+    Message::ErrorCode read(const Response* response, Device* device) override;
+
+signals:
+    void dataReceived(Device* device, QByteArray data);
+
+protected:
+    virtual unsigned long boundedReadAddress(Device* device, unsigned long address);
+    virtual unsigned int requestedPacketSize(Device* device, unsigned long address);
+    virtual unsigned long memoryRegionStart(Device* device) = 0;
+    virtual unsigned long memoryRegionEnd(Device* device) = 0;
+    virtual unsigned long memorySectorSize(Device* device) = 0;
+    virtual unsigned int memoryWriteChunkSize(Device* device) = 0;
+    virtual unsigned int memorySectorStartSkip(Device* device);
+    virtual bool isEndOfData(Device* device, const Response* response, unsigned int position,
+                             unsigned int first) = 0;
+    virtual void onDataReceived(Device* device, QByteArray data);
+    virtual bool isDataValid(Device* device, QByteArray data);
+
+    // The region this read works in is missing from the device's memory map (or otherwise
+    // unusable); write() then refuses to send. Default: always usable.
+    virtual bool hasRegion(Device* device);
+
+    unsigned long readAddress() const { return m_readAddress; }
+    QByteArray data() const { return m_data; }
+    int dataSize() const { return m_data.size(); }
+
+    // Bytes per device address for this read's memory type; 0 (with a warning) for an unknown type.
+    unsigned int memoryAddressSize(Device* device);
+    bool isStartOfSector(Device* device, unsigned long address);
+    bool isWithinStartOfSector(Device* device, unsigned long address);
+    bool isWithinEndOfSector(Device* device, unsigned long address);
+    unsigned long sectorStartAddress(Device* device, unsigned long address);
+    unsigned long nextSectorStartAddress(Device* device, unsigned long address);
+
+private:
+    bool copyData(Device* device, const Response* response, QByteArray* data);
+
+    uint32_t m_startAddress;
+    uint32_t m_readAddress;
+    Device::MemoryType m_memoryType;
+    QByteArray m_data;
+};
