@@ -1,0 +1,11 @@
+#include "Reset.h"
+
+#include "Device.h"
+
+Reset::Reset(QObject* parent) : Message(8, false, parent) {}
+
+void Reset::onSent(Device* device)
+{
+    Message::onSent(device);
+    device->disconnect();
+}
