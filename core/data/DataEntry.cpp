@@ -1,0 +1,179 @@
+#include "DataEntry.h"
+
+#include "DateTimeConverter.h"
+#include "Device.h"
+#include "ReadAudioMemory.h"
+#include "ReadFieldMemory.h"
+
+#include <memory>
+
+DataEntry::DataEntry(uchar type, QDateTime dateTime, ulong absoluteAddress, QObject* parent)
+    : QObject(parent), m_absoluteAddress(uint32_t(absoluteAddress)), m_dateTime(dateTime)
+{
+    switch (type) {
+    case Field:
+        m_type = Field;
+        break;
+    case Audio:
+        m_type = Audio;
+        break;
+    default:
+        m_type = Undefined;
+        break;
+    }
+    qRegisterMetaType<Device*>("Device*");
+}
+
+QDateTime DataEntry::dateTime() const
+{
+    return m_dateTime.toLocalTime();
+}
+
+QString DataEntry::dateString() const
+{
+    return dateTime().toString(QStringLiteral("dd-MM-yyyy"));
+}
+
+QString DataEntry::timeString() const
+{
+    return dateTime().toString(QStringLiteral("HH:mm"));
+}
+
+qint64 DataEntry::sortOrder() const
+{
+    return -dateTime().toMSecsSinceEpoch();
+}
+
+bool DataEntry::load(Device* device)
+{
+    return load(device, false);
+}
+
+bool DataEntry::load(Device* device, bool force)
+{
+    if (m_loading)
+        return true;
+    if (m_loaded && !force)
+        return true;
+    if (m_type != Field && m_type != Audio)
+        return false;
+    if (!device) {
+        qWarning("Cannot load a data entry without a device.");
+        return false;
+    }
+    if (!m_reader && !createReader())
+        return false;
+
+    // The kept read resumes where the previous one stopped and delivers the whole recording so
+    // far: a forced reload follows a recording the meter is still writing.
+    device->send(m_reader);
+    setLoading(true);
+    return true;
+}
+
+bool DataEntry::createReader()
+{
+    std::unique_ptr<ReadHeaderMemory> reader;
+    if (m_type == Field)
+        reader = std::make_unique<ReadFieldMemory>(m_absoluteAddress);
+    else
+        reader = std::make_unique<ReadAudioMemory>(m_absoluteAddress);
+
+    // The read lives where the entry lives, whichever thread asked for the load.
+    reader->moveToThread(thread());
+    reader->setParent(this);
+
+    // The read emits from the device's worker thread; delivery is always queued to this
+    // entry's thread, also when a test drives the exchange on this thread.
+    const bool connected = connect(reader.get(), &ReadMemory::dataReceived, this,
+                                   &DataEntry::onMemoryRead, Qt::QueuedConnection) &&
+                           connect(reader.get(), &Message::sendFailed, this,
+                                   &DataEntry::onReadFailed, Qt::QueuedConnection) &&
+                           connect(reader.get(), &Message::receiveFailed, this,
+                                   &DataEntry::onReadFailed, Qt::QueuedConnection);
+    if (!connected)
+        return false; // the unique_ptr deletes the unusable read
+    m_reader = reader.release();
+    return true;
+}
+
+void DataEntry::setLoaded(bool loaded)
+{
+    if (loaded == m_loaded)
+        return;
+    m_loaded = loaded;
+    emit loadedChanged();
+    if (loaded)
+        finishLoad();
+}
+
+void DataEntry::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+    if (loading)
+        setLoaded(false);
+}
+
+void DataEntry::setValid(bool valid)
+{
+    m_valid = valid;
+    emit validChanged();
+    if (!valid && !m_loaded) {
+        m_loaded = true;
+        emit loadedChanged();
+        finishLoad();
+    }
+}
+
+// The tail of becoming loaded: the read is over, and waiters hear loaded().
+void DataEntry::finishLoad()
+{
+    if (m_loading) {
+        m_loading = false;
+        emit loadingChanged();
+    }
+    emit loaded();
+}
+
+void DataEntry::rejectData(const char* warning)
+{
+    qWarning("%s", warning);
+    setValid(false);
+}
+
+void DataEntry::onMemoryRead(Device*, QByteArray data)
+{
+    if (data.size() < HeaderSize) {
+        rejectData("Data entry did not contain enough data for a header.");
+        return;
+    }
+    if (uchar(data.at(0)) != HeaderMarker) {
+        rejectData("Data entry started with an incorrect header marker, expected 0xff.");
+        return;
+    }
+    const DeviceDateTime stamp =
+        DateTimeConverter::fromBytes(reinterpret_cast<const uint8_t*>(data.constData()) + 1);
+    if (DateTimeConverter::fromDevice(&stamp) != dateTime()) {
+        rejectData("Data entry date did not match the one specified in its header.");
+        return;
+    }
+
+    onDataAvailable(data.mid(HeaderSize), true);
+    setLoaded(true);
+}
+
+// A read that failed at the link (time-out, meter gone) delivers nothing. Without this the
+// entry would stay loading for ever: load() would refuse to send again, a spinner would turn
+// for ever and an export waiting for isLoaded() would never return. The entry goes back to
+// not loaded; loadingChanged() with loading and loaded both false is the "read failed" notice.
+void DataEntry::onReadFailed(uchar result)
+{
+    if (!m_loading)
+        return;
+    qWarning("Reading the data entry at 0x%08x failed (error %u); it can be loaded again.",
+             unsigned(m_absoluteAddress), unsigned(result));
+    setLoading(false);
+}
