@@ -1,0 +1,60 @@
+#pragma once
+
+#include "korvane_global.h"
+
+#include "DataEntry.h"
+#include "FieldReading.h"
+
+#include <QList>
+#include <QMutex>
+#include <QVariant>
+
+// A field recording: its bytes decode into FieldReadings in recording order (oldest first),
+// each with an alarm state and the six-minute average of the larger field value.
+//
+// The readings are children of the entry. Every delivery decodes the whole recording again into
+// new reading objects; the readings of earlier deliveries are no longer listed but stay alive
+// until the entry is destroyed, so a pointer taken from an earlier list stays valid.
+class KORVANE_EXPORT FieldDataEntry : public DataEntry
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<FieldReading*> fieldReadings READ fieldReadings NOTIFY fieldReadingsChanged)
+
+public:
+    // Seconds covered by the six-minute average.
+    static constexpr qint64 SixMinAvgWindow = 360;
+
+    FieldDataEntry(QDateTime dateTime, ulong absoluteAddress, bool isFieldDataPublic,
+                   QObject* parent = nullptr);
+
+    // A copy of the list, safe to take from another thread (the export worker) while a delivery
+    // replaces it: a delivery builds its new list in full before it swaps it in.
+    QList<FieldReading*> fieldReadings() const;
+    Q_INVOKABLE QList<QVariant> fieldReadingsVariantList() const;
+    bool isFieldDataPublic() const { return m_isFieldDataPublic; }
+
+    // Stores the six-minute average of the last reading in it; with no readings, nothing.
+    void updateLatestReadingSixMinAvg();
+
+    // The decoder itself: the readings of a recording's bytes (those after its 7-byte header),
+    // taken by an entry stamped start, as children of parent. Decoding stops at the end of the
+    // data (an odd last byte never begins a reading) or at a 0xFF where a reading would begin.
+    static QList<FieldReading*> decode(const QByteArray& data, const QDateTime& start,
+                                       bool isPublic, QObject* parent);
+
+    // The time-weighted mean of MaxField() over the SixMinAvgWindow seconds that end at the
+    // last of the readings, each value holding from its reading's time to the next reading's;
+    // 0 when the readings do not reach back that far. The last value does not enter it.
+    static double sixMinAvgOfLatest(const QList<FieldReading*>& readings);
+
+signals:
+    void fieldReadingsChanged();
+
+protected:
+    void onDataAvailable(QByteArray data, bool complete) override;
+
+private:
+    bool m_isFieldDataPublic;
+    mutable QMutex m_readingsLock; // guards m_readings (the list, not the readings)
+    QList<FieldReading*> m_readings;
+};

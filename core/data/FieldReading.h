@@ -1,0 +1,81 @@
+#pragma once
+
+#include "korvane_global.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <cstdint>
+
+// One reading of a field recording: its time, the E-field and H-field values and what follows
+// from them. Field values are percent of the exposure limit the meter works to (100 is the
+// limit), public or occupational.
+//
+// In a recording a reading is a first unit followed by continuation units, two bytes each:
+//   first unit         @0 time step, seconds since the previous reading (1..254)  @1 E-field code
+//   continuation unit  @0 0                                                        @1 next code
+// The first continuation carries the H-field; further codes are read and ignored. A complete
+// reading (step, E code, 0, H code) is the meter's 4-byte write chunk.
+class KORVANE_EXPORT FieldReading : public QObject
+{
+    Q_OBJECT
+    // Writes through the property system notify only on a change; the slots below never do.
+    Q_PROPERTY(QDateTime dateTime READ dateTime WRITE writeDateTime NOTIFY readingChanged)
+    Q_PROPERTY(double EField READ EField WRITE writeEField NOTIFY readingChanged)
+    Q_PROPERTY(double HField READ HField WRITE writeHField NOTIFY readingChanged)
+
+public:
+    // Bytes of one complete reading: time step, E code, 0, H code.
+    static constexpr unsigned int ChunkSize = 4;
+
+    FieldReading(QObject* parent, bool isPublic);
+    FieldReading(QDateTime dateTime, double eField, double hField, QObject* parent = nullptr);
+    FieldReading(QDateTime dateTime, double eField, double hField, bool isPublic,
+                 QObject* parent = nullptr);
+
+    QDateTime dateTime() const { return m_dateTime; }
+    double EField() const { return m_eField; }
+    double HField() const { return m_hField; }
+    double MaxField() const { return m_hField > m_eField ? m_hField : m_eField; }
+    double SixMinAvg() const { return m_sixMinAvg; }
+    int AlarmState() const { return m_alarmState; }
+    bool IsFieldReadingPublic() const { return m_isPublic; }
+
+    // Percent of the limit for a value code: 200 x 10^(-code/100), five times that against the
+    // public limit. Code 0 is 200 % (1000 % public); code 100 is 20 % (100 % public).
+    static double valueFromCode(uint8_t code, bool isPublic);
+    // 0..3 for the larger field value m:
+    //   public        m < 80, 80 <= m < 100, 100 <= m < 500, m >= 500
+    //   occupational  m < 50, 50 <= m < 100, 100 <= m < 200, m >= 200
+    static int alarmStateFor(double maxField, bool isPublic);
+
+    // Decodes the reading that begins at data[index] without reading at or past data[length],
+    // and leaves index on the first byte after the reading (the next time step, or length).
+    // A reading cut short keeps the codes it has; a missing code gives a value of 0.
+    void loadFromData(const QDateTime& lastTime, const uint8_t* data, uint& index, uint length);
+
+public slots:
+    // As above, for a caller that cannot pass the data's length: it reads at most one complete
+    // reading (ChunkSize bytes from index), which the data must hold. A reading with codes
+    // beyond the H-field stops after the H-field; the bounded form above finishes it.
+    void loadFromData(QDateTime lastTime, const uint8_t* data, uint& index);
+    void setAlarmState();
+    void setSixMinAvg(double sixMinAvg) { m_sixMinAvg = sixMinAvg; }
+    void setDateTime(QDateTime dateTime) { m_dateTime = dateTime; }
+    void setFields(double eField, double hField);
+
+signals:
+    void readingChanged();
+
+private:
+    void writeDateTime(const QDateTime& dateTime);
+    void writeEField(double eField);
+    void writeHField(double hField);
+
+    QDateTime m_dateTime;
+    double m_eField = 0;
+    double m_hField = 0;
+    int m_alarmState = 0;
+    bool m_isPublic = false;
+    double m_sixMinAvg = 0;
+};
