@@ -85,6 +85,11 @@ public:
             codes.append(uchar(r.at(Request::CommandOffset)));
         return codes;
     }
+    int writeAttempts() const
+    {
+        QMutexLocker l(&m_lock);
+        return m_writeAttempts;
+    }
     int connectCount() const
     {
         QMutexLocker l(&m_lock);
@@ -135,6 +140,7 @@ protected:
     int writeRaw(const void* data, int length) override
     {
         QMutexLocker l(&m_lock);
+        ++m_writeAttempts;
         if (m_writeResult != 1) {
             if (m_writeResult == 0)
                 m_arrived.wait(&m_lock, 1); // a stalled transport waits a moment, as hidapi does
@@ -173,6 +179,7 @@ private:
     bool m_available = true;
     bool m_open = false;
     int m_connects = 0;
+    int m_writeAttempts = 0;
     Device::ErrorCode m_connectResult = Device::Success;
     int m_writeResult = 1;
     int m_readResult = 1;

@@ -1,0 +1,380 @@
+// The device engine: worker loop, queue, transfers, time-outs and the connection state machine,
+// driven through a scripted transport with short waiting intervals.
+
+#include "EventLog.h"
+#include "ScriptedTransport.h"
+#include "TestDevice.h"
+
+#include "DelayedMessage.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QtTest>
+
+using Scripted = ScriptedTransport<TestDevice>;
+
+namespace {
+
+constexpr int Interval = 20; // the test's communicationTimeout and idle pause, in ms
+constexpr int Bound = 3000;  // upper bound for any asynchronous wait
+
+// Answers every request with one report echoing its command code.
+QList<QByteArray> echo(const QByteArray& request)
+{
+    return {report({uchar(request.at(1))})};
+}
+
+} // namespace
+
+class DeviceTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Scripted> makeDevice()
+    {
+        auto device = std::make_unique<Scripted>();
+        device->setIntervals(Interval, Interval);
+        device->setResponder(echo);
+        return device;
+    }
+
+    static Message* named(Message* m, const char* name)
+    {
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    }
+
+    void watchDevice(EventLog& log, Device* device)
+    {
+        log.watch(device, &Device::handshakeStarted, "handshakeStarted");
+        log.watch(device, &Device::connectedChanged, "connectedChanged");
+        log.watch(device, &Device::connected, "connected");
+        log.watch(device, &Device::disconnected, "disconnected");
+        log.watch(device, &Device::sent, "device.sent");
+        log.watch(device, &Device::sendFailed, "device.sendFailed");
+        log.watch(device, &Device::received, "device.received");
+        log.watch(device, &Device::receiveFailed, "device.receiveFailed");
+    }
+
+    void watchMessage(EventLog& log, Message* message)
+    {
+        const QString n = message->objectName();
+        log.watch(message, &Message::sent, n + ".sent");
+        log.watch(message, &Message::sendFailed, n + ".sendFailed");
+        log.watch(message, &Message::received, n + ".received");
+        log.watch(message, &Message::receiveFailed, n + ".receiveFailed");
+    }
+
+private slots:
+    void connectsAndTransfersInOrder()
+    {
+        auto device = makeDevice();
+        EventLog log;
+        watchDevice(log, device.get());
+        Message ping(42, true);
+        named(&ping, "ping");
+        watchMessage(log, &ping);
+
+        device->start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("connected"), Bound);
+        device->send(&ping);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("ping.received"), Bound);
+
+        QCOMPARE(log.events(), QStringList({"handshakeStarted", "connectedChanged true",
+                                            "connected", "device.sent ping", "ping.sent",
+                                            "device.received ping", "ping.received"}));
+        const QByteArray request = device->written().last();
+        QCOMPARE(request.size(), 65);
+        QCOMPARE(int(request.at(0)), 0);
+        QCOMPARE(int(request.at(1)), 42);
+        QCOMPARE(request.mid(2), QByteArray(63, '\0'));
+    }
+
+    void messageWithoutReplyIsDoneWhenWritten()
+    {
+        auto device = makeDevice();
+        device->setResponder(nullptr); // nothing ever arrives
+        EventLog log;
+        Message note(9, false);
+        named(&note, "note");
+        watchMessage(log, &note);
+        QCOMPARE(device->exchange(&note), Device::Success);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList({"note.sent"}), Bound);
+    }
+
+    void foreignEchoIsReadPast()
+    {
+        auto device = makeDevice();
+        device->setResponder([](const QByteArray& request) {
+            return QList<QByteArray>{report({99}), report({uchar(request.at(1)), 7})};
+        });
+        Message ping(42, true);
+        QTest::ignoreMessage(QtWarningMsg, "Received incorrect response type.");
+        QCOMPARE(device->exchange(&ping), Device::Success);
+    }
+
+    void timesOutAfterFiveIntervals_data()
+    {
+        QTest::addColumn<bool>("stallWrite");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("write stalls") << true << int(Device::Timeout);
+        QTest::newRow("no reply") << false << int(Device::Timeout);
+    }
+    void timesOutAfterFiveIntervals()
+    {
+        QFETCH(bool, stallWrite);
+        QFETCH(int, expected);
+        auto device = makeDevice();
+        device->setResponder(nullptr);
+        if (stallWrite)
+            device->setWriteResult(0);
+        Message ping(42, true);
+        QSignalSpy sendFailed(&ping, &Message::sendFailed);
+        QSignalSpy receiveFailed(&ping, &Message::receiveFailed);
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(int(device->exchange(&ping)), expected);
+        // The budget is five intervals in which nothing went through.
+        QVERIFY(clock.elapsed() >= 5 * Interval);
+        QCOMPARE(sendFailed.count(), stallWrite ? 1 : 0);
+        QCOMPARE(receiveFailed.count(), stallWrite ? 0 : 1);
+        const QSignalSpy& failure = stallWrite ? sendFailed : receiveFailed;
+        QCOMPARE(failure.first().first().value<uchar>(), uchar(expected));
+    }
+
+    void endlessForeignEchoesTimeOut()
+    {
+        auto device = makeDevice();
+        device->setResponder([](const QByteArray&) {
+            QList<QByteArray> flood;
+            for (int i = 0; i < 20000; ++i)
+                flood.append(report({99}));
+            return flood;
+        });
+        QLoggingCategory::setFilterRules("korvane.link.warning=false");
+        Message ping(42, true);
+        QCOMPARE(device->exchange(&ping), Device::Timeout);
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    void transportErrorEndsTheSession_data()
+    {
+        QTest::addColumn<bool>("onWrite");
+        QTest::newRow("write -1") << true;
+        QTest::newRow("read -1") << false;
+    }
+    void transportErrorEndsTheSession()
+    {
+        QFETCH(bool, onWrite);
+        auto device = makeDevice();
+        EventLog log;
+        watchDevice(log, device.get());
+        device->start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("connected"), Bound);
+
+        if (onWrite)
+            device->setWriteResult(-1);
+        else
+            device->setReadResult(-1);
+        Message ping(42, true);
+        named(&ping, "ping");
+        device->send(&ping);
+        const QString failure =
+            onWrite ? "device.sendFailed ping 255" : "device.receiveFailed ping 255";
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(failure), Bound);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("disconnected"), Bound);
+        QVERIFY(log.events().indexOf("disconnected") < log.events().indexOf(failure));
+        // The worker closes the stale link on its next pass.
+        QTRY_VERIFY_WITH_TIMEOUT(!device->linkOpen() || device->connectCount() > 1, Bound);
+    }
+
+    void destroyedMessageIsNeverTransferred()
+    {
+        auto device = makeDevice();
+        auto doomed = new Message(51, true);
+        Message kept(52, true);
+        QSignalSpy keptReceived(&kept, &Message::received);
+        device->send(doomed);
+        device->send(doomed); // queued twice, logged once
+        device->send(&kept);
+        QTest::ignoreMessage(QtDebugMsg,
+                             "Packet 51 destroyed, removing entries from message queue.");
+        delete doomed;
+
+        device->start();
+        QVERIFY(keptReceived.wait(Bound));
+        QVERIFY(!device->writtenCommands().contains(51));
+        QCOMPARE(device->writtenCommands().count(52), 1);
+    }
+
+    void sendImmediateGoesFirst()
+    {
+        auto device = makeDevice();
+        Message a(61, true), b(62, true), c(63, true);
+        QSignalSpy bReceived(&b, &Message::received);
+        device->send(&a);
+        device->send(&b);
+        device->sendImmediate(&c);
+        device->start();
+        QVERIFY(bReceived.wait(Bound));
+        QCOMPARE(device->writtenCommands(), QList<int>({63, 61, 62}));
+    }
+
+    void queueIsDrainedWhileNoMeterIsAttached()
+    {
+        auto device = makeDevice();
+        device->setAvailable(false);
+        EventLog log;
+        watchDevice(log, device.get());
+        Message a(71, true), b(72, false);
+        named(&a, "a");
+        named(&b, "b");
+        watchMessage(log, &a);
+        watchMessage(log, &b);
+        device->send(&a);
+        device->send(&b);
+        device->start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("b.sendFailed 3"), Bound);
+        QCOMPARE(log.events(), QStringList({"device.sendFailed a 3", "a.sendFailed 3",
+                                            "device.sendFailed b 3", "b.sendFailed 3"}));
+        QVERIFY(device->written().isEmpty());
+        QCOMPARE(device->connectCount(), 0);
+    }
+
+    void unplugWhileIdleIsNoticed()
+    {
+        auto device = makeDevice();
+        EventLog log;
+        watchDevice(log, device.get());
+        device->start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("connected"), Bound);
+        QTest::ignoreMessage(QtDebugMsg,
+                             "Device physically disconnected, propagating disconnect event.");
+        device->setAvailable(false);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("disconnected"), Bound);
+        QCOMPARE(log.events().mid(3), QStringList({"connectedChanged false", "disconnected"}));
+        QVERIFY(!device->isConnected());
+    }
+
+    void failedHandshakeIsRetried()
+    {
+        auto device = makeDevice();
+        std::atomic<int> attempts{0};
+        device->setHandshake([&attempts](TestDevice*) {
+            return ++attempts < 3 ? Device::Timeout : Device::Success;
+        });
+        EventLog log;
+        watchDevice(log, device.get());
+        device->start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("connected"), Bound);
+        QCOMPARE(attempts.load(), 3);
+        QCOMPARE(log.count("handshakeStarted"), 3);
+        QCOMPARE(log.count("connectedChanged true"), 1);
+        QVERIFY(!log.contains("disconnected"));
+    }
+
+    void refusedLinkEmitsNothing()
+    {
+        auto device = makeDevice();
+        device->setConnectResult(Device::Failed);
+        EventLog log;
+        watchDevice(log, device.get());
+        device->start();
+        QTRY_VERIFY_WITH_TIMEOUT(device->connectCount() >= 3, Bound);
+        device->stop();
+        QVERIFY(device->wait(Bound));
+        QCoreApplication::processEvents();
+        QVERIFY(log.events().isEmpty());
+    }
+
+    void disconnectWhileNotConnectedEmitsNothing()
+    {
+        auto device = makeDevice();
+        EventLog log;
+        watchDevice(log, device.get());
+        device->disconnect();
+        QCoreApplication::processEvents();
+        QVERIFY(log.events().isEmpty());
+    }
+
+    void stopWhileIdleEndsTheThread()
+    {
+        auto device = makeDevice();
+        device->setAvailable(false);
+        QSignalSpy finished(device.get(), &QThread::finished);
+        device->start();
+        QTRY_VERIFY_WITH_TIMEOUT(device->isRunning(), Bound);
+        Message queuedLater(81, true);
+        device->stop();
+        QVERIFY(finished.wait(Bound));
+        // A message queued after the loop ended stays queued, untouched.
+        QSignalSpy failed(&queuedLater, &Message::sendFailed);
+        device->send(&queuedLater);
+        QCoreApplication::processEvents();
+        QCOMPARE(failed.count(), 0);
+    }
+
+    void stopDuringTransferFails()
+    {
+        auto device = makeDevice();
+        device->setIntervals(1000, Interval); // the transfer would wait five seconds
+        EventLog log;
+        watchDevice(log, device.get());
+        device->start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("connected"), Bound);
+        device->setWriteResult(0);
+        Message ping(42, true);
+        named(&ping, "ping");
+        watchMessage(log, &ping);
+        const int before = device->writeAttempts();
+        device->send(&ping);
+        QTRY_VERIFY_WITH_TIMEOUT(device->writeAttempts() > before, Bound);
+        device->stop();
+        QVERIFY(device->wait(Bound));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("ping.sendFailed 255"), Bound);
+    }
+
+    void stopRightAfterStartIsNotLost()
+    {
+        auto device = makeDevice();
+        device->setAvailable(false);
+        device->start();
+        device->stop();
+        QVERIFY(device->wait(Bound));
+    }
+
+    void delayedMessage()
+    {
+        auto device = makeDevice();
+        DelayedMessage empty;
+        QSignalSpy emptyFailed(&empty, &Message::sendFailed);
+        QCOMPARE(device->exchange(&empty), Device::Failed);
+        QCOMPARE(emptyFailed.count(), 1);
+
+        Message inner(42, true);
+        QSignalSpy innerSent(&inner, &Message::sent);
+        DelayedMessage delayed(3 * Interval, &inner);
+        QCOMPARE(int(uchar(delayed.type())), 42);
+        QVERIFY(delayed.expectsResponse());
+        QSignalSpy delayedReceived(&delayed, &Message::received);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(device->exchange(&delayed), Device::Success);
+        QVERIFY(clock.elapsed() >= 3 * Interval);
+        QCOMPARE(device->writtenCommands().last(), 42);
+        QCOMPARE(delayedReceived.count(), 1);
+        QCOMPARE(innerSent.count(), 0);
+
+        QSignalSpy changed(&delayed, &DelayedMessage::messageChanged);
+        delayed.setMessage(nullptr); // leaves code and reply flag as they were
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(int(uchar(delayed.type())), 42);
+    }
+};
+
+QTEST_GUILESS_MAIN(DeviceTest)
+#include "tst_device.moc"
