@@ -1,0 +1,151 @@
+#include "ImageScanner.h"
+
+#include "BcdStamp.h"
+#include "MeterImage.h"
+#include "MeterLayout.h"
+
+using namespace MeterLayout;
+
+namespace {
+
+class AreaWalker
+{
+public:
+    AreaWalker(const MeterImage& image, ImageScanner::Kind kind)
+        : m_bytes(reinterpret_cast<const uchar*>(image.external().constData())), m_kind(kind),
+          m_areaEnd(ImageScanner::areaEnd(kind))
+    {
+    }
+
+    uchar at(quint32 address) const { return m_bytes[address - ExternalStart]; }
+
+    bool isHeaderAt(quint32 address) const
+    {
+        const quint32 offset = sectorOffset(address);
+        if (offset < SectorDataOffset || SectorSize - offset < MinimumRecordingSpace)
+            return false;
+        return at(address) == HeaderMarker &&
+               BcdStamp::isValid(m_bytes + (address - ExternalStart) + 1);
+    }
+
+    bool repeatsHeader(quint32 sector, const QByteArray& header) const
+    {
+        for (int i = 1; i < int(HeaderSize); ++i) {
+            if (at(sector + quint32(i)) != uchar(header.at(i)))
+                return false;
+        }
+        return true;
+    }
+
+    // Follows a recording's data from its first data byte; returns the address just after its
+    // last data byte and, if collect is given, appends the data bytes to it.
+    quint32 followData(quint32 position, const QByteArray& header, QByteArray* collect) const
+    {
+        for (;;) {
+            if (position >= m_areaEnd)
+                return m_areaEnd;
+            const quint32 offset = sectorOffset(position);
+            if (offset == 0) {
+                // The recording filled the sector before: it goes on only where this sector's
+                // bookkeeping bytes name it.
+                if (!repeatsHeader(position, header))
+                    return position;
+                position += SectorDataOffset;
+                continue;
+            }
+            if (at(position) != ErasedByte) {
+                // Copy the run of data bytes up to the next 0xFF or the sector's end.
+                const quint32 sectorEnd = sectorStart(position) + SectorSize;
+                quint32 runEnd = position;
+                while (runEnd < sectorEnd && at(runEnd) != ErasedByte)
+                    ++runEnd;
+                if (collect)
+                    collect->append(
+                        reinterpret_cast<const char*>(m_bytes + (position - ExternalStart)),
+                        int(runEnd - position));
+                position = runEnd;
+                continue;
+            }
+            if (m_kind == ImageScanner::Field && SectorSize - offset < FieldReadingSize) {
+                // 1..3 bytes too few for a reading: padding, if it runs to the sector's end.
+                const quint32 next = sectorStart(position) + SectorSize;
+                bool padding = true;
+                for (quint32 a = position; a < next; ++a)
+                    padding = padding && at(a) == ErasedByte;
+                if (padding && next < m_areaEnd && repeatsHeader(next, header)) {
+                    position = next + SectorDataOffset;
+                    continue;
+                }
+            }
+            return position;
+        }
+    }
+
+private:
+    const uchar* m_bytes;
+    ImageScanner::Kind m_kind;
+    quint32 m_areaEnd;
+};
+
+} // namespace
+
+QDateTime ImageScanner::Recording::start() const
+{
+    return BcdStamp::decode(stamp());
+}
+
+quint32 ImageScanner::areaStart(Kind kind)
+{
+    return kind == Field ? FieldAreaStart : AudioAreaStart;
+}
+
+quint32 ImageScanner::areaEnd(Kind kind)
+{
+    return kind == Field ? FieldAreaEnd : AudioAreaEnd;
+}
+
+QVector<ImageScanner::Recording> ImageScanner::scan(const MeterImage& image)
+{
+    QVector<Recording> recordings = scanArea(image, Field);
+    recordings += scanArea(image, Audio);
+    return recordings;
+}
+
+QVector<ImageScanner::Recording> ImageScanner::scanArea(const MeterImage& image, Kind kind)
+{
+    QVector<Recording> recordings;
+    const AreaWalker walker(image, kind);
+    const quint32 end = areaEnd(kind);
+    quint32 position = areaStart(kind);
+    while (position < end) {
+        const quint32 offset = sectorOffset(position);
+        if (offset < SectorDataOffset) {
+            position = sectorStart(position) + SectorDataOffset;
+            continue;
+        }
+        if (SectorSize - offset < MinimumRecordingSpace) {
+            position = sectorStart(position) + SectorSize;
+            continue;
+        }
+        if (!walker.isHeaderAt(position)) {
+            ++position;
+            continue;
+        }
+        Recording recording;
+        recording.kind = kind;
+        recording.address = position;
+        recording.header = image.external().mid(int(position - ExternalStart), int(HeaderSize));
+        recording.end = walker.followData(position + HeaderSize, recording.header, nullptr);
+        recordings.append(recording);
+        position = recording.end;
+    }
+    return recordings;
+}
+
+QByteArray ImageScanner::data(const MeterImage& image, const Recording& recording)
+{
+    QByteArray bytes;
+    const AreaWalker walker(image, recording.kind);
+    walker.followData(recording.address + HeaderSize, recording.header, &bytes);
+    return bytes;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Exchanges of the virtual meter are traced at debug level here; odd requests are warnings.
+Q_DECLARE_LOGGING_CATEGORY(lcSimulator)
