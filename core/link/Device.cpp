@@ -249,6 +249,10 @@ void Device::run()
             if (isAvailable()) {
                 qCDebug(lcLink, "Device connected to USB, connecting to device.");
                 connect();
+            } else if (m_connected.load()) {
+                // The transport closed the link and the meter is gone: the session is over too.
+                qCDebug(lcLink, "Device physically disconnected, propagating disconnect event.");
+                markDisconnected();
             } else {
                 idleWait();
             }

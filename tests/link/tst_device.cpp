@@ -67,7 +67,16 @@ private:
         log.watch(message, &Message::receiveFailed, n + ".receiveFailed");
     }
 
+    // Transfers are traced at debug level; the tests that look for a debug line switch it on.
+    struct DebugTrace
+    {
+        DebugTrace() { QLoggingCategory::setFilterRules("korvane.link.debug=true"); }
+        ~DebugTrace() { QLoggingCategory::setFilterRules("korvane.link.debug=false"); }
+    };
+
 private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules("korvane.link.debug=false"); }
+
     void connectsAndTransfersInOrder()
     {
         auto device = makeDevice();
@@ -155,10 +164,10 @@ private slots:
                 flood.append(report({99}));
             return flood;
         });
-        QLoggingCategory::setFilterRules("korvane.link.warning=false");
+        QLoggingCategory::setFilterRules("korvane.link.debug=false\nkorvane.link.warning=false");
         Message ping(42, true);
         QCOMPARE(device->exchange(&ping), Device::Timeout);
-        QLoggingCategory::setFilterRules(QString());
+        QLoggingCategory::setFilterRules("korvane.link.debug=false");
     }
 
     void transportErrorEndsTheSession_data()
@@ -192,36 +201,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!device->linkOpen() || device->connectCount() > 1, Bound);
     }
 
+    // Messages queued while no link is open fail in queue order with NotConnected, which shows
+    // the order in which the worker takes them.
     void destroyedMessageIsNeverTransferred()
     {
         auto device = makeDevice();
-        auto doomed = new Message(51, true);
+        device->setAvailable(false);
+        EventLog log;
+        watchDevice(log, device.get());
+        auto doomed = named(new Message(51, true), "doomed");
         Message kept(52, true);
-        QSignalSpy keptReceived(&kept, &Message::received);
+        named(&kept, "kept");
         device->send(doomed);
         device->send(doomed); // queued twice, logged once
         device->send(&kept);
+        DebugTrace trace;
         QTest::ignoreMessage(QtDebugMsg,
                              "Packet 51 destroyed, removing entries from message queue.");
         delete doomed;
 
         device->start();
-        QVERIFY(keptReceived.wait(Bound));
-        QVERIFY(!device->writtenCommands().contains(51));
-        QCOMPARE(device->writtenCommands().count(52), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("device.sendFailed kept 3"), Bound);
+        QCOMPARE(log.events(), QStringList({"device.sendFailed kept 3"}));
     }
 
     void sendImmediateGoesFirst()
     {
         auto device = makeDevice();
+        device->setAvailable(false);
+        EventLog log;
+        watchDevice(log, device.get());
         Message a(61, true), b(62, true), c(63, true);
-        QSignalSpy bReceived(&b, &Message::received);
+        named(&a, "a");
+        named(&b, "b");
+        named(&c, "c");
         device->send(&a);
         device->send(&b);
         device->sendImmediate(&c);
         device->start();
-        QVERIFY(bReceived.wait(Bound));
-        QCOMPARE(device->writtenCommands(), QList<int>({63, 61, 62}));
+        QTRY_VERIFY_WITH_TIMEOUT(log.count() == 3, Bound);
+        QCOMPARE(log.events(), QStringList({"device.sendFailed c 3", "device.sendFailed a 3",
+                                            "device.sendFailed b 3"}));
     }
 
     void queueIsDrainedWhileNoMeterIsAttached()
@@ -245,19 +265,31 @@ private slots:
         QCOMPARE(device->connectCount(), 0);
     }
 
+    void unplugWhileIdleIsNoticed_data()
+    {
+        QTest::addColumn<bool>("linkCloses");
+        QTest::newRow("link stays open") << false;
+        QTest::newRow("transport closes the link") << true;
+    }
     void unplugWhileIdleIsNoticed()
     {
+        QFETCH(bool, linkCloses);
         auto device = makeDevice();
         EventLog log;
         watchDevice(log, device.get());
         device->start();
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("connected"), Bound);
+        DebugTrace trace;
         QTest::ignoreMessage(QtDebugMsg,
                              "Device physically disconnected, propagating disconnect event.");
         device->setAvailable(false);
+        if (linkCloses)
+            device->closeLink();
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("disconnected"), Bound);
         QCOMPARE(log.events().mid(3), QStringList({"connectedChanged false", "disconnected"}));
         QVERIFY(!device->isConnected());
+        // The worker then closes the stale link.
+        QTRY_VERIFY_WITH_TIMEOUT(!device->linkOpen(), Bound);
     }
 
     void failedHandshakeIsRetried()

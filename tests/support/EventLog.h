@@ -28,6 +28,7 @@ public:
     const QStringList& events() const { return m_events; }
     bool contains(const QString& event) const { return m_events.contains(event); }
     int count(const QString& event) const { return m_events.count(event); }
+    int count() const { return m_events.size(); }
     void clear() { m_events.clear(); }
 
 private:

@@ -34,8 +34,12 @@ public:
     {
         QMutexLocker l(&m_lock);
         m_available = available;
-        if (!available)
-            m_open = false;
+    }
+    // The transport reports its link closed (as after the meter dropped it).
+    void closeLink()
+    {
+        QMutexLocker l(&m_lock);
+        m_open = false;
     }
     void setResponder(Responder responder)
     {
