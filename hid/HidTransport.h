@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Device.h"
+
+// One way of reaching the meter: hidapi for a real one, or the in-process virtual meter. HIDDevice
+// chooses one when it is created and forwards its six transport operations to it.
+//
+// open, close, write and read are called on the device's worker thread only; isAvailable and
+// isOpen also from the thread that reads the device's properties, at the same time.
+class HidTransport
+{
+public:
+    // How long read() waits for a report. Short, so that the engine checks its time-outs and
+    // its stop flag often.
+    static constexpr int ReadWaitMs = 20;
+
+    virtual ~HidTransport();
+
+    // True while a meter is attached. Cheap enough to be asked every 500 ms.
+    virtual bool isAvailable() = 0;
+    // Opens the attached meter: Success; NotConnected when none is attached; Failed when it is
+    // there but cannot be opened.
+    virtual Device::ErrorCode open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // One 65-byte output report, report number 0 at byte 0. Bytes written (> 0), 0 when nothing
+    // could be written yet, -1 when the meter is gone.
+    virtual int write(const unsigned char* data, int length) = 0;
+    // One 64-byte input report into data[0..63], waiting at most ReadWaitMs. Bytes read (> 0),
+    // 0 when none arrived, -1 when the meter is gone.
+    virtual int read(unsigned char* data, int length) = 0;
+};

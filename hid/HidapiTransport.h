@@ -1,0 +1,42 @@
+#pragma once
+
+#include "HidTransport.h"
+#include "UsbIdentifiers.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+
+struct hid_device_;
+
+// The meter on the USB bus, through hidapi. hidapi is not thread-safe, so every call into it, by
+// any instance, is made under one process-wide lock; a read holds it for at most ReadWaitMs.
+class HidapiTransport : public HidTransport
+{
+public:
+    explicit HidapiTransport(const UsbIdentifiers& ids);
+    ~HidapiTransport() override;
+
+    bool isAvailable() override;
+    Device::ErrorCode open() override;
+    void close() override;
+    bool isOpen() const override { return m_open.load(); }
+    int write(const unsigned char* data, int length) override;
+    int read(unsigned char* data, int length) override;
+
+private:
+    // The hidraw path of the first HID interface with our ids, or empty. Called under the lock.
+    QByteArray findMeter() const;
+    void warnOpenFailed(const QByteArray& path, const QString& error, bool permission);
+    QString udevRule() const;
+
+    const UsbIdentifiers m_ids;
+    hid_device_* m_handle = nullptr; // written under the lock, by the worker only
+    std::atomic<bool> m_open{false};
+    // The last answer of isAvailable, given while another thread holds the lock for too long.
+    std::atomic<bool> m_lastAvailable{false};
+    // The last reason an attached meter could not be opened; logged once, until it changes,
+    // the meter is opened or goes away.
+    QString m_lastOpenError;
+};

@@ -1,0 +1,73 @@
+#include "SimulatorTransport.h"
+
+#include "HidLogging.h"
+#include "VirtualMeter.h"
+
+std::unique_ptr<SimulatorTransport> SimulatorTransport::fromEnvironment()
+{
+    QString error;
+    std::unique_ptr<VirtualMeter> meter = VirtualMeter::fromEnvironment(&error);
+    if (meter)
+        qCDebug(lcHid, "Talking to the virtual meter \"%s\"",
+                qUtf8Printable(qEnvironmentVariable("KORVANE_SIMULATOR")));
+    else
+        qCCritical(lcHid, "No virtual meter: %s", qUtf8Printable(error));
+    return std::make_unique<SimulatorTransport>(std::move(meter));
+}
+
+SimulatorTransport::SimulatorTransport(std::unique_ptr<VirtualMeter> meter)
+    : m_meter(std::move(meter))
+{
+}
+
+SimulatorTransport::~SimulatorTransport()
+{
+    close();
+}
+
+bool SimulatorTransport::isAvailable()
+{
+    return m_meter && m_meter->isAttached();
+}
+
+Device::ErrorCode SimulatorTransport::open()
+{
+    if (!m_meter || !m_meter->isAttached())
+        return Device::NotConnected;
+    if (m_meter->isOpen())
+        m_meter->close();
+    if (!m_meter->open()) {
+        qCWarning(lcHid, "Cannot open the virtual meter");
+        return Device::Failed;
+    }
+    m_open = true;
+    return Device::Success;
+}
+
+void SimulatorTransport::close()
+{
+    m_open = false;
+    if (m_meter && m_meter->isOpen())
+        m_meter->close();
+}
+
+int SimulatorTransport::write(const unsigned char* data, int length)
+{
+    if (!m_open.load() || length <= 0)
+        return -1;
+    const int n = m_meter->write(data, length);
+    if (n < 0)
+        qCWarning(lcHid, "Writing to the virtual meter failed: it left the bus or its link broke");
+    return n < 0 ? -1 : n;
+}
+
+int SimulatorTransport::read(unsigned char* data, int length)
+{
+    if (!m_open.load() || length <= 0)
+        return -1;
+    const int n = m_meter->read(data, length, ReadWaitMs);
+    if (n < 0)
+        qCWarning(lcHid,
+                  "Reading from the virtual meter failed: it left the bus or its link broke");
+    return n < 0 ? -1 : n;
+}
