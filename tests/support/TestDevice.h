@@ -14,6 +14,7 @@ public:
 
     void setHandshake(Handshake handshake) { m_handshake = std::move(handshake); }
     using Device::sendReceivePacket;
+    using Device::takePendingPacket;
 
 protected:
     Device::ErrorCode performHandshake() override

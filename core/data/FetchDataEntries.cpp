@@ -1,0 +1,141 @@
+#include "FetchDataEntries.h"
+
+#include "DataEntry.h"
+#include "Device.h"
+#include "LinkLogging.h"
+#include "Response.h"
+
+#include <QMutexLocker>
+
+FetchDataEntries::FetchDataEntries(QObject* parent) : Message(13, true, parent)
+{
+    QObject::connect(&m_headerRead, &ReadHeader::dataEntryRead, this,
+                     &FetchDataEntries::addDataEntry);
+}
+
+QList<QObject*> FetchDataEntries::dataEntries() const
+{
+    QMutexLocker locker(&m_entriesLock);
+    return m_entries.values();
+}
+
+Message::ErrorCode FetchDataEntries::write(Request* request, Device* device)
+{
+    return m_headerRead.write(request, device);
+}
+
+Message::ErrorCode FetchDataEntries::read(const Response* response, Device* device)
+{
+    const ErrorCode result = m_headerRead.read(response, device);
+    if (result != Success)
+        return result;
+    requestNextEntry(response->uint32(1), device);
+    return Success;
+}
+
+void FetchDataEntries::requestNextEntry(unsigned long nextAddress, Device* device)
+{
+    const uint32_t next = uint32_t(nextAddress);
+    if (next >= FieldAreaEnd && !m_hasFieldHeaders)
+        setHasFieldHeaders(true);
+    if (next >= AudioAreaEnd && !m_hasAudioHeaders)
+        setHasAudioHeaders(true);
+    if (m_hasFieldHeaders && m_hasAudioHeaders) {
+        if (m_hasAllHeaders)
+            return;
+        setHasAllHeaders(true);
+    }
+    if (m_hasAllHeaders)
+        return;
+    if (next <= m_headerRead.absoluteAddress()) {
+        // The meter decides how far each reply moves the walk; one that does not move it would
+        // keep the walk going for ever.
+        qCWarning(lcLink, "Header walk did not advance past 0x%08x; ending the walk.",
+                  unsigned(m_headerRead.absoluteAddress()));
+        return;
+    }
+    m_headerRead.setAbsoluteAddress(next);
+    device->send(this);
+}
+
+void FetchDataEntries::addDataEntry(DataEntry* entry)
+{
+    if (!entry)
+        return;
+    QObject::connect(this, &QObject::destroyed, entry, &QObject::deleteLater);
+    const qint64 key = entry->sortOrder();
+    {
+        QMutexLocker locker(&m_entriesLock);
+        if (m_entries.contains(key))
+            return; // same time stamp to the millisecond: not listed, still deleted with us
+        m_entries.insert(key, entry);
+    }
+    QObject::connect(entry, &QObject::destroyed, this, &FetchDataEntries::removeDataEntry);
+    emit dataEntriesChanged();
+}
+
+void FetchDataEntries::removeDataEntry(QObject* entry)
+{
+    QMutexLocker locker(&m_entriesLock);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it.value() == entry) {
+            m_entries.erase(it);
+            return;
+        }
+    }
+}
+
+void FetchDataEntries::clearDataEntries()
+{
+    {
+        QMutexLocker locker(&m_entriesLock);
+        m_entries.clear();
+    }
+    emit dataEntriesChanged();
+}
+
+void FetchDataEntries::refresh()
+{
+    m_isRefresh = true;
+    setHasFieldHeaders(false);
+    setHasAudioHeaders(false);
+    setHasAllHeaders(false);
+    m_headerRead.setRelativeAddress(0);
+}
+
+void FetchDataEntries::reset()
+{
+    refresh();
+    m_isRefresh = false;
+    clearDataEntries();
+}
+
+void FetchDataEntries::setHasFieldHeaders(bool hasHeaders)
+{
+    if (hasHeaders == m_hasFieldHeaders)
+        return;
+    m_hasFieldHeaders = hasHeaders;
+    emit hasFieldHeadersChanged(hasHeaders, m_isRefresh);
+    if (hasHeaders)
+        emit fieldHeadersAvailable(m_isRefresh);
+}
+
+void FetchDataEntries::setHasAudioHeaders(bool hasHeaders)
+{
+    if (hasHeaders == m_hasAudioHeaders)
+        return;
+    m_hasAudioHeaders = hasHeaders;
+    emit hasAudioHeadersChanged(hasHeaders, m_isRefresh);
+    if (hasHeaders)
+        emit audioHeadersAvailable(m_isRefresh);
+}
+
+void FetchDataEntries::setHasAllHeaders(bool hasHeaders)
+{
+    if (hasHeaders == m_hasAllHeaders)
+        return;
+    m_hasAllHeaders = hasHeaders;
+    emit hasAllHeadersChanged(hasHeaders, m_isRefresh);
+    if (hasHeaders)
+        emit allHeadersAvailable(m_isRefresh);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "korvane_global.h"
+
+#include "Message.h"
+#include "ReadHeader.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+
+#include <atomic>
+
+class DataEntry;
+
+// The catalogue of the recordings held in the meter. Queued once, it walks the external memory
+// with header reads, re-queueing itself after each reply until the meter's continuation address
+// has passed the field area (0xF00FFFFF) and the audio area (0xF03FFFFF). Each header found
+// becomes a DataEntry, listed newest first. Entries are created without a parent and deleted
+// (deferred) when the catalogue is destroyed.
+class KORVANE_EXPORT FetchDataEntries : public Message
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<QObject*> dataEntries READ dataEntries NOTIFY dataEntriesChanged)
+    Q_PROPERTY(bool hasFieldHeaders READ hasFieldHeaders NOTIFY hasFieldHeadersChanged)
+    Q_PROPERTY(bool hasAudioHeaders READ hasAudioHeaders NOTIFY hasAudioHeadersChanged)
+    Q_PROPERTY(bool hasAllHeaders READ hasAllHeaders NOTIFY hasAllHeadersChanged)
+
+public:
+    static constexpr uint32_t FieldAreaEnd = 0xF00FFFFF;
+    static constexpr uint32_t AudioAreaEnd = 0xF03FFFFF;
+
+    explicit FetchDataEntries(QObject* parent = nullptr);
+
+    // Newest first. Safe to call from any thread.
+    QList<QObject*> dataEntries() const;
+    bool hasFieldHeaders() const { return m_hasFieldHeaders; }
+    bool hasAudioHeaders() const { return m_hasAudioHeaders; }
+    bool hasAllHeaders() const { return m_hasAllHeaders; }
+
+    Message::ErrorCode write(Request* request, Device* device) override;
+    Message::ErrorCode read(const Response* response, Device* device) override;
+
+public slots:
+    void reset();
+    void refresh();
+
+signals:
+    void dataEntriesChanged();
+    void fieldHeadersAvailable(bool isRefresh);
+    void audioHeadersAvailable(bool isRefresh);
+    void allHeadersAvailable(bool isRefresh);
+    void hasFieldHeadersChanged(bool hasHeader, bool isRefresh);
+    void hasAudioHeadersChanged(bool hasHeader, bool isRefresh);
+    void hasAllHeadersChanged(bool hasHeader, bool isRefresh);
+
+private slots:
+    void addDataEntry(DataEntry* entry);
+    void removeDataEntry(QObject* entry);
+    void clearDataEntries();
+    void requestNextEntry(unsigned long nextAddress, Device* device);
+    void setHasFieldHeaders(bool hasHeaders);
+    void setHasAudioHeaders(bool hasHeaders);
+    void setHasAllHeaders(bool hasHeaders);
+
+private:
+    // A child declared by value: it moves with the catalogue when the session hands the
+    // catalogue to its own thread, and is destroyed as a member.
+    ReadHeader m_headerRead{this};
+    mutable QMutex m_entriesLock;
+    QMap<qint64, QObject*> m_entries; // key: -(time stamp in ms since the epoch)
+    // Set by the walk on the worker thread, read by the screens on theirs.
+    std::atomic<bool> m_hasFieldHeaders{false};
+    std::atomic<bool> m_hasAudioHeaders{false};
+    std::atomic<bool> m_hasAllHeaders{false};
+    std::atomic<bool> m_isRefresh{false};
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "korvane_global.h"
+
+#include "Device.h"
+#include "DeviceID.h"
+#include "Version.h"
+
+#include <QList>
+#include <QMutex>
+
+class BootloaderInfo;
+class ExtendedInfo;
+class FetchDataEntries;
+class ReadDeviceIDMemory;
+class ReadIsPublic;
+class UpdateTime;
+
+// The meter's session on top of the device link: the handshake that runs each time the meter is
+// connected (memory map, versions, exposure-limit setting, clock, identity) and the catalogue of
+// the recordings held in the meter. Transport classes derive from it.
+class KORVANE_EXPORT KorvaneDevice : public Device
+{
+    Q_OBJECT
+    Q_PROPERTY(DeviceID* deviceID READ deviceID NOTIFY deviceIDChanged)
+    Q_PROPERTY(QList<QObject*> dataEntries READ dataEntries NOTIFY dataEntriesChanged)
+    Q_PROPERTY(bool hasAllHeaders READ hasAllHeaders NOTIFY hasAllHeadersChanged)
+    Q_PROPERTY(Version* codeVersion READ codeVersion NOTIFY codeVersionChanged)
+
+public:
+    explicit KorvaneDevice(QObject* parent = nullptr);
+    ~KorvaneDevice() override;
+
+    DeviceID* deviceID() const { return m_deviceID; }
+    Version* codeVersion() { return &m_codeVersion; }
+    // The current catalogue's entries, newest first; empty before the first catalogue.
+    QList<QObject*> dataEntries() const;
+    bool hasAllHeaders() const;
+    // The current catalogue, or null before the first.
+    FetchDataEntries* catalogue() const;
+
+public slots:
+    void refreshDataEntries();
+
+signals:
+    void deviceIDChanged();
+    void dataEntriesChanged();
+    void hasAllHeadersChanged(bool isRefresh);
+    void codeVersionChanged(Version* newVersion);
+
+protected:
+    void onConnected() override;
+    void onDisconnected() override;
+    Device::ErrorCode performHandshake() override;
+
+private slots:
+    void setCodeVersion(char major, char minor, char patch);
+
+private:
+    // Hands an object made on the worker thread to the session's thread, and arranges its
+    // deferred deletion when the session is destroyed.
+    void adopt(QObject* object);
+
+    DeviceID* m_deviceID;
+    Version m_codeVersion;
+    BootloaderInfo* m_bootloaderInfo;
+    ExtendedInfo* m_extendedInfo;
+    UpdateTime* m_updateTime;
+    ReadIsPublic* m_readIsPublic;
+
+    // Replaced by each handshake and refresh; earlier ones live until the session is destroyed.
+    mutable QMutex m_currentLock;
+    ReadDeviceIDMemory* m_identityRead = nullptr;
+    FetchDataEntries* m_catalogue = nullptr;
+};
