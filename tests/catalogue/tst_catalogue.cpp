@@ -1,0 +1,208 @@
+// The catalogue walk against crafted header replies: flag signals and their order, the end of
+// the walk, the order and de-duplication of entries, and the request lengths near the end of the
+// external memory.
+
+#include "EventLog.h"
+#include "ScriptedTransport.h"
+#include "TestDevice.h"
+
+#include "DataEntry.h"
+#include "FetchDataEntries.h"
+
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QtTest>
+
+using Scripted = ScriptedTransport<TestDevice>;
+
+namespace {
+
+struct Header
+{
+    uint32_t next;
+    int kind = 0;
+    uint32_t address = 0;
+    QByteArray stamp = QByteArray(6, '\0');
+};
+
+QByteArray headerReply(const Header& h)
+{
+    QByteArray r(64, '\0');
+    r[0] = 13;
+    for (int i = 0; i < 4; ++i)
+        r[1 + i] = char(h.next >> (8 * i));
+    r[6] = char(h.kind);
+    for (int i = 0; i < 4; ++i)
+        r[7 + i] = char(h.address >> (8 * (3 - i))); // big-endian
+    r.replace(11, 6, h.stamp);
+    return r;
+}
+
+QByteArray stampAt(int hour, int minute = 0)
+{
+    const auto bcd = [](int v) { return char((v / 10) << 4 | v % 10); };
+    return QByteArray() + bcd(15) + bcd(8) + bcd(14) + bcd(hour) + bcd(minute) + char(0x80);
+}
+
+} // namespace
+
+class CatalogueTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Scripted> m_device;
+
+    // Answers the walk's requests with the given replies, one per request, in order.
+    void script(QList<Header> headers)
+    {
+        m_device = std::make_unique<Scripted>();
+        m_device->details()->bytesPerPacket = 58;
+        auto queue = std::make_shared<QList<Header>>(headers);
+        m_device->setResponder([queue](const QByteArray&) {
+            if (queue->isEmpty())
+                return QList<QByteArray>();
+            return QList<QByteArray>{headerReply(queue->takeFirst())};
+        });
+    }
+
+    int pump(Message* message)
+    {
+        int exchanges = 0;
+        for (Message* next = message; next; next = m_device->takePendingPacket()) {
+            m_device->exchange(next);
+            ++exchanges;
+        }
+        return exchanges;
+    }
+
+    static void watch(EventLog& log, FetchDataEntries* c)
+    {
+        log.watch(c, &FetchDataEntries::fieldHeadersAvailable, "fieldHeadersAvailable");
+        log.watch(c, &FetchDataEntries::audioHeadersAvailable, "audioHeadersAvailable");
+        log.watch(c, &FetchDataEntries::allHeadersAvailable, "allHeadersAvailable");
+        log.watch(c, &FetchDataEntries::hasFieldHeadersChanged, "hasFieldHeadersChanged");
+        log.watch(c, &FetchDataEntries::hasAudioHeadersChanged, "hasAudioHeadersChanged");
+        log.watch(c, &FetchDataEntries::hasAllHeadersChanged, "hasAllHeadersChanged");
+    }
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules("korvane.link.debug=false"); }
+
+    void walkAnnouncesEachAreaInOrder()
+    {
+        script({{0xF0000100}, {0xF00FFFFF}, {0xF03FFFFF}, {0xF0400000}});
+        FetchDataEntries catalogue;
+        EventLog log;
+        watch(log, &catalogue);
+        QCOMPARE(pump(&catalogue), 3);
+        QCoreApplication::processEvents();
+        QCOMPARE(log.events(),
+                 QStringList({"hasFieldHeadersChanged true false", "fieldHeadersAvailable false",
+                              "hasAudioHeadersChanged true false", "audioHeadersAvailable false",
+                              "hasAllHeadersChanged true false", "allHeadersAvailable false"}));
+        QVERIFY(catalogue.hasAllHeaders());
+        QCOMPARE(m_device->written().at(1).mid(2, 4), QByteArray::fromHex("000100f0"));
+    }
+
+    void oneReplyCanEndTheWalk()
+    {
+        script({{0xF0400000}});
+        FetchDataEntries catalogue;
+        EventLog log;
+        watch(log, &catalogue);
+        QCOMPARE(pump(&catalogue), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(log.count(), 6);
+        QVERIFY(catalogue.hasFieldHeaders() && catalogue.hasAudioHeaders());
+    }
+
+    void entriesAreListedNewestFirstOnce()
+    {
+        script({{0xF0000100, 1, 0xF0000008, stampAt(10)},
+                {0xF0000200, 1, 0xF0000108, stampAt(12)},
+                {0xF0000300, 1, 0xF0000208, stampAt(11)},
+                {0xF0000400, 2, 0xF0100008, stampAt(12)}, // same stamp: not listed
+                {0xF0000500, 0},                          // empty slot
+                {0xF0000600, 7, 0xF0000508, stampAt(9)},  // unknown kind
+                {0xF0400000}});
+        auto catalogue = std::make_unique<FetchDataEntries>();
+        QSignalSpy changed(catalogue.get(), &FetchDataEntries::dataEntriesChanged);
+        pump(catalogue.get());
+        QCOMPARE(changed.count(), 3);
+        const QList<QObject*> entries = catalogue->dataEntries();
+        QCOMPARE(entries.size(), 3);
+        QStringList times;
+        for (QObject* o : entries) {
+            auto entry = qobject_cast<DataEntry*>(o);
+            QVERIFY(entry);
+            QCOMPARE(entry->thread(), QThread::currentThread());
+            QCOMPARE(entry->type(), DataEntry::Field);
+            times.append(entry->dateTime().toUTC().toString("HH:mm"));
+        }
+        QCOMPARE(times, QStringList({"12:00", "11:00", "10:00"}));
+        QCOMPARE(qobject_cast<DataEntry*>(entries.first())->absoluteAddress(), 0xF0000108ul);
+
+        // Every entry ever found, the unlisted duplicate too, goes with the catalogue.
+        QSignalSpy gone(entries.first(), &QObject::destroyed);
+        catalogue.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(gone.count(), 1);
+    }
+
+    void refreshKeepsTheListAndResetForgetsIt()
+    {
+        script({{0xF0000100, 1, 0xF0000008, stampAt(10)},
+                {0xF0400000},
+                {0xF0000100, 1, 0xF0000008, stampAt(10)},
+                {0xF0000200, 1, 0xF0000108, stampAt(13)},
+                {0xF0400000}});
+        FetchDataEntries catalogue;
+        pump(&catalogue);
+        EventLog log;
+        watch(log, &catalogue);
+        catalogue.refresh();
+        QVERIFY(!catalogue.hasAllHeaders());
+        pump(&catalogue);
+        QCoreApplication::processEvents();
+        QCOMPARE(catalogue.dataEntries().size(), 2);
+        QCOMPARE(log.events().mid(0, 3), QStringList({"hasFieldHeadersChanged false true",
+                                                      "hasAudioHeadersChanged false true",
+                                                      "hasAllHeadersChanged false true"}));
+        QVERIFY(log.contains("allHeadersAvailable true"));
+        QCOMPARE(m_device->written().at(2).mid(2, 4), QByteArray::fromHex("000000f0"));
+
+        catalogue.reset();
+        QVERIFY(catalogue.dataEntries().isEmpty());
+    }
+
+    void walkThatDoesNotAdvanceEnds()
+    {
+        script({{0xF0000100}, {0xF0000100}, {0xF0000100}});
+        FetchDataEntries catalogue;
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Header walk did not advance past 0xf0000100; ending the walk.");
+        QCOMPARE(pump(&catalogue), 2);
+        QVERIFY(!catalogue.hasAllHeaders());
+    }
+
+    void requestLengthNearTheMemoryEnd_data()
+    {
+        QTest::addColumn<uint>("address");
+        QTest::addColumn<int>("length");
+        QTest::newRow("0xF03FFFC0") << 0xF03FFFC0u << 58;
+        QTest::newRow("0xF03FFFF0") << 0xF03FFFF0u << 16;
+    }
+    void requestLengthNearTheMemoryEnd()
+    {
+        QFETCH(uint, address);
+        QFETCH(int, length);
+        script({{0xF0400000}});
+        ReadHeader read;
+        read.setAbsoluteAddress(address);
+        m_device->exchange(&read);
+        QCOMPARE(int(uchar(m_device->written().first().at(6))), length);
+    }
+};
+
+QTEST_GUILESS_MAIN(CatalogueTest)
+#include "tst_catalogue.moc"
