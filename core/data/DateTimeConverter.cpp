@@ -31,7 +31,12 @@ QDateTime DateTimeConverter::fromDevice(const DeviceDateTime* time)
     const int minute = decodeComponent(time->minute & 0x7F, 0);
     const int second = decodeComponent(time->second & 0x7F, 0);
 
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, 0), Qt::UTC);
+    // QDateTime would take an impossible time of a valid date as midnight; such a stamp is
+    // invalid as a whole.
+    const QTime clock(hour, minute, second, 0);
+    if (!clock.isValid())
+        return QDateTime();
+    return QDateTime(QDate(year, month, day), clock, Qt::UTC);
 }
 
 DeviceDateTime DateTimeConverter::fromQDateTime(const QDateTime* time)
