@@ -30,8 +30,9 @@ public:
 
     bool repeatsHeader(quint32 sector, const QByteArray& header) const
     {
-        for (int i = 1; i < int(HeaderSize); ++i) {
-            if (at(sector + quint32(i)) != uchar(header.at(i)))
+        // Bytes 1..7 hold the whole header: marker and stamp.
+        for (int i = 0; i < int(HeaderSize); ++i) {
+            if (at(sector + 1 + quint32(i)) != uchar(header.at(i)))
                 return false;
         }
         return true;

@@ -144,9 +144,9 @@ bool ImageWriter::checkStart(const QDateTime& start, QString* error) const
 
 void ImageWriter::writeHeaderCopy(quint32 sector, const QByteArray& header)
 {
-    // Bytes 1..7 of a sector name the recording that continues into it; byte 0 stays 0xFF.
-    m_image->external().replace(int(sector - ExternalStart) + 1, int(HeaderSize) - 1,
-                                header.mid(1));
+    // Bytes 1..7 of a sector repeat the whole 7-byte header (marker and stamp) of the recording
+    // that continues into it; byte 0 stays 0xFF.
+    m_image->external().replace(int(sector - ExternalStart) + 1, int(HeaderSize), header);
 }
 
 quint32 ImageWriter::writeReading(quint32 position, const Reading& reading,

@@ -1,0 +1,147 @@
+// korvane-image from the outside, as a user runs it.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(KORVANE_IMAGE_TOOL), arguments);
+    Run result;
+    if (!process.waitForFinished(60000))
+        return result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+class TestImageTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void demoThenInfo();
+    void buildFromDescription();
+    void errors_data();
+    void errors();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestImageTool::demoThenInfo()
+{
+    QVERIFY(m_dir.isValid());
+    const QString image = m_dir.filePath(QStringLiteral("demo.bin"));
+    const Run demo = run({"demo", image, "--now", "2024-05-06T10:30:00Z"});
+    QCOMPARE(demo.exitCode, 0);
+    QCOMPARE(QFileInfo(image).size(), qint64(4194304));
+
+    const Run info = run({"info", image});
+    QCOMPARE(info.exitCode, 0);
+    const QStringList lines = info.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.value(0).endsWith(QLatin1String("12 recording(s)")), qPrintable(info.out));
+    QVERIFY2(lines.value(2).startsWith(
+                 QLatin1String("field  0xf0000008  2024-05-02 08:55:10  9 readings, 9 s")),
+             qPrintable(info.out));
+    QVERIFY2(info.out.contains(QLatin1String("audio  0xf0100008  2024-05-02 12:07:31")),
+             qPrintable(info.out));
+    // The newest recording ends at the given time: 1200 readings, 1199 s after its start.
+    QVERIFY2(info.out.contains(QLatin1String("2024-05-06 10:10:01  1200 readings, 1199 s")),
+             qPrintable(info.out));
+}
+
+void TestImageTool::buildFromDescription()
+{
+    QVERIFY(m_dir.isValid());
+    const QString spec = m_dir.filePath(QStringLiteral("spec.txt"));
+    const QString image = m_dir.filePath(QStringLiteral("built.bin"));
+    QFile file(spec);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    file.write("# two recordings\n"
+               "field 2024-05-01T09:12:00Z 0:30:40 1:31:41 2:29:40*100   # a comment\n"
+               "\n"
+               "audio 2024-05-01T11:12:00+02:00 7f8081 7f*7000\n");
+    file.close();
+
+    const Run build = run({"build", spec, image});
+    QCOMPARE(build.exitCode, 0);
+    const Run info = run({"info", image});
+    QCOMPARE(info.exitCode, 0);
+    QVERIFY2(info.out.contains(
+                 QLatin1String("field  0xf0000008  2024-05-01 09:12:00  102 readings, 201 s")),
+             qPrintable(info.out));
+    QVERIFY2(info.out.contains(
+                 QLatin1String("audio  0xf0100008  2024-05-01 09:12:00  7003 samples, 1.0 s")),
+             qPrintable(info.out));
+}
+
+void TestImageTool::errors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("spec"); // written to spec.txt when not empty
+    QTest::addColumn<QString>("mentions");
+
+    QTest::newRow("no command") << QStringList() << QByteArray() << "no command";
+    QTest::newRow("unknown command")
+        << QStringList{"show"} << QByteArray() << "unknown command 'show'";
+    QTest::newRow("info without image") << QStringList{"info"} << QByteArray() << "usage";
+    QTest::newRow("info of a missing image")
+        << QStringList{"info", "@/missing.bin"} << QByteArray() << "does not exist";
+    QTest::newRow("info of a short file")
+        << QStringList{"info", "@/spec.txt"} << QByteArray("field") << "exactly 4194304";
+    QTest::newRow("bad demo time")
+        << QStringList{"demo", "@/x.bin", "--now", "yesterday"} << QByteArray() << "yesterday";
+    QTest::newRow("bad kind") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+                              << QByteArray("\nvoice 2024-05-01T09:12:00Z 7f\n") << "line 2";
+    QTest::newRow("bad time") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+                              << QByteArray("field noon 1:2:3\n") << "start time";
+    QTest::newRow("bad reading") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+                                 << QByteArray("field 2024-05-01T09:12:00Z 1:2\n") << "'1:2'";
+    QTest::newRow("bad step") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+                              << QByteArray("field 2024-05-01T09:12:00Z 0:1:1 0:2:2\n")
+                              << "time step 0";
+    QTest::newRow("audio 255") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+                               << QByteArray("audio 2024-05-01T09:12:00Z 7fff\n") << "code 255";
+    QTest::newRow("does not fit") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+                                  << QByteArray("audio 2024-05-01T09:12:00Z 7f*4000000\n")
+                                  << "does not fit";
+}
+
+void TestImageTool::errors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, spec);
+    QFETCH(QString, mentions);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (!spec.isEmpty()) {
+        QFile file(dir.filePath(QStringLiteral("spec.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(spec);
+    }
+    for (QString& argument : arguments)
+        argument.replace(QLatin1String("@"), dir.path());
+
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(mentions), qPrintable(result.err));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.bin")))); // no half-made image
+}
+
+QTEST_GUILESS_MAIN(TestImageTool)
+#include "tst_imagetool.moc"
