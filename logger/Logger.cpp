@@ -1,0 +1,211 @@
+#include "Logger.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QMutexLocker>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+QtMessageHandler Logger::previousHandler = nullptr;
+
+namespace {
+
+// Guards the instance pointer, so that a message logged on another thread while the logger is
+// being destroyed goes either to the logger or to the handler before it, never to a dead object.
+QBasicMutex instanceLock;
+Logger* currentInstance = nullptr;
+
+const char* prefix(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "DEBUG: ";
+    case QtWarningMsg:
+        return "WARN:  ";
+    case QtCriticalMsg:
+        return "CRIT:  ";
+    case QtFatalMsg:
+        return "FATAL: ";
+    case QtInfoMsg:
+        return "INFO:  ";
+    }
+    return "       ";
+}
+
+// The category filter that switches the debug output of our categories off while the level holds
+// debug messages back. It runs after the filter it replaced, which applies Qt's own rules
+// (QT_LOGGING_RULES, setFilterRules), and only ever switches debug off. It stays valid after the
+// logger is gone: then it passes everything to the filter before it.
+constexpr const char* OwnCategoryPrefix = "korvane.";
+std::atomic<bool> debugHeldBack{false};
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+void filterCategory(QLoggingCategory* category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (debugHeldBack.load() && std::strncmp(category->categoryName(), OwnCategoryPrefix,
+                                             std::strlen(OwnCategoryPrefix)) == 0)
+        category->setEnabled(QtDebugMsg, false);
+}
+
+// Installing a filter runs it over every category that exists; that is the only way Qt offers to
+// have the categories evaluated again. If another filter was installed on top of ours, it is put
+// back at once (it runs ours through its own chain).
+void reevaluateCategories()
+{
+    const QLoggingCategory::CategoryFilter current =
+        QLoggingCategory::installFilter(&filterCategory);
+    if (current != &filterCategory)
+        QLoggingCategory::installFilter(current);
+}
+
+void installCategoryFilter()
+{
+    const QLoggingCategory::CategoryFilter replaced =
+        QLoggingCategory::installFilter(&filterCategory);
+    if (replaced != &filterCategory)
+        previousFilter = replaced;
+    // The first pass above ran before previousFilter was known; run the whole chain once more.
+    reevaluateCategories();
+}
+
+void removeCategoryFilter()
+{
+    debugHeldBack.store(false);
+    const QLoggingCategory::CategoryFilter current =
+        QLoggingCategory::installFilter(previousFilter);
+    if (current != &filterCategory)
+        QLoggingCategory::installFilter(current);
+}
+
+} // namespace
+
+Logger::Logger(QObject* parent) : QObject(parent)
+{
+    m_file.open(stdout, QIODevice::WriteOnly | QIODevice::Text);
+    m_stream.setDevice(&m_file);
+    m_stream.setCodec("UTF-8");
+}
+
+Logger::Logger(const QString& fileName, QObject* parent) : QObject(parent), m_file(fileName)
+{
+    m_level = QtWarningMsg;
+    QFile::remove(fileName);
+    // Not checked: without a log file the program runs as usual and logs nothing.
+    m_file.open(QIODevice::WriteOnly | QIODevice::Text);
+    m_stream.setDevice(&m_file);
+    m_stream.setCodec("UTF-8");
+}
+
+Logger::~Logger()
+{
+    bool wasInstance = false;
+    {
+        QMutexLocker locker(&instanceLock);
+        wasInstance = currentInstance == this;
+        if (wasInstance) {
+            qInstallMessageHandler(previousHandler);
+            currentInstance = nullptr;
+        }
+    }
+    // Outside the instance lock: Qt runs the filters under a lock of its own.
+    if (wasInstance)
+        removeCategoryFilter();
+    QMutexLocker locker(&m_lock);
+    m_stream.flush();
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+Logger* Logger::instance(QString fileName, QObject* parent)
+{
+    {
+        QMutexLocker locker(&instanceLock);
+        if (currentInstance)
+            return currentInstance;
+    }
+    return install(new Logger(fileName, parent));
+}
+
+Logger* Logger::instance(QObject* parent)
+{
+    {
+        QMutexLocker locker(&instanceLock);
+        if (currentInstance)
+            return currentInstance;
+    }
+    return install(new Logger(parent));
+}
+
+Logger* Logger::install(Logger* logger)
+{
+    {
+        QMutexLocker locker(&instanceLock);
+        currentInstance = logger;
+        previousHandler = qInstallMessageHandler(&Logger::handleMessage);
+    }
+    debugHeldBack.store(logger->logLevel() > QtDebugMsg);
+    installCategoryFilter();
+    return logger;
+}
+
+void Logger::handleMessage(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message)
+{
+    QtMessageHandler fallback = nullptr;
+    {
+        QMutexLocker locker(&instanceLock);
+        if (currentInstance) {
+            currentInstance->logMessage(type, context, message);
+            return;
+        }
+        fallback = previousHandler;
+    }
+    // Only between the clearing of the instance and the handler's replacement.
+    if (fallback)
+        fallback(type, context, message);
+}
+
+QtMsgType Logger::logLevel() const
+{
+    QMutexLocker locker(&m_lock);
+    return QtMsgType(m_level);
+}
+
+void Logger::setLogLevel(QtMsgType level)
+{
+    bool wasHeldBack = false;
+    bool heldBack = false;
+    {
+        QMutexLocker locker(&m_lock);
+        wasHeldBack = m_level > QtDebugMsg;
+        m_level = int(level);
+        heldBack = m_level > QtDebugMsg;
+    }
+    {
+        QMutexLocker locker(&instanceLock);
+        if (currentInstance != this || wasHeldBack == heldBack)
+            return;
+    }
+    debugHeldBack.store(heldBack);
+    reevaluateCategories();
+}
+
+void Logger::logMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    Q_UNUSED(context)
+    QMutexLocker locker(&m_lock);
+    if (!m_file.isOpen())
+        return;
+    if (m_level > int(type))
+        return;
+    m_stream << prefix(type) << '['
+             << QLocale::c().toString(QDateTime::currentDateTime(),
+                                      QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+             << "] " << message << '\n';
+    m_stream.flush();
+    m_file.flush();
+}
