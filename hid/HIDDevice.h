@@ -2,8 +2,8 @@
 
 #include "korvanehid_global.h"
 
-#include "HandshakeStub.h"           // base switch: becomes #include "KorvaneDevice.h"
-using HIDDeviceBase = HandshakeStub; // base switch: becomes KorvaneDevice
+#include "KorvaneDevice.h"
+using HIDDeviceBase = KorvaneDevice;
 
 #include <memory>
 

@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <cstring>
+
 #include <vector>
 
 namespace {
@@ -73,32 +75,40 @@ double FieldDataEntry::sixMinAvgOfLatest(const QList<FieldReading*>& readings)
         [&](int i) { return readings.at(i)->MaxField(); });
 }
 
-QList<FieldReading*> FieldDataEntry::decode(const QByteArray& data, const QDateTime& start,
-                                            bool isPublic, QObject* parent)
+struct FieldDataEntry::Decoded
+{
+    QList<FieldReading*> readings;
+    std::vector<uint> offsets;
+    std::vector<qint64> seconds;
+    std::vector<double> maxima;
+};
+
+void FieldDataEntry::decodeFrom(const QByteArray& data, uint from, QDateTime lastTime,
+                                bool isPublic, QObject* parent, bool withAverages, Decoded* decoded)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     const uint length = uint(data.size());
     const uint n = length & ~1u; // an odd last byte never begins a reading
 
-    QList<FieldReading*> readings;
     // Times and values again as plain numbers, for the averages: a walk back over QDateTimes in
     // local time would convert time zones at every step.
-    std::vector<qint64> seconds;
-    std::vector<double> maxima;
-    qint64 elapsed = 0;
-    QDateTime lastTime = start;
-    uint index = 0;
+    qint64 elapsed = decoded->seconds.empty() ? 0 : decoded->seconds.back();
+    uint index = from;
     while (index < n && bytes[index] != 0xFF) {
+        const uint offset = index;
         const uint8_t step = bytes[index];
         auto* reading = new FieldReading(parent, isPublic);
         reading->loadFromData(lastTime, bytes, index, length);
         lastTime = reading->dateTime();
-        readings.append(reading);
+        decoded->readings.append(reading);
 
         elapsed += step;
-        seconds.push_back(elapsed);
-        maxima.push_back(reading->MaxField());
-        if (start.isValid()) {
+        decoded->offsets.push_back(offset);
+        decoded->seconds.push_back(elapsed);
+        decoded->maxima.push_back(reading->MaxField());
+        if (withAverages) {
+            const std::vector<qint64>& seconds = decoded->seconds;
+            const std::vector<double>& maxima = decoded->maxima;
             const qint64 latest = elapsed;
             reading->setSixMinAvg(sixMinAvg(
                 int(seconds.size()),
@@ -107,19 +117,49 @@ QList<FieldReading*> FieldDataEntry::decode(const QByteArray& data, const QDateT
                 [&](int i) { return maxima[size_t(i)]; }));
         }
     }
-    return readings;
+}
+
+QList<FieldReading*> FieldDataEntry::decode(const QByteArray& data, const QDateTime& start,
+                                            bool isPublic, QObject* parent)
+{
+    Decoded decoded;
+    decodeFrom(data, 0, start, isPublic, parent, start.isValid(), &decoded);
+    return decoded.readings;
 }
 
 void FieldDataEntry::onDataAvailable(QByteArray data, bool complete)
 {
     Q_UNUSED(complete)
+    const QList<FieldReading*> current = fieldReadings();
+
+    // Every reading but the last ends where the next one's time step begins, so it decodes the
+    // same from the same bytes; the last one may have been cut short by the end of the data.
+    Decoded decoded;
+    const bool continues = !current.isEmpty() && data.size() >= m_decodedBytes.size() &&
+                           std::memcmp(data.constData(), m_decodedBytes.constData(),
+                                       size_t(m_decodedBytes.size())) == 0;
+    const int kept = continues ? current.size() - 1 : 0;
+    decoded.readings = current.mid(0, kept);
+    decoded.offsets.assign(m_offsets.begin(), m_offsets.begin() + kept);
+    decoded.seconds.assign(m_seconds.begin(), m_seconds.begin() + kept);
+    decoded.maxima.assign(m_maxima.begin(), m_maxima.begin() + kept);
+    const uint from = continues ? m_offsets[size_t(kept)] : 0;
+    const QDateTime lastTime = kept > 0 ? current.at(kept - 1)->dateTime() : dateTime();
+    decodeFrom(data, from, lastTime, m_isFieldDataPublic, this, dateTime().isValid(), &decoded);
+
     // Decoded in full before the swap: a reader on another thread sees the old list or the new
     // one, never one under construction.
-    QList<FieldReading*> readings = decode(data, dateTime(), m_isFieldDataPublic, this);
     {
         QMutexLocker locker(&m_readingsLock);
-        m_readings.swap(readings);
+        m_readings = decoded.readings;
     }
+    m_decodedBytes = data;
+    m_offsets.swap(decoded.offsets);
+    m_seconds.swap(decoded.seconds);
+    m_maxima.swap(decoded.maxima);
+    for (int i = kept; i < current.size(); ++i)
+        current.at(i)->deleteLater();
+
     setLoaded(true);
     emit fieldReadingsChanged();
 }

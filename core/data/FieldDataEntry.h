@@ -9,12 +9,18 @@
 #include <QMutex>
 #include <QVariant>
 
+#include <vector>
+
 // A field recording: its bytes decode into FieldReadings in recording order (oldest first),
 // each with an alarm state and the six-minute average of the larger field value.
 //
-// The readings are children of the entry. Every delivery decodes the whole recording again into
-// new reading objects; the readings of earlier deliveries are no longer listed but stay alive
-// until the entry is destroyed, so a pointer taken from an earlier list stays valid.
+// The readings are children of the entry. A recording that is still being written is delivered
+// again and again, each time with the bytes of the last delivery in front: those decode the same
+// way again, so their readings are kept and only the bytes from the last reading on (which may
+// have been cut short) are decoded anew. Readings that a delivery replaces are deleted (deferred),
+// so following a recording for hours keeps one reading object per reading. A pointer taken from
+// a list therefore stays valid until control returns to the entry's event loop after the next
+// fieldReadingsChanged(); readers copy what they need before that.
 class KORVANE_EXPORT FieldDataEntry : public DataEntry
 {
     Q_OBJECT
@@ -54,7 +60,19 @@ protected:
     void onDataAvailable(QByteArray data, bool complete) override;
 
 private:
+    struct Decoded;
+    // Decodes data from byte `from` on, appending to the readings (and their offsets, seconds
+    // and maxima) that stand before it; lastTime is the time of the last of those.
+    static void decodeFrom(const QByteArray& data, uint from, QDateTime lastTime, bool isPublic,
+                           QObject* parent, bool withAverages, Decoded* decoded);
+
     bool m_isFieldDataPublic;
+    QByteArray m_decodedBytes; // what the current readings were decoded from
+    // Per current reading: the offset of its first byte, seconds since the entry's stamp, and
+    // MaxField(), for continuing a decode and its six-minute averages.
+    std::vector<uint> m_offsets;
+    std::vector<qint64> m_seconds;
+    std::vector<double> m_maxima;
     mutable QMutex m_readingsLock; // guards m_readings (the list, not the readings)
     QList<FieldReading*> m_readings;
 };
