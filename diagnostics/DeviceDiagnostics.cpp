@@ -1,0 +1,331 @@
+#include "DeviceDiagnostics.h"
+
+#include "DeviceStatus.h"
+#include "Erase.h"
+#include "HIDDevice.h"
+#include "Logger.h"
+#include "ReadBlockMemory.h"
+#include "Reset.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// One line of the tool's own output. Flushed at once, so that it keeps its place among the
+// logger's lines and reaches a reader at the other end of a pipe without delay.
+void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void print(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::fflush(stdout);
+}
+
+QByteArray utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+struct LogLevelName
+{
+    const char* name;
+    QtMsgType level;
+};
+
+const LogLevelName LogLevels[] = {
+    {"debug", QtDebugMsg},       {"info", QtInfoMsg},   {"warning", QtWarningMsg},
+    {"critical", QtCriticalMsg}, {"fatal", QtFatalMsg},
+};
+
+struct BlockName
+{
+    const char* name;
+    MemoryBlockType type;
+    Device::MemoryType memoryType;
+    const char* description; // as in "The device has no <description> memory block"
+};
+
+// The first row is also the choice for a name not in the table.
+const BlockName Blocks[] = {
+    {"external", ExternalMemory, Device::FLASH, "external"},
+    {"program", ProgramMemory, Device::FLASH, "program"},
+    {"config", ConfigMemory, Device::CONFIG, "configuration"},
+    {"userid", UserIdMemory, Device::FLASH, "user ID"},
+    {"eeprom", EepromMemory, Device::EEPROM, "EEPROM"},
+};
+
+const BlockName& blockNamed(const QString& name)
+{
+    for (const BlockName& block : Blocks) {
+        if (name.compare(QLatin1String(block.name), Qt::CaseInsensitive) == 0)
+            return block;
+    }
+    return Blocks[0];
+}
+
+enum class DumpResult
+{
+    Written,
+    CannotOpen,
+    WriteFailed,
+};
+
+// Writes all of data, and says why not if it cannot. A write that stops short is carried on from
+// where it stopped: a file system reports its reason (a full disk, a size limit) only for the
+// write that cannot store a single byte, not for the one that stored some.
+bool writeAll(QFileDevice* file, const QByteArray& data, QString* reason)
+{
+    qint64 done = 0;
+    while (done < qint64(data.size())) {
+        const qint64 written = file->write(data.constData() + done, qint64(data.size()) - done);
+        if (written <= 0) {
+            *reason = file->errorString();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+// Writes data to fileName whole or not at all. A regular file (or a new one) is written to a
+// temporary file beside it and renamed into place once every byte is on disk; a device or a pipe
+// (/dev/null, a terminal) cannot be replaced that way and is written directly.
+DumpResult writeDump(const QString& fileName, const QByteArray& data, QString* reason)
+{
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return DumpResult::CannotOpen;
+        return writeAll(&file, data, reason) ? DumpResult::Written : DumpResult::WriteFailed;
+    }
+
+    QSaveFile file(fileName);
+    // Unbuffered, so that every write reaches the file system and a failure shows in its count.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return DumpResult::CannotOpen;
+    // QSaveFile would commit a short write as if it were whole: cancel it instead, which makes
+    // commit() remove the temporary file and leave the target as it was.
+    if (!writeAll(&file, data, reason)) {
+        file.cancelWriting();
+        file.commit();
+        return DumpResult::WriteFailed;
+    }
+    if (!file.commit()) {
+        *reason = file.errorString();
+        return DumpResult::WriteFailed;
+    }
+    return DumpResult::Written;
+}
+
+} // namespace
+
+DeviceDiagnostics::DeviceDiagnostics(QCoreApplication* application)
+    : DeviceDiagnostics(application, QCoreApplication::arguments())
+{
+}
+
+DeviceDiagnostics::DeviceDiagnostics(QCoreApplication* application, const QStringList& arguments)
+    : QObject(application), m_application(application)
+{
+    m_logger = Logger::instance(this);
+    m_logger->setLogLevel(QtWarningMsg);
+
+    m_parser = std::make_unique<QCommandLineParser>();
+    m_parser->setApplicationDescription(
+        QStringLiteral("Diagnostic utility for Korvane devices. Provides tools to view device "
+                       "information and dump device memory for debugging purposes."));
+    m_parser->addHelpOption();
+    m_parser->addVersionOption();
+    m_parser->addPositionalArgument(QStringLiteral("file"),
+                                    QStringLiteral("The file to which data will be written."),
+                                    QString());
+
+    m_logLevelOption = std::make_unique<QCommandLineOption>(
+        QStringList{QStringLiteral("l"), QStringLiteral("log")},
+        QStringLiteral("Specify the log level to be used for debugging."),
+        QStringLiteral("logLevel"), QStringLiteral("warning"));
+    m_keepOpenOption = std::make_unique<QCommandLineOption>(
+        QStringList{QStringLiteral("k"), QStringLiteral("keep-open")},
+        QStringLiteral("Do not close the application after the device is disconnected."));
+    m_batteryOption = std::make_unique<QCommandLineOption>(
+        QStringList{QStringLiteral("b"), QStringLiteral("battery")},
+        QStringLiteral("Retrieve device battery voltage."));
+    m_restartOption = std::make_unique<QCommandLineOption>(
+        QStringList{QStringLiteral("r"), QStringLiteral("restart")},
+        QStringLiteral("Restart the device."));
+    m_eraseOption = std::make_unique<QCommandLineOption>(
+        QStringList{QStringLiteral("e"), QStringLiteral("erase")},
+        QStringLiteral("Erase the device's external memory."));
+    m_dumpOption = std::make_unique<QCommandLineOption>(
+        QStringList{QStringLiteral("d"), QStringLiteral("dump")},
+        QStringLiteral("Dump device memory to file. Can specify external, config or userid as the "
+                       "memory block."),
+        QStringLiteral("block"), QStringLiteral("external"));
+    for (const QCommandLineOption* option :
+         {m_logLevelOption.get(), m_keepOpenOption.get(), m_batteryOption.get(),
+          m_restartOption.get(), m_eraseOption.get(), m_dumpOption.get()})
+        m_parser->addOption(*option);
+
+    // Help, version and errors end the process here, with the parser's own output.
+    m_parser->process(arguments);
+
+    const QString level = m_parser->value(*m_logLevelOption);
+    bool known = false;
+    for (const LogLevelName& entry : LogLevels) {
+        if (level.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
+            m_logger->setLogLevel(entry.level);
+            known = true;
+            break;
+        }
+    }
+    if (!known)
+        print("Unrecognized log level '%s', defaulting to 'warning'\n", utf8(level).constData());
+
+    m_device = new HIDDevice(this);
+    QObject::connect(m_device, &QThread::finished, m_application, &QCoreApplication::quit);
+    QObject::connect(m_device, &Device::handshakeStarted, this,
+                     &DeviceDiagnostics::onDeviceHandshaking);
+    QObject::connect(m_device, &Device::connected, this, &DeviceDiagnostics::onDeviceConnected);
+    QObject::connect(m_device, &Device::disconnected, this,
+                     &DeviceDiagnostics::onDeviceDisconnected);
+}
+
+DeviceDiagnostics::~DeviceDiagnostics() = default;
+
+void DeviceDiagnostics::start()
+{
+    print("[#] Waiting for Device..\n");
+    m_device->start();
+}
+
+void DeviceDiagnostics::onDeviceHandshaking()
+{
+    print("[+] Device Detected\n");
+    print("[+] Starting Handshake\n");
+}
+
+void DeviceDiagnostics::onDeviceConnected()
+{
+    const DeviceID* id = m_device->deviceID();
+    print("[+] Device Connected\n");
+    print("ID: %s\n", utf8(id->id()).constData());
+    print("Hardware: v%d\n", int(id->hardwareVersion()));
+    print("DBID: v%07d\n", int(id->databaseID()));
+    print("Barcode: v%07d\n", int(id->barcode()));
+    print("Bootloader: %s\n", utf8(m_device->bootloaderVersion()->humanize()).constData());
+    print("Firmware: %s\n", utf8(m_device->codeVersion()->humanize()).constData());
+
+    // Restart and erase each take the meter off the bus: nothing else is asked of it then.
+    if (m_parser->isSet(*m_restartOption)) {
+        requestReset();
+        return;
+    }
+    if (m_parser->isSet(*m_eraseOption)) {
+        requestErase();
+        return;
+    }
+    if (m_parser->isSet(*m_batteryOption))
+        requestBatteryVoltage();
+    if (m_parser->isSet(*m_dumpOption))
+        requestMemoryDump();
+}
+
+void DeviceDiagnostics::requestReset()
+{
+    m_resetRequest = new Reset(this);
+    QObject::connect(m_device, &Device::disconnected, m_resetRequest, &QObject::deleteLater);
+    print("[#] Requesting Device Reset\n");
+    m_device->send(m_resetRequest);
+    print("[!] Skipping Other Command Line Options\n");
+}
+
+void DeviceDiagnostics::requestErase()
+{
+    m_eraseRequest = new Erase(this);
+    QObject::connect(m_device, &Device::disconnected, m_eraseRequest, &QObject::deleteLater);
+    print("[#] Requesting Device Erasure\n");
+    m_device->send(m_eraseRequest);
+    print("[!] Skipping Other Command Line Options\n");
+}
+
+void DeviceDiagnostics::requestBatteryVoltage()
+{
+    m_statusRequest = new DeviceStatus(this);
+    QObject::connect(m_statusRequest, &DeviceStatus::batteryVoltageChanged, this,
+                     &DeviceDiagnostics::onBatteryStatusAvailable);
+    QObject::connect(m_device, &Device::disconnected, m_statusRequest, &QObject::deleteLater);
+    print("[#] Requesting Device Battery Voltage\n");
+    m_device->send(m_statusRequest);
+}
+
+void DeviceDiagnostics::requestMemoryDump()
+{
+    const BlockName& chosen = blockNamed(m_parser->value(*m_dumpOption));
+    const MemoryBlock* block = m_device->memoryBlock(chosen.type);
+    if (!block) {
+        print("[x] The device has no %s memory block\n", chosen.description);
+        return;
+    }
+    m_memoryRead = new ReadBlockMemory(block, chosen.memoryType, this);
+    QObject::connect(m_memoryRead, &ReadMemory::dataReceived, this,
+                     &DeviceDiagnostics::onMemoryDumped);
+    QObject::connect(m_device, &Device::disconnected, m_memoryRead, &QObject::deleteLater);
+    print("[#] Dumping Memory from Device (address: 0x%lx)\n", m_memoryRead->startAddress());
+    m_device->send(m_memoryRead);
+}
+
+void DeviceDiagnostics::onBatteryStatusAvailable()
+{
+    if (!m_statusRequest)
+        return;
+    print("[+] Battery Voltage: %.3fV\n", m_statusRequest->batteryVoltage());
+}
+
+void DeviceDiagnostics::onMemoryDumped(Device* device, QByteArray data)
+{
+    Q_UNUSED(device)
+    print("[+] Memory Downloaded\n");
+    print("    - %d bytes (%d KB)\n", data.size(), data.size() / 1024);
+
+    QString fileName = m_parser->positionalArguments().value(0);
+    if (m_parser->positionalArguments().isEmpty()) {
+        print("[!] No Output File Specified - defaulting to memory.dat\n");
+        fileName = QStringLiteral("memory.dat");
+    }
+
+    QString reason;
+    switch (writeDump(fileName, data, &reason)) {
+    case DumpResult::Written:
+        print("[+] Memory Written to File\n");
+        break;
+    case DumpResult::CannotOpen:
+        print("[x] Unable to dump device memory\n");
+        print("    - Failed to open '%s' for writing\n", utf8(fileName).constData());
+        break;
+    case DumpResult::WriteFailed:
+        print("[x] Unable to dump device memory\n");
+        print("    - %s\n", utf8(reason).constData());
+        break;
+    }
+}
+
+void DeviceDiagnostics::onDeviceDisconnected()
+{
+    print("[!] Device Disconnected\n");
+    if (!m_parser->isSet(*m_keepOpenOption)) {
+        print("[#] Shutting Down\n");
+        m_device->stop();
+    }
+    print("\n");
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Device.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class DeviceStatus;
+class Erase;
+class HIDDevice;
+class Logger;
+class QCommandLineOption;
+class QCommandLineParser;
+class QCoreApplication;
+class ReadBlockMemory;
+class Reset;
+
+// The diagnostics tool: reads its command line, waits for the meter and, on every completed
+// handshake, prints the meter's identity and versions and carries out the requested actions in a
+// fixed order: restart or erase (either one ends the actions for that connection), then battery
+// voltage, then a memory dump. The tool's own lines go to standard output, one printf each:
+//   "[+]" an event or result, "[#]" an action started, "[!]" a notice, "[x]" a failure,
+//   "    - " a detail of the line above.
+class DeviceDiagnostics : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Parses the application's arguments; help, version and command-line errors end the process.
+    explicit DeviceDiagnostics(QCoreApplication* application);
+    // The same with the given arguments (the first is the program name).
+    DeviceDiagnostics(QCoreApplication* application, const QStringList& arguments);
+    ~DeviceDiagnostics() override;
+
+    // Starts waiting for the meter.
+    void start();
+
+protected slots:
+    void onDeviceConnected();
+    void onDeviceHandshaking();
+    void onDeviceDisconnected();
+    void onBatteryStatusAvailable();
+    void onMemoryDumped(Device* device, QByteArray data);
+
+private:
+    void requestReset();
+    void requestErase();
+    void requestBatteryVoltage();
+    void requestMemoryDump();
+
+    QCoreApplication* m_application;
+    Logger* m_logger;
+    HIDDevice* m_device;
+    // The most recent request of each kind; each is a child of this object and is deleted at the
+    // next disconnect.
+    QPointer<ReadBlockMemory> m_memoryRead;
+    QPointer<DeviceStatus> m_statusRequest;
+    QPointer<Erase> m_eraseRequest;
+    QPointer<Reset> m_resetRequest;
+
+    std::unique_ptr<QCommandLineParser> m_parser;
+    std::unique_ptr<QCommandLineOption> m_keepOpenOption;
+    std::unique_ptr<QCommandLineOption> m_restartOption;
+    std::unique_ptr<QCommandLineOption> m_eraseOption;
+    std::unique_ptr<QCommandLineOption> m_batteryOption;
+    std::unique_ptr<QCommandLineOption> m_dumpOption;
+    std::unique_ptr<QCommandLineOption> m_logLevelOption;
+};
