@@ -53,3 +53,8 @@ bool ReadHeaderMemory::hasRegion(Device* device)
     qCWarning(lcLink, "The meter reported no external memory block; recordings cannot be read.");
     return false;
 }
+
+bool ReadHeaderMemory::resumesAtSectorGap(Device*)
+{
+    return true;
+}

@@ -24,4 +24,5 @@ protected:
                      unsigned int first) override;
     bool isDataValid(Device* device, QByteArray data) override;
     bool hasRegion(Device* device) override;
+    bool resumesAtSectorGap(Device* device) override;
 };

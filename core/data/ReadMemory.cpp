@@ -53,6 +53,11 @@ bool ReadMemory::hasRegion(Device*)
     return true;
 }
 
+bool ReadMemory::resumesAtSectorGap(Device*)
+{
+    return false;
+}
+
 // --- helpers (unsigned 32-bit arithmetic; the sector size is a power of two) -------------------
 
 unsigned int ReadMemory::memoryAddressSize(Device* device)
@@ -153,6 +158,7 @@ bool ReadMemory::copyData(Device* device, const Response* response, QByteArray* 
         first += memorySectorStartSkip(device);
 
     uint32_t p = first;
+    uint32_t gap = 0;
     while (p < DataFieldSize) {
         const uint32_t a = replyAddress + p / bytesPerAddress;
         if (isEndOfData(device, response, p, first)) {
@@ -166,6 +172,7 @@ bool ReadMemory::copyData(Device* device, const Response* response, QByteArray* 
             if (offset >= sector - chunk) {
                 more = true;
                 next = (a & ~(sector - 1)) + sector;
+                gap = a;
             }
             break;
         }
@@ -178,5 +185,17 @@ bool ReadMemory::copyData(Device* device, const Response* response, QByteArray* 
     }
 
     m_readAddress = uint32_t(boundedReadAddress(device, next));
+    if (!more) {
+        if (p == first && m_sectorGap != 0 && resumesAtSectorGap(device)) {
+            // The jump over the end of the last sector led to nothing yet: next time, look at
+            // the skipped bytes again, in case the meter writes a reading there after all.
+            m_readAddress = m_sectorGap;
+        }
+        m_sectorGap = 0;
+    } else if (gap != 0) {
+        m_sectorGap = gap;
+    } else if (p > first) {
+        m_sectorGap = 0;
+    }
     return more && m_readAddress != m_startAddress;
 }

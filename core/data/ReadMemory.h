@@ -55,6 +55,11 @@ protected:
     // unusable); write() then refuses to send. Default: always usable.
     virtual bool hasRegion(Device* device);
 
+    // Whether a read that jumped over the 0xFF bytes at a sector's end, and found nothing at the
+    // start of the next sector, resumes at those bytes next time. A recording the meter is still
+    // writing may yet put a reading there. Default: no.
+    virtual bool resumesAtSectorGap(Device* device);
+
     unsigned long readAddress() const { return m_readAddress; }
     QByteArray data() const { return m_data; }
     int dataSize() const { return m_data.size(); }
@@ -72,6 +77,7 @@ private:
 
     uint32_t m_startAddress;
     uint32_t m_readAddress;
+    uint32_t m_sectorGap = 0; // where the last jump to the next sector began; 0: none
     Device::MemoryType m_memoryType;
     QByteArray m_data;
 };

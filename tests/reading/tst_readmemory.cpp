@@ -229,6 +229,33 @@ private slots:
         QCOMPARE(received.first().at(1).toByteArray().toHex(), expected.toHex());
     }
 
+    // The meter is still writing: its next reading will go into the last 4 bytes of the sector,
+    // which still read 0xFF. The read jumps over them to the next sector, finds nothing there
+    // yet, and must look at those bytes again next time instead of missing the reading.
+    void liveRecordingDoesNotMissTheLastReadingOfASector()
+    {
+        QByteArray memory = erased();
+        const QByteArray header = QByteArray(1, char(0xFF)) + stamp();
+        const int start = int(Sector) - 7 - 40; // data ends 4 bytes before the sector end
+        memory.replace(start, 7, header);
+        memory.replace(start + 7, 36, QByteArray::fromHex("01020003").repeated(9));
+        attach(External, memory, ExternalMemory);
+        ReadFieldMemory read(External + uint32_t(start));
+        QSignalSpy received(&read, &ReadMemory::dataReceived);
+        pump(&read);
+        QCOMPARE(received.last().at(1).toByteArray().size(), 7 + 36);
+
+        // The meter writes the reading into the sector's last 4 bytes, then goes on in the next.
+        m_memory->bytes.replace(int(Sector) - 4, 4, QByteArray::fromHex("05060007"));
+        m_memory->bytes.replace(int(Sector) + 1, 7, header);
+        m_memory->bytes.replace(int(Sector) + 8, 4, QByteArray::fromHex("08090010"));
+        pump(&read);
+        QCOMPARE(received.last().at(1).toByteArray().toHex(),
+                 (header + QByteArray::fromHex("01020003").repeated(9) +
+                  QByteArray::fromHex("0506000708090010"))
+                     .toHex());
+    }
+
     void readPastTheRegionEndContinuesAtItsStart()
     {
         // Position p of a reply stands for address A + p whatever the reply length, so the short
