@@ -1,0 +1,5 @@
+#include "ChartBase.h"
+
+ChartBase::ChartBase(QObject* parent) : QObject(parent) {}
+
+ChartBase::~ChartBase() = default;

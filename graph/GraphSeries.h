@@ -1,0 +1,71 @@
+#pragma once
+
+#include "graph_global.h"
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+
+// One line of a chart: its points, joined by straight segments in list order, drawn in
+// strokeColor at strokeWeight pixels. A series may be shown by several charts; it does not know
+// them, they follow its signals.
+//
+// Alongside the points the series keeps two facts derived from them when they are set (and
+// never otherwise, so they cannot go stale): the bounds of the finite points and whether the
+// x values ascend, which lets a chart find the visible part by binary search.
+class GRAPH_EXPORT GraphSeries : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY labelChanged)
+    Q_PROPERTY(QColor strokeColor READ strokeColor WRITE setStrokeColor NOTIFY strokeColorChanged)
+    // Line width in pixels.
+    Q_PROPERTY(
+        double strokeWeight READ strokeWeight WRITE setStrokeWeight NOTIFY strokeWeightChanged)
+
+public:
+    explicit GraphSeries(QObject* parent = nullptr);
+    ~GraphSeries() override;
+
+    QString label() const { return m_label; }
+    QColor strokeColor() const { return m_strokeColor; }
+    double strokeWeight() const { return m_strokeWeight; }
+    void setLabel(const QString& label);
+    void setStrokeColor(const QColor& color);
+    void setStrokeWeight(double weight);
+
+    // Replaces all points and emits verticesChanged(). The QVector form takes the list without
+    // a copy when it is moved in.
+    void setVertices(const QList<QPointF>& vertices);
+    void setVertices(QVector<QPointF> vertices);
+    // Removes all points and emits verticesChanged().
+    void clear();
+
+    const QVector<QPointF>& vertices() const { return m_vertices; }
+    // The smallest rectangle holding every point with finite coordinates; null when there is
+    // none. Its top is the smallest y.
+    QRectF bounds() const { return m_bounds; }
+    bool hasBounds() const { return m_hasBounds; }
+    // True when every x is finite and no x is smaller than the one before it.
+    bool isSortedByX() const { return m_sortedByX; }
+
+signals:
+    void labelChanged();
+    void strokeColorChanged();
+    void strokeWeightChanged();
+    void verticesChanged();
+
+private:
+    void takeVertices(QVector<QPointF> vertices);
+
+    QString m_label;
+    QColor m_strokeColor = QColor(Qt::black);
+    double m_strokeWeight = 1;
+    QVector<QPointF> m_vertices;
+    QRectF m_bounds;
+    bool m_hasBounds = false;
+    bool m_sortedByX = true;
+};

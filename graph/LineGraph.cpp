@@ -1,0 +1,289 @@
+#include "LineGraph.h"
+
+#include "SeriesPainter.h"
+#include "StringFormatAxis.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Room between tick labels and the axis line, in pixels.
+constexpr double LabelGap = 4;
+constexpr double LabelPixelSize = 10;
+
+// An interval fit to map onto pixels: finite, ascending and not empty.
+void makeUsable(double& lo, double& hi)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi)) {
+        lo = 0;
+        hi = 1;
+        return;
+    }
+    if (hi < lo)
+        std::swap(lo, hi);
+    if (hi - lo <= std::fabs(lo) * 1e-12) {
+        // One value: centre it. Relative room for large values (dates), half a unit for small.
+        const double pad = std::max(std::fabs(lo) * 1e-6, 0.5);
+        lo -= pad;
+        hi += pad;
+    }
+}
+
+double pixelCentre(double position)
+{
+    return std::floor(position) + 0.5;
+}
+} // namespace
+
+LineGraph::LineGraph(QObject* parent) : ChartBase(parent), m_plainAxis(new StringFormatAxis(this))
+{
+}
+
+LineGraph::~LineGraph() = default;
+
+void LineGraph::setXAxis(AxisBase* axis)
+{
+    if (axis == m_xAxis)
+        return;
+    setAxis(m_xAxis, axis);
+    emit xAxisChanged();
+    emit changed();
+}
+
+void LineGraph::setYAxis(AxisBase* axis)
+{
+    if (axis == m_yAxis)
+        return;
+    setAxis(m_yAxis, axis);
+    emit yAxisChanged();
+    emit changed();
+}
+
+void LineGraph::setAxis(QPointer<AxisBase>& member, AxisBase* axis)
+{
+    if (member)
+        disconnect(member, nullptr, this, nullptr);
+    member = axis;
+    if (!axis)
+        return;
+    connect(axis, &AxisBase::changed, this, &ChartBase::changed);
+    // The QPointer turns null by itself; the picture changes with it.
+    connect(axis, &QObject::destroyed, this, &ChartBase::changed);
+}
+
+void LineGraph::setDrawAxes(bool draw)
+{
+    if (draw == m_drawAxes)
+        return;
+    m_drawAxes = draw;
+    emit drawAxesChanged();
+    emit changed();
+}
+
+void LineGraph::setDrawGridLines(bool draw)
+{
+    if (draw == m_drawGridLines)
+        return;
+    m_drawGridLines = draw;
+    emit drawGridLinesChanged();
+    emit changed();
+}
+
+void LineGraph::setAxisColor(const QColor& color)
+{
+    if (color == m_axisColor)
+        return;
+    m_axisColor = color;
+    emit axisColorChanged();
+    emit changed();
+}
+
+void LineGraph::setGridColor(const QColor& color)
+{
+    if (color == m_gridColor)
+        return;
+    m_gridColor = color;
+    emit gridColorChanged();
+    emit changed();
+}
+
+void LineGraph::clearSeries()
+{
+    for (GraphSeries* series : qAsConst(m_series))
+        disconnect(series, nullptr, this, nullptr);
+    m_series.clear();
+    emit changed();
+}
+
+void LineGraph::addSeries(GraphSeries* series)
+{
+    if (!series) {
+        qWarning("LineGraph: a null series cannot be added");
+        return;
+    }
+    if (m_series.contains(series))
+        return;
+    m_series.append(series);
+    connect(series, &GraphSeries::verticesChanged, this, &ChartBase::changed);
+    connect(series, &GraphSeries::strokeColorChanged, this, &ChartBase::changed);
+    connect(series, &GraphSeries::strokeWeightChanged, this, &ChartBase::changed);
+    connect(series, &QObject::destroyed, this, &LineGraph::removeSeries);
+    emit changed();
+}
+
+void LineGraph::removeSeries(QObject* series)
+{
+    // Called from the series' QObject destructor: only its address is used.
+    if (m_series.removeAll(static_cast<GraphSeries*>(series)) > 0)
+        emit changed();
+}
+
+const AxisBase& LineGraph::axisOr(const AxisBase* axis) const
+{
+    return axis ? *axis : *m_plainAxis;
+}
+
+QRectF LineGraph::range() const
+{
+    double minX = 0, maxX = 1, minY = 0, maxY = 1;
+    bool any = false;
+    for (const GraphSeries* series : m_series) {
+        if (!series->hasBounds())
+            continue;
+        const QRectF b = series->bounds();
+        if (!any) {
+            minX = b.left();
+            maxX = b.right();
+            minY = b.top();
+            maxY = b.bottom();
+            any = true;
+            continue;
+        }
+        minX = std::min(minX, b.left());
+        maxX = std::max(maxX, b.right());
+        minY = std::min(minY, b.top());
+        maxY = std::max(maxY, b.bottom());
+    }
+    const AxisBase& x = axisOr(m_xAxis);
+    const AxisBase& y = axisOr(m_yAxis);
+    double xLo = x.min(minX), xHi = x.max(maxX);
+    double yLo = y.min(minY), yHi = y.max(maxY);
+    makeUsable(xLo, xHi);
+    makeUsable(yLo, yHi);
+    return QRectF(QPointF(xLo, yLo), QPointF(xHi, yHi));
+}
+
+QRectF LineGraph::plotArea(const QRectF& rect, const QRectF& range,
+                           const QFontMetricsF& metrics) const
+{
+    // Half the widest line on every side, so that a line along an edge shows whole.
+    double inset = 0;
+    for (const GraphSeries* series : m_series)
+        inset = std::max(inset, series->strokeWeight() / 2);
+    QRectF area = rect.adjusted(inset, inset, -inset, -inset);
+    if (m_drawAxes) {
+        const AxisBase& y = axisOr(m_yAxis);
+        const double yStep = y.step(range.top(), range.bottom());
+        double labelWidth = 0;
+        for (double value : y.tickValues(range.top(), range.bottom()))
+            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(y.describe(value, yStep)));
+        const double textHeight = metrics.height();
+        area.adjust(labelWidth + 2 * LabelGap, textHeight / 2, -textHeight / 2,
+                    -(textHeight + 2 * LabelGap));
+    }
+    return area;
+}
+
+void LineGraph::paint(QPainter* painter, const QRectF& rect)
+{
+    if (!painter || !rect.isValid())
+        return;
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    QFont font = painter->font();
+    font.setPixelSize(int(LabelPixelSize));
+    painter->setFont(font);
+
+    const QRectF shown = range();
+    const QRectF area = plotArea(rect, shown, QFontMetricsF(font, painter->device()));
+    if (area.width() > 0 && area.height() > 0) {
+        if (m_drawGridLines)
+            paintGrid(painter, area, shown);
+        SeriesPainter seriesPainter(painter, area, shown.left(), shown.right(), shown.top(),
+                                    shown.bottom());
+        for (const GraphSeries* series : qAsConst(m_series))
+            seriesPainter.draw(*series);
+        if (m_drawAxes)
+            paintAxes(painter, rect, area, shown);
+    }
+    painter->restore();
+}
+
+void LineGraph::paintGrid(QPainter* painter, const QRectF& area, const QRectF& range) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(m_gridColor, 0));
+    const AxisBase& x = axisOr(m_xAxis);
+    const AxisBase& y = axisOr(m_yAxis);
+    const double scaleX = area.width() / range.width();
+    const double scaleY = area.height() / range.height();
+    for (double value : x.tickValues(range.left(), range.right())) {
+        const double px = pixelCentre(area.left() + (value - range.left()) * scaleX);
+        painter->drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
+    }
+    for (double value : y.tickValues(range.top(), range.bottom())) {
+        const double py = pixelCentre(area.bottom() - (value - range.top()) * scaleY);
+        painter->drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
+    }
+    painter->restore();
+}
+
+void LineGraph::paintAxes(QPainter* painter, const QRectF& rect, const QRectF& area,
+                          const QRectF& range) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(m_axisColor, 0));
+    const double left = pixelCentre(area.left());
+    const double bottom = pixelCentre(area.bottom());
+    painter->drawLine(QPointF(left, area.top()), QPointF(left, bottom));
+    painter->drawLine(QPointF(left, bottom), QPointF(area.right(), bottom));
+
+    const QFontMetricsF metrics(painter->font(), painter->device());
+    const double textHeight = metrics.height();
+
+    const AxisBase& y = axisOr(m_yAxis);
+    const double yStep = y.step(range.top(), range.bottom());
+    const double scaleY = area.height() / range.height();
+    for (double value : y.tickValues(range.top(), range.bottom())) {
+        const double py = area.bottom() - (value - range.top()) * scaleY;
+        const QRectF box(rect.left(), py - textHeight / 2, left - rect.left() - LabelGap,
+                         textHeight);
+        painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter, y.describe(value, yStep));
+    }
+
+    const AxisBase& x = axisOr(m_xAxis);
+    const double xStep = x.step(range.left(), range.right());
+    const double scaleX = area.width() / range.width();
+    double freeFrom = rect.left();
+    for (double value : x.tickValues(range.left(), range.right())) {
+        const QString text = x.describe(value, xStep);
+        const double width = metrics.horizontalAdvance(text);
+        const double px = area.left() + (value - range.left()) * scaleX;
+        // Centred under the tick, kept inside the rectangle, and left out where it would
+        // overlap its left neighbour.
+        const double start = qBound(rect.left(), px - width / 2, rect.right() - width);
+        if (start < freeFrom)
+            continue;
+        painter->drawText(QRectF(start, bottom + LabelGap, width, textHeight),
+                          Qt::AlignLeft | Qt::AlignTop, text);
+        freeFrom = start + width + LabelGap;
+    }
+    painter->restore();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "AxisBase.h"
+#include "ChartBase.h"
+#include "GraphSeries.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+
+class QFontMetricsF;
+class StringFormatAxis;
+
+// A line chart: the added series drawn over one x and one y axis, optionally with the axes'
+// lines and labels and a grid at their ticks.
+//
+// Ranges: each axis answers its range for the range of the data of all added series (its
+// min(dataMin) and max(dataMax)); without an axis the range is the data's. An empty or
+// one-valued range is widened around its value so that a single level still shows.
+//
+// Series are not owned: a chart shows exactly the series added since the last clearSeries(),
+// each once, in the order added (later ones on top), and forgets a series that is destroyed.
+// Axes are not owned either; a destroyed axis is as if none was set.
+class GRAPH_EXPORT LineGraph : public ChartBase
+{
+    Q_OBJECT
+    Q_PROPERTY(AxisBase* xAxis READ xAxis WRITE setXAxis NOTIFY xAxisChanged)
+    Q_PROPERTY(AxisBase* yAxis READ yAxis WRITE setYAxis NOTIFY yAxisChanged)
+    // The axis lines with their tick labels; when false the series fill the whole rectangle.
+    Q_PROPERTY(bool drawAxes READ drawAxes WRITE setDrawAxes NOTIFY drawAxesChanged)
+    Q_PROPERTY(
+        bool drawGridLines READ drawGridLines WRITE setDrawGridLines NOTIFY drawGridLinesChanged)
+    Q_PROPERTY(QColor axisColor READ axisColor WRITE setAxisColor NOTIFY axisColorChanged)
+    Q_PROPERTY(QColor gridColor READ gridColor WRITE setGridColor NOTIFY gridColorChanged)
+
+public:
+    explicit LineGraph(QObject* parent = nullptr);
+    ~LineGraph() override;
+
+    AxisBase* xAxis() const { return m_xAxis; }
+    AxisBase* yAxis() const { return m_yAxis; }
+    bool drawAxes() const { return m_drawAxes; }
+    bool drawGridLines() const { return m_drawGridLines; }
+    QColor axisColor() const { return m_axisColor; }
+    QColor gridColor() const { return m_gridColor; }
+    void setXAxis(AxisBase* axis);
+    void setYAxis(AxisBase* axis);
+    void setDrawAxes(bool draw);
+    void setDrawGridLines(bool draw);
+    void setAxisColor(const QColor& color);
+    void setGridColor(const QColor& color);
+
+    // Removes every series from the chart (the series themselves stay as they are).
+    Q_INVOKABLE void clearSeries();
+    // Adds a series on top of the others; a null series or one already shown is ignored.
+    Q_INVOKABLE void addSeries(GraphSeries* series);
+    QList<GraphSeries*> series() const { return m_series; }
+
+    // The x and y ranges that the chart shows now, as a rectangle whose top is the lowest y.
+    QRectF range() const;
+
+    void paint(QPainter* painter, const QRectF& rect) override;
+
+signals:
+    void xAxisChanged();
+    void yAxisChanged();
+    void drawAxesChanged();
+    void drawGridLinesChanged();
+    void axisColorChanged();
+    void gridColorChanged();
+
+private:
+    void setAxis(QPointer<AxisBase>& member, AxisBase* axis);
+    void removeSeries(QObject* series);
+    const AxisBase& axisOr(const AxisBase* axis) const;
+    QRectF plotArea(const QRectF& rect, const QRectF& range, const QFontMetricsF& metrics) const;
+    void paintGrid(QPainter* painter, const QRectF& area, const QRectF& range) const;
+    void paintAxes(QPainter* painter, const QRectF& rect, const QRectF& area,
+                   const QRectF& range) const;
+
+    QPointer<AxisBase> m_xAxis;
+    QPointer<AxisBase> m_yAxis;
+    QList<GraphSeries*> m_series;
+    bool m_drawAxes = true;
+    bool m_drawGridLines = true;
+    QColor m_axisColor = QColor(0x88, 0x88, 0x88);
+    QColor m_gridColor = QColor(0x33, 0x33, 0x33);
+    // Ticks and labels of an axis that is not set.
+    StringFormatAxis* m_plainAxis;
+};
