@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtGlobal>
+
+#if defined(PLOTITEM_LIBRARY)
+#define PLOTITEM_EXPORT Q_DECL_EXPORT
+#else
+#define PLOTITEM_EXPORT Q_DECL_IMPORT
+#endif
