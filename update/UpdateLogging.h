@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The update check: its outcome at debug level. A failed check is logged here and nowhere else.
+Q_DECLARE_LOGGING_CATEGORY(lcUpdate)

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtGlobal>
+
+#if defined(UPDATE_LIBRARY)
+#define UPDATE_EXPORT Q_DECL_EXPORT
+#else
+#define UPDATE_EXPORT Q_DECL_IMPORT
+#endif
