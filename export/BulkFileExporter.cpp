@@ -1,0 +1,277 @@
+#include "BulkFileExporter.h"
+
+#include "AudioDataEntry.h"
+#include "DataEntry.h"
+#include "Device.h"
+#include "FieldDataEntry.h"
+#include "FieldReading.h"
+#include "FieldSample.h"
+#include "FieldTextWriter.h"
+#include "WholeFileWriter.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+QString stemOf(const DataEntry* dataEntry)
+{
+    const QString time = dataEntry->dateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    switch (dataEntry->type()) {
+    case DataEntry::Field:
+        return time + QStringLiteral("_data");
+    case DataEntry::Audio:
+        return time + QStringLiteral("_audio");
+    default:
+        return QString();
+    }
+}
+
+QString describe(const DataEntry* dataEntry)
+{
+    const QString kind =
+        dataEntry->type() == DataEntry::Audio ? QStringLiteral("audio") : QStringLiteral("field");
+    return QStringLiteral("the %1 recording of %2")
+        .arg(kind, dataEntry->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+} // namespace
+
+BulkFileExporter::BulkFileExporter(QObject* parent) : QObject(parent), m_folder(QString())
+{
+    qRegisterMetaType<QFile::FileError>();
+}
+
+void BulkFileExporter::setFolder(QUrl folder)
+{
+    m_folder = QDir(folder.isLocalFile() ? folder.toLocalFile() : QString());
+}
+
+void BulkFileExporter::setDataEntries(QList<QObject*> dataEntries)
+{
+    m_dataEntries = dataEntries;
+}
+
+void BulkFileExporter::setDevice(QObject* deviceObject)
+{
+    m_device = qobject_cast<Device*>(deviceObject);
+}
+
+QList<QObject*> BulkFileExporter::dataEntries() const
+{
+    return m_dataEntries;
+}
+
+void BulkFileExporter::fail(QFile::FileError error, const QString& message)
+{
+    m_errorString = message;
+    ++m_errorCount;
+    qWarning("%s", qUtf8Printable(message));
+    emit this->error(error);
+}
+
+void BulkFileExporter::writeAll()
+{
+    if (m_writing) {
+        qWarning("A folder export is already running; the second one is ignored.");
+        return;
+    }
+    m_writing = true;
+    m_writtenFiles.clear();
+    m_errorString.clear();
+    m_errorCount = 0;
+
+    if (!m_device) {
+        fail(QFile::ReadError,
+             QStringLiteral("No meter to read the recordings from; nothing was saved."));
+    } else {
+        // The list may lose entries while the event loop runs (a new catalogue deletes the old
+        // one's): guarded pointers notice.
+        QList<QPointer<DataEntry>> entries;
+        for (QObject* object : qAsConst(m_dataEntries)) {
+            if (auto* entry = qobject_cast<DataEntry*>(object))
+                entries.append(entry);
+            else
+                qWarning("Skipped an element of the folder export that is no recording.");
+        }
+        for (int i = 0; i < entries.size(); ++i) {
+            emit progress(i + 1, entries.size());
+            if (!entries.at(i)) {
+                fail(QFile::ReadError,
+                     QStringLiteral("A recording went away before it could be saved."));
+                continue;
+            }
+            saveEntry(entries.at(i));
+        }
+    }
+
+    m_writing = false;
+    emit dataSaved();
+}
+
+void BulkFileExporter::saveEntry(DataEntry* dataEntry)
+{
+    if (dataEntry->type() != DataEntry::Field && dataEntry->type() != DataEntry::Audio)
+        return;
+    const QString what = describe(dataEntry);
+    QPointer<DataEntry> guard(dataEntry);
+    switch (load(dataEntry)) {
+    case Load::Loaded:
+        break;
+    case Load::Refused:
+        fail(QFile::ReadError, QStringLiteral("Could not save %1: the meter could not be asked "
+                                              "for it.")
+                                   .arg(what));
+        return;
+    case Load::Failed:
+        fail(QFile::ReadError,
+             QStringLiteral("Could not save %1: reading it from the meter failed.").arg(what));
+        return;
+    case Load::Disconnected:
+        fail(QFile::ReadError,
+             QStringLiteral("Could not save %1: the meter was disconnected.").arg(what));
+        return;
+    case Load::TimedOut:
+        fail(QFile::TimeOutError,
+             QStringLiteral("Could not save %1: the meter stopped answering.").arg(what));
+        return;
+    case Load::Gone:
+        fail(QFile::ReadError,
+             QStringLiteral("Could not save %1: it went away while it was read.").arg(what));
+        return;
+    }
+    if (!guard || !m_device)
+        return;
+    if (!dataEntry->isValid()) {
+        // Its readings would be those of an earlier read, or none: not the recording.
+        fail(QFile::ReadError,
+             QStringLiteral("Could not save %1: its data did not match its header.").arg(what));
+        return;
+    }
+    if (dataEntry->type() == DataEntry::Field)
+        writeFieldFile(dataEntry, m_device->isPublic());
+    else
+        writeAudioFile(dataEntry);
+}
+
+BulkFileExporter::Load BulkFileExporter::load(DataEntry* dataEntry)
+{
+    QPointer<DataEntry> entry(dataEntry);
+    Load outcome = Load::Loaded;
+    bool waiting = true;
+    QEventLoop loop;
+    auto finish = [&](Load result) {
+        if (!waiting)
+            return;
+        waiting = false;
+        outcome = result;
+        loop.quit();
+    };
+    // The read is over when the entry leaves the loading state: loaded, or not loaded when the
+    // read failed at the link.
+    auto settle = [&] {
+        if (entry && !entry->isLoading())
+            finish(entry->isLoaded() ? Load::Loaded : Load::Failed);
+    };
+
+    QTimer stalled;
+    stalled.setSingleShot(true);
+    stalled.setInterval(m_loadTimeoutMs);
+    QObject::connect(&stalled, &QTimer::timeout, &loop, [&] { finish(Load::TimedOut); });
+    // Every reply of the meter is progress: a long recording takes many of them.
+    QObject::connect(m_device, &Device::received, &stalled, [&] { stalled.start(); });
+    QObject::connect(m_device, &Device::disconnected, &loop, [&] { finish(Load::Disconnected); });
+    QObject::connect(m_device, &QObject::destroyed, &loop, [&] { finish(Load::Disconnected); });
+    QObject::connect(dataEntry, &DataEntry::loadingChanged, &loop, settle);
+    QObject::connect(dataEntry, &DataEntry::loaded, &loop, settle);
+    QObject::connect(dataEntry, &QObject::destroyed, &loop, [&] { finish(Load::Gone); });
+
+    if (!dataEntry->load(m_device, true))
+        return Load::Refused;
+    // load() itself announces the loading state, which settles nothing; a read that was under
+    // way already is waited for like a new one.
+    settle();
+    if (waiting) {
+        stalled.start();
+        loop.exec(QEventLoop::AllEvents);
+    }
+    return outcome;
+}
+
+QString BulkFileExporter::uniqueBaseName(const DataEntry* dataEntry, const QString& extension) const
+{
+    const QString base = m_folder.absolutePath() + QLatin1Char('/') + stemOf(dataEntry);
+    if (!QFileInfo::exists(base + extension))
+        return base;
+    for (int counter = 1;; ++counter) {
+        const QString numbered = base + QLatin1Char('_') + QString::number(counter);
+        if (!QFileInfo::exists(numbered + extension))
+            return numbered;
+    }
+}
+
+QStringList BulkFileExporter::targetFiles(const DataEntry* dataEntry) const
+{
+    if (!dataEntry)
+        return {};
+    const QString base = m_folder.absolutePath() + QLatin1Char('/') + stemOf(dataEntry);
+    switch (dataEntry->type()) {
+    case DataEntry::Field:
+        return {base + QStringLiteral(".csv"), base + QStringLiteral(".tsv")};
+    case DataEntry::Audio:
+        return {base + QStringLiteral(".wav")};
+    default:
+        return {};
+    }
+}
+
+bool BulkFileExporter::saveFile(const QString& path, const QByteArray& data)
+{
+    const WholeFileWriter::Result result = WholeFileWriter::write(path, data);
+    if (!result.ok) {
+        fail(result.error, QStringLiteral("Could not write \"%1\": %2").arg(path, result.message));
+        return false;
+    }
+    m_writtenFiles.append(path);
+    return true;
+}
+
+bool BulkFileExporter::writeFieldFile(DataEntry* dataEntry, bool isPublic)
+{
+    auto* field = qobject_cast<FieldDataEntry*>(dataEntry);
+    if (!field)
+        return false;
+    const QString base = uniqueBaseName(field, QStringLiteral(".csv"));
+    const QVector<FieldSample> samples = FieldSample::of(field->fieldReadings());
+
+    FieldTextWriter comma(QByteArrayLiteral(","));
+    const bool commaSaved =
+        saveFile(base + QStringLiteral(".csv"), comma.document(samples, isPublic, true));
+    FieldTextWriter tab(QByteArrayLiteral("\t"));
+    const bool tabSaved =
+        saveFile(base + QStringLiteral(".tsv"), tab.document(samples, isPublic, true));
+    return commaSaved && tabSaved;
+}
+
+bool BulkFileExporter::writeAudioFile(DataEntry* dataEntry)
+{
+    auto* audio = qobject_cast<AudioDataEntry*>(dataEntry);
+    if (!audio)
+        return false;
+    const QString base = uniqueBaseName(audio, QStringLiteral(".wav"));
+    return saveFile(base + QStringLiteral(".wav"), audio->wavData());
+}
+
+QByteArray BulkFileExporter::writeFieldHeading(QByteArray data, QString separator, bool isPublic)
+{
+    FieldTextWriter(separator.toUtf8()).appendHeader(data, isPublic);
+    return data;
+}
+
+QByteArray BulkFileExporter::writeFieldReading(FieldReading* reading, QByteArray data,
+                                               QString separator)
+{
+    if (reading)
+        FieldTextWriter(separator.toUtf8()).appendLine(data, FieldSample::of(*reading));
+    return data;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "korvaneexport_global.h"
+
+#include "Device.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class DataEntry;
+
+class FieldReading;
+
+// Saves every recording of a meter into one folder. writeAll() has each recording read from the
+// meter afresh and writes, named after the recording's local start time T ("yyyyMMdd-HHmmss"):
+//
+//   field recording   T_data.csv and T_data.tsv   comma- and tab-separated text with backfill,
+//                                                 labelled by the session's limit (Pub or Occ)
+//   audio recording   T_audio.wav                 the recording's WAV image
+//
+// When T_data.csv (T_audio.wav) exists, the files take the first free name T_data_1, T_data_2,
+// ...; only the .csv name is tested, a .tsv of the chosen name is replaced. Names are built from
+// the time stamp alone, so files never land outside the folder.
+//
+// Every file is written whole or not at all (WholeFileWriter). A file that cannot be written, and
+// a recording that cannot be read (its read fails, the meter refuses or disconnects, the read
+// makes no progress for loadTimeout(), or it fails its header check) is reported through error()
+// (errorString() says which and why) and skipped; the others are still saved, and dataSaved()
+// ends every writeAll(), also one that saved nothing.
+//
+// writeAll() runs on the caller's thread (the entries' thread) and returns when it is done. While
+// it waits for a recording it runs a local event loop, so the device's replies, screen updates and
+// user input are handled meanwhile; it is not re-entrant.
+class KORVANEEXPORT_EXPORT BulkFileExporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How long a read may go without any reply from the meter before writeAll gives it up.
+    static constexpr int DefaultLoadTimeoutMs = 120000;
+
+    explicit BulkFileExporter(QObject* parent = nullptr);
+
+    // The URL's local path; a URL that is no local file gives the working directory.
+    Q_INVOKABLE void setFolder(QUrl folder);
+    // Each element must be a DataEntry; others are skipped. The entries are not owned.
+    Q_INVOKABLE void setDataEntries(QList<QObject*> dataEntries);
+    // The device to read the recordings with; anything that is not a Device leaves none.
+    Q_INVOKABLE void setDevice(QObject* deviceObject);
+    Q_INVOKABLE void writeAll();
+    Q_INVOKABLE QList<QObject*> dataEntries() const;
+
+    QDir folder() const { return m_folder; }
+    Device* device() const { return m_device.data(); }
+
+    // One recording's files, from what the entry holds now (no read). False if a file could not
+    // be written (reported through error()) or the entry is not of that type.
+    bool writeFieldFile(DataEntry* dataEntry, bool isPublic);
+    bool writeAudioFile(DataEntry* dataEntry);
+    // The header line, or one reading's line, appended to data with the given separator.
+    QByteArray writeFieldHeading(QByteArray data, QString separator, bool isPublic);
+    QByteArray writeFieldReading(FieldReading* reading, QByteArray data, QString separator);
+
+    // The files a first save of the entry into the folder writes (without a counter); empty for
+    // a recording of another type.
+    QStringList targetFiles(const DataEntry* dataEntry) const;
+    // The files written by the last writeAll (or since, by writeFieldFile and writeAudioFile).
+    QStringList writtenFiles() const { return m_writtenFiles; }
+    // The last error, one line; errorCount() counts those of the last writeAll.
+    QString errorString() const { return m_errorString; }
+    int errorCount() const { return m_errorCount; }
+
+    int loadTimeout() const { return m_loadTimeoutMs; }
+    void setLoadTimeout(int milliseconds) { m_loadTimeoutMs = milliseconds; }
+
+signals:
+    void dataSaved();
+    void error(QFile::FileError error);
+    // writeAll is about to read and save recording index (1-based) of count.
+    void progress(int index, int count);
+
+private:
+    enum class Load
+    {
+        Loaded,
+        Failed,
+        Refused,
+        Disconnected,
+        TimedOut,
+        Gone,
+    };
+
+    Load load(DataEntry* dataEntry);
+    void saveEntry(DataEntry* dataEntry);
+    // The base name (folder, "/", T and the ending) with the counter that frees extension.
+    QString uniqueBaseName(const DataEntry* dataEntry, const QString& extension) const;
+    bool saveFile(const QString& path, const QByteArray& data);
+    void fail(QFile::FileError error, const QString& message);
+
+    QDir m_folder;
+    QList<QObject*> m_dataEntries;
+    QPointer<Device> m_device;
+    int m_loadTimeoutMs = DefaultLoadTimeoutMs;
+    bool m_writing = false;
+    QStringList m_writtenFiles;
+    QString m_errorString;
+    int m_errorCount = 0;
+};

@@ -1,0 +1,34 @@
+#include "CharacterSeparatedExporter.h"
+
+#include "FieldReading.h"
+
+CharacterSeparatedExporter::CharacterSeparatedExporter(char separator, char terminator,
+                                                       QObject* parent)
+    : FieldDataExporter(parent), m_separator(separator), m_terminator(terminator),
+      m_writer(QByteArray(1, separator), terminator)
+{
+}
+
+CharacterSeparatedExporter::~CharacterSeparatedExporter()
+{
+    stopWorker();
+}
+
+QByteArray CharacterSeparatedExporter::writeHeaders(QByteArray data, bool isPublic)
+{
+    m_writer.appendHeader(data, isPublic);
+    return data;
+}
+
+QByteArray CharacterSeparatedExporter::writeFieldReading(FieldReading* reading, QByteArray data)
+{
+    if (reading)
+        m_writer.appendLine(data, FieldSample::of(*reading));
+    return data;
+}
+
+void CharacterSeparatedExporter::writeReadings(QByteArray& data,
+                                               const QVector<FieldSample>& samples, bool backfill)
+{
+    m_writer.appendLines(data, samples, backfill);
+}
