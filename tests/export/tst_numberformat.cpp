@@ -81,8 +81,7 @@ void NumberFormatTest::general6_data()
     QTest::newRow("binary noise") << 0.30000000000000004 << QByteArray("0.3");
     QTest::newRow("just below a tie") << 99999.95 << QByteArray("99999.9");
     QTest::newRow("code 0 occupational") << 200.0 << QByteArray("200");
-    QTest::newRow("code 30 occupational") << 200.0 * std::pow(10.0, -0.3)
-                                          << QByteArray("100.237");
+    QTest::newRow("code 30 occupational") << 200.0 * std::pow(10.0, -0.3) << QByteArray("100.237");
     QTest::newRow("code 254 public") << 1000.0 * std::pow(10.0, -2.54) << QByteArray("2.88403");
     QTest::newRow("large") << 1e21 << QByteArray("1e+21");
     QTest::newRow("tiny") << 1e-300 << QByteArray("1e-300");
@@ -197,8 +196,7 @@ void NumberFormatTest::timestampMatchesQt_data()
         << QDateTime(QDate(2026, 4, 30), QTime(21, 0), Qt::UTC) << 7 << 3000;
     QTest::newRow("a year end in long steps")
         << QDateTime(QDate(2026, 12, 31), QTime(20, 0), Qt::UTC) << 254 << 500;
-    QTest::newRow("leap day") << QDateTime(QDate(2028, 2, 28), QTime(22, 0), Qt::UTC) << 60
-                              << 200;
+    QTest::newRow("leap day") << QDateTime(QDate(2028, 2, 28), QTime(22, 0), Qt::UTC) << 60 << 200;
 }
 
 void NumberFormatTest::timestampMatchesQt()
@@ -234,10 +232,9 @@ void NumberFormatTest::timestampEdges()
     QCOMPARE(format.text(utc), QByteArray("2015/03/17 13:25:01"));
 
     QCOMPARE(format.text(QDateTime()), QByteArray());
-    for (const QDateTime& unusual :
-         {QDateTime(QDate(12345, 1, 2), QTime(3, 4, 5), Qt::UTC),
-          QDateTime(QDate(-44, 3, 15), QTime(12, 0), Qt::UTC),
-          QDateTime(QDate(999, 12, 31), QTime(23, 59, 59), Qt::UTC)})
+    for (const QDateTime& unusual : {QDateTime(QDate(12345, 1, 2), QTime(3, 4, 5), Qt::UTC),
+                                     QDateTime(QDate(-44, 3, 15), QTime(12, 0), Qt::UTC),
+                                     QDateTime(QDate(999, 12, 31), QTime(23, 59, 59), Qt::UTC)})
         QCOMPARE(format.text(unusual), unusual.toString(TimeFormat).toLatin1());
 }
 
