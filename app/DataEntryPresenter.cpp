@@ -1,0 +1,58 @@
+#include "DataEntryPresenter.h"
+
+#include "AudioDataEntry.h"
+#include "DataEntry.h"
+#include "FieldDataEntry.h"
+
+DataEntryPresenter::DataEntryPresenter(QObject* parent) : QObject(parent) {}
+
+DataEntryPresenter::PresenterMode DataEntryPresenter::mode() const
+{
+    if (!m_entry)
+        return Nothing;
+    switch (m_entry->type()) {
+    case DataEntry::Field:
+        return Field;
+    case DataEntry::Audio:
+        return Audio;
+    default:
+        return Unknown;
+    }
+}
+
+DataEntry* DataEntryPresenter::dataEntry() const
+{
+    return m_entry.data();
+}
+
+FieldDataEntry* DataEntryPresenter::fieldDataEntry() const
+{
+    return qobject_cast<FieldDataEntry*>(m_entry.data());
+}
+
+AudioDataEntry* DataEntryPresenter::audioDataEntry() const
+{
+    return qobject_cast<AudioDataEntry*>(m_entry.data());
+}
+
+void DataEntryPresenter::setDataEntry(DataEntry* dataEntry)
+{
+    disconnect(m_destroyedConnection);
+    m_entry = dataEntry;
+    // By the time destroyed() is emitted the weak pointer is already null, so the screens read
+    // Nothing when they follow the signal.
+    if (dataEntry)
+        m_destroyedConnection =
+            connect(dataEntry, &QObject::destroyed, this, &DataEntryPresenter::dataEntryChanged);
+    emit dataEntryChanged();
+}
+
+void DataEntryPresenter::setFieldDataEntry(FieldDataEntry* fieldDataEntry)
+{
+    setDataEntry(fieldDataEntry);
+}
+
+void DataEntryPresenter::setAudioDataEntry(AudioDataEntry* audioDataEntry)
+{
+    setDataEntry(audioDataEntry);
+}
