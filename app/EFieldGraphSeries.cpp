@@ -1,0 +1,10 @@
+#include "EFieldGraphSeries.h"
+
+#include "FieldReading.h"
+
+EFieldGraphSeries::EFieldGraphSeries(QObject* parent) : FieldGraphSeries(parent) {}
+
+double EFieldGraphSeries::readingValue(FieldReading* reading)
+{
+    return reading->EField();
+}

@@ -1,0 +1,10 @@
+#include "ExposureGraphSeries.h"
+
+#include "FieldReading.h"
+
+ExposureGraphSeries::ExposureGraphSeries(QObject* parent) : FieldGraphSeries(parent) {}
+
+double ExposureGraphSeries::readingValue(FieldReading* reading)
+{
+    return reading->MaxField();
+}

@@ -1,0 +1,10 @@
+#include "HFieldGraphSeries.h"
+
+#include "FieldReading.h"
+
+HFieldGraphSeries::HFieldGraphSeries(QObject* parent) : FieldGraphSeries(parent) {}
+
+double HFieldGraphSeries::readingValue(FieldReading* reading)
+{
+    return reading->HField();
+}
