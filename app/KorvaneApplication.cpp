@@ -1,0 +1,141 @@
+#include "KorvaneApplication.h"
+
+#include "korvane_build.h"
+
+// Types of the screens, by module.
+#include "AxisBase.h"
+#include "Chart.h"
+#include "ChartBase.h"
+#include "DateAxis.h"
+#include "GraphSeries.h"
+#include "LineGraph.h"
+#include "PercentAxis.h"
+#include "StringFormatAxis.h"
+
+#include "AudioDataEntry.h"
+#include "DataEntry.h"
+#include "DelayedMessage.h"
+#include "FieldDataEntry.h"
+#include "HIDDevice.h"
+#include "Message.h"
+#include "Version.h"
+
+#include "DeviceStatus.h"
+#include "Erase.h"
+#include "Reset.h"
+
+#include "BinaryFileExporter.h"
+#include "BulkFileExporter.h"
+#include "CommaSeparatedExporter.h"
+#include "TabSeparatedExporter.h"
+
+#include "AudiostreamPlayer.h"
+#include "Clipboard.h"
+#include "DataEntryPresenter.h"
+#include "EFieldGraphSeries.h"
+#include "ExposureGraphSeries.h"
+#include "HFieldGraphSeries.h"
+
+#include "HttpUpdateServer.h"
+#include "Update.h"
+#include "UpdateManager.h"
+
+#include "Logger.h"
+
+#include <QIcon>
+#include <QQmlContext>
+#include <QUrl>
+#include <QtQml>
+
+namespace {
+
+const char* const GraphUri = "quillon.graph";
+const char* const KorvaneUri = "quillon.korvane";
+const char* const PacketsUri = "quillon.korvane.packets";
+const char* const ExportUri = "quillon.korvane.export";
+const char* const UpdateUri = "quillon.update";
+constexpr int Major = 1;
+constexpr int Minor = 0;
+
+const char* const DataEntryMessage =
+    "DataEntries cannot be instantiated, they will be provided by the FetchDataEntries packet "
+    "type.";
+
+} // namespace
+
+KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QGuiApplication(argc, argv)
+{
+    m_logger = Logger::instance(QStringLiteral("Korvane.log"), this);
+    m_logger->setLogLevel(LogLevel);
+    setApplicationVersion(QStringLiteral(KORVANE_VERSION));
+    setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
+    setApplicationName(QStringLiteral("Korvane"));
+    setApplicationDisplayName(QStringLiteral("Korvane"));
+}
+
+KorvaneApplication::~KorvaneApplication() = default;
+
+bool KorvaneApplication::alreadyRunning()
+{
+    return false;
+}
+
+void KorvaneApplication::handleMessage(QString message)
+{
+    Q_UNUSED(message)
+}
+
+void KorvaneApplication::registerTypes()
+{
+    // clang-format off
+    qmlRegisterUncreatableType<ChartBase>(GraphUri, Major, Minor, "ChartBase", QStringLiteral("Cannot directly instantiate ChartBase abstract type."));
+    qmlRegisterType<Chart>(GraphUri, Major, Minor, "Chart");
+    qmlRegisterType<GraphSeries>(GraphUri, Major, Minor, "Series");
+    qmlRegisterType<LineGraph>(GraphUri, Major, Minor, "Line");
+    qmlRegisterUncreatableType<AxisBase>(GraphUri, Major, Minor, "AxisBase", QStringLiteral("Cannot directly instantiate AxisBase abstract type."));
+    qmlRegisterType<DateAxis>(GraphUri, Major, Minor, "DateAxis");
+    qmlRegisterType<PercentAxis>(GraphUri, Major, Minor, "PercentAxis");
+    qmlRegisterType<StringFormatAxis>(GraphUri, Major, Minor, "StringFormatAxis");
+
+    qmlRegisterType<Version>(KorvaneUri, Major, Minor, "Version");
+    qmlRegisterUncreatableType<Message>(KorvaneUri, Major, Minor, "Message", QStringLiteral("Message is an abstract class, instantiate specific packets from the quillon.korvane.packets namespace instead."));
+    qmlRegisterType<HIDDevice>(KorvaneUri, Major, Minor, "Device");
+    qmlRegisterType<DelayedMessage>(KorvaneUri, Major, Minor, "DelayedMessage");
+    qmlRegisterUncreatableType<DataEntry>(KorvaneUri, Major, Minor, "DataEntry", QString::fromLatin1(DataEntryMessage));
+    qmlRegisterUncreatableType<FieldDataEntry>(KorvaneUri, Major, Minor, "FieldDataEntry", QString::fromLatin1(DataEntryMessage));
+    qmlRegisterUncreatableType<AudioDataEntry>(KorvaneUri, Major, Minor, "AudioDataEntry", QString::fromLatin1(DataEntryMessage));
+
+    qmlRegisterType<Erase>(PacketsUri, Major, Minor, "Erase");
+    qmlRegisterType<Reset>(PacketsUri, Major, Minor, "Reset");
+    qmlRegisterType<DeviceStatus>(PacketsUri, Major, Minor, "DeviceStatus");
+
+    qmlRegisterType<CommaSeparatedExporter>(ExportUri, Major, Minor, "CSV");
+    qmlRegisterType<TabSeparatedExporter>(ExportUri, Major, Minor, "TSV");
+    qmlRegisterType<BinaryFileExporter>(ExportUri, Major, Minor, "BinaryFile");
+    qmlRegisterType<BulkFileExporter>(ExportUri, Major, Minor, "BulkFileExport");
+
+    qmlRegisterType<Clipboard>(KorvaneUri, Major, Minor, "Clipboard");
+    qmlRegisterType<EFieldGraphSeries>(KorvaneUri, Major, Minor, "EFieldGraph");
+    qmlRegisterType<HFieldGraphSeries>(KorvaneUri, Major, Minor, "HFieldGraph");
+    qmlRegisterType<ExposureGraphSeries>(KorvaneUri, Major, Minor, "ExposureGraph");
+    qmlRegisterType<DataEntryPresenter>(KorvaneUri, Major, Minor, "DataEntryPresenter");
+    qmlRegisterType<AudiostreamPlayer>(KorvaneUri, Major, Minor, "AudiostreamPlayer");
+
+    qmlRegisterType<UpdateManager>(UpdateUri, Major, Minor, "UpdateManager");
+    qmlRegisterType<HttpUpdateServer>(UpdateUri, Major, Minor, "HttpUpdateServer");
+    qmlRegisterUncreatableType<Update>(UpdateUri, Major, Minor, "Update", QStringLiteral("Cannot create an update object directly."));
+    // clang-format on
+}
+
+void KorvaneApplication::setContextProperties(QQmlContext* context)
+{
+    context->setContextProperty(QStringLiteral("version"), QStringLiteral(KORVANE_VERSION));
+    context->setContextProperty(QStringLiteral("gitTag"), QStringLiteral(KORVANE_SOURCE_REVISION));
+}
+
+void KorvaneApplication::loadMainWindow()
+{
+    registerTypes();
+    setContextProperties(m_engine.rootContext());
+    m_engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+}

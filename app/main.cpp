@@ -1,0 +1,13 @@
+#include "KorvaneApplication.h"
+#include "TerminationWatcher.h"
+
+int main(int argc, char** argv)
+{
+    KorvaneApplication application(argc, argv);
+    if (application.alreadyRunning())
+        return 0;
+
+    TerminationWatcher terminationWatcher;
+    application.loadMainWindow();
+    return application.exec();
+}
