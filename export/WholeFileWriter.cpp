@@ -18,6 +18,13 @@ WholeFileWriter::Result failure(QSaveFile& file, QFile::FileError fallback)
 
 WholeFileWriter::Result WholeFileWriter::write(const QString& path, const QByteArray& data)
 {
+    if (path.isEmpty()) {
+        // QSaveFile would call this a failed rename.
+        Result result;
+        result.error = QFile::OpenError;
+        result.message = QStringLiteral("no file name given");
+        return result;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failure(file, QFile::OpenError);
