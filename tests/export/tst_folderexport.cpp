@@ -1,0 +1,321 @@
+// The folder export end to end against the virtual meter: every recording read afresh and
+// written as a plain decode of the image expects, and the ways a read can end badly (the meter
+// unplugged, a read that fails, a read that makes no progress), each reported and skipped
+// without holding up the rest.
+
+#include "EntryFixture.h"
+#include "ReferenceDecode.h"
+#include "ScriptedTransport.h"
+#include "SimulatedTransport.h"
+#include "TestDevice.h"
+
+#include "BulkFileExporter.h"
+#include "KorvaneDevice.h"
+
+#include "ImageWriter.h"
+#include "MeterImage.h"
+#include "VirtualMeter.h"
+
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using ReferenceDecode::Recording;
+using SimulatedDevice = SimulatedTransport<KorvaneDevice>;
+
+namespace {
+
+constexpr int Bound = 30000;
+
+QVector<ImageWriter::Reading> randomReadings(int n, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QVector<ImageWriter::Reading> readings;
+    for (int i = 0; i < n; ++i)
+        readings.append({int(random.bounded(1, 255)), int(random.bounded(0, 255)),
+                         int(random.bounded(0, 255))});
+    return readings;
+}
+
+QByteArray randomCodes(int n, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray codes(n, '\0');
+    for (int i = 0; i < n; ++i)
+        codes[i] = char(random.bounded(0, 255));
+    return codes;
+}
+
+QDateTime utc(int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(hour, minute, 17), Qt::UTC);
+}
+
+// Newest first, as the catalogue lists them; one across the spring daylight-saving change.
+QList<Recording> sampleRecordings()
+{
+    return {{true, utc(3, 29, 0, 40), randomReadings(400, 1), {}},
+            {false, utc(3, 28, 9), {}, randomCodes(9000, 2)},
+            {true, utc(3, 27, 8), randomReadings(3000, 3), {}},
+            {true, utc(3, 26, 7), randomReadings(1, 4), {}}};
+}
+
+MeterImage imageOf(const QList<Recording>& recordings)
+{
+    MeterImage image;
+    ImageWriter writer(&image);
+    for (const Recording& r : recordings) {
+        QString error;
+        const bool ok = r.field ? writer.addFieldRecording(r.start, r.readings, &error)
+                                : writer.addAudioRecording(r.start, r.codes, &error);
+        if (!ok)
+            qFatal("test image: %s", qPrintable(error));
+    }
+    return image;
+}
+
+QMap<QString, QByteArray> filesIn(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(name, file.readAll());
+    }
+    return files;
+}
+
+// The names of the file whose contents differ, for a readable failure.
+QString differences(const QMap<QString, QByteArray>& actual,
+                    const QMap<QString, QByteArray>& expected)
+{
+    QStringList lines;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (!actual.contains(it.key()))
+            lines << QStringLiteral("missing %1").arg(it.key());
+        else if (actual.value(it.key()) != it.value())
+            lines << QStringLiteral("differs %1").arg(it.key());
+    }
+    for (const QString& name : actual.keys()) {
+        if (!expected.contains(name))
+            lines << QStringLiteral("unexpected %1").arg(name);
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+class FolderExportTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SimulatedDevice> m_device;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    bool attach(const MeterImage& image, SimulatorOptions options = {})
+    {
+        options.live = false;
+        m_device =
+            std::make_unique<SimulatedDevice>(std::make_unique<VirtualMeter>(image, options));
+        m_device->setIntervals(300, 20);
+        m_device->start();
+        return QTest::qWaitFor([&] { return m_device->hasAllHeaders(); }, Bound);
+    }
+
+    // Exchanges that the handshake and the catalogue walk take for this image.
+    int exchangesToCatalogue(const MeterImage& image)
+    {
+        if (!attach(image))
+            return -1;
+        const int count =
+            m_device->withMeter([](VirtualMeter* m) { return m->completedExchangeCount(); });
+        m_device.reset();
+        return count;
+    }
+
+    void exportAll(BulkFileExporter* exporter)
+    {
+        exporter->setDevice(m_device.get());
+        exporter->setDataEntries(m_device->dataEntries());
+        exporter->setFolder(QUrl::fromLocalFile(m_dir->path()));
+        exporter->writeAll();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("korvane.*.debug=false"));
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup()
+    {
+        m_device.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void savesEveryRecording_data()
+    {
+        QTest::addColumn<bool>("isPublic");
+        QTest::newRow("occupational meter") << false;
+        QTest::newRow("public meter") << true;
+    }
+
+    void savesEveryRecording()
+    {
+        QFETCH(bool, isPublic);
+        const QList<Recording> recordings = sampleRecordings();
+        SimulatorOptions options;
+        options.isPublic = isPublic;
+        QVERIFY(attach(imageOf(recordings), options));
+        QCOMPARE(m_device->dataEntries().size(), recordings.size());
+
+        BulkFileExporter exporter;
+        QSignalSpy saved(&exporter, &BulkFileExporter::dataSaved);
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+        QSignalSpy progress(&exporter, &BulkFileExporter::progress);
+        exportAll(&exporter);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(progress.size(), recordings.size());
+        QCOMPARE(progress.last(), (QList<QVariant>{4, 4}));
+
+        const auto expected = ReferenceDecode::files(recordings, isPublic);
+        const auto actual = filesIn(m_dir->path());
+        QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+
+        // Saving again numbers the new files; the first ones stay.
+        exportAll(&exporter);
+        QCOMPARE(failed.size(), 0);
+        const auto twice = filesIn(m_dir->path());
+        QCOMPARE(twice.size(), 2 * expected.size());
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            QString numbered = it.key();
+            numbered.insert(numbered.lastIndexOf('.'), QStringLiteral("_1"));
+            QCOMPARE(twice.value(it.key()), it.value());
+            QCOMPARE(twice.value(numbered), it.value());
+        }
+    }
+
+    void unpluggedMeterEndsTheExport()
+    {
+        const QList<Recording> recordings = sampleRecordings();
+        QVERIFY(attach(imageOf(recordings)));
+
+        BulkFileExporter exporter;
+        exporter.setLoadTimeout(Bound); // a missed disconnection would show as a time-out
+        QSignalSpy saved(&exporter, &BulkFileExporter::dataSaved);
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+        connect(&exporter, &BulkFileExporter::progress, this, [&](int index) {
+            if (index == 2)
+                m_device->plug(nullptr);
+        });
+        exportAll(&exporter);
+
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(failed.size(), 3);
+        for (const QList<QVariant>& error : failed)
+            QCOMPARE(error.at(0).value<QFile::FileError>(), QFile::ReadError);
+        const auto expected = ReferenceDecode::files(recordings.mid(0, 1), false);
+        const auto actual = filesIn(m_dir->path());
+        QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+    }
+
+    void failedReadIsSkipped()
+    {
+        const QList<Recording> recordings = sampleRecordings();
+        const MeterImage image = imageOf(recordings);
+
+        // Count the exchanges up to the catalogue and those of the first recording's read.
+        QVERIFY(attach(image));
+        auto exchanges = [&] {
+            return m_device->withMeter([](VirtualMeter* m) { return m->completedExchangeCount(); });
+        };
+        const int catalogue = exchanges();
+        auto* newest = qobject_cast<DataEntry*>(m_device->dataEntries().value(0));
+        QVERIFY(newest && newest->load(m_device.get(), true));
+        QVERIFY(QTest::qWaitFor([&] { return newest->isLoaded(); }, Bound));
+        const int firstRead = exchanges() - catalogue;
+        m_device.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Then the meter falls silent two exchanges into the second recording's read.
+        SimulatorOptions options;
+        options.stallAfter = catalogue + firstRead + 2;
+        QVERIFY(attach(image, options));
+        BulkFileExporter exporter;
+        exporter.setLoadTimeout(Bound); // the link's own time-out must end the read
+        QSignalSpy saved(&exporter, &BulkFileExporter::dataSaved);
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+        exportAll(&exporter);
+
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(failed.size(), 3);
+        for (const QList<QVariant>& error : failed)
+            QCOMPARE(error.at(0).value<QFile::FileError>(), QFile::ReadError);
+        const auto expected = ReferenceDecode::files(recordings.mid(0, 1), false);
+        const auto actual = filesIn(m_dir->path());
+        QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+    }
+
+    void slowReadIsNoTimeOut()
+    {
+        // A read that takes far longer than the time-out, but with a reply every few ms.
+        const QList<Recording> recordings = {{true, utc(5, 1, 9), randomReadings(3000, 9), {}}};
+        const MeterImage image = imageOf(recordings);
+        QVERIFY(attach(image));
+        auto exchanges = [&] {
+            return m_device->withMeter([](VirtualMeter* m) { return m->completedExchangeCount(); });
+        };
+        const int catalogue = exchanges();
+        auto* entry = qobject_cast<DataEntry*>(m_device->dataEntries().value(0));
+        QVERIFY(entry && entry->load(m_device.get(), true));
+        QVERIFY(QTest::qWaitFor([&] { return entry->isLoaded(); }, Bound));
+        const int read = exchanges() - catalogue;
+        m_device.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        SimulatorOptions options;
+        options.delayMs = qMax(2, 2000 / qMax(1, read)); // the read takes 2 s or more
+        QVERIFY(attach(image, options));
+        BulkFileExporter exporter;
+        exporter.setLoadTimeout(600);
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+        exportAll(&exporter);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(filesIn(m_dir->path()), ReferenceDecode::files(recordings, false));
+    }
+
+    void noProgressTimesOut()
+    {
+        // A device that never runs its worker: the read is queued and nothing ever answers.
+        ScriptedTransport<TestDevice> device;
+        auto first = EntryFixture::fieldEntry(utc(3, 1, 10), false, {});
+        auto second = EntryFixture::fieldEntry(utc(3, 2, 10), false, {});
+        BulkFileExporter exporter;
+        exporter.setLoadTimeout(200);
+        exporter.setDevice(&device);
+        exporter.setDataEntries({first.get(), second.get()});
+        exporter.setFolder(QUrl::fromLocalFile(m_dir->path()));
+        QSignalSpy saved(&exporter, &BulkFileExporter::dataSaved);
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+        exporter.writeAll();
+
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.at(0).at(0).value<QFile::FileError>(), QFile::TimeOutError);
+        QVERIFY(exporter.errorString().contains(QLatin1String("stopped answering")));
+        QVERIFY(filesIn(m_dir->path()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(FolderExportTest)
+#include "tst_folderexport.moc"
