@@ -355,9 +355,13 @@ Device::ErrorCode Device::sendReceivePacket(Message* message)
         message->onSendFailed(Message::ErrorCode(result), this);
         return result;
     }
+    // A message without a reply is done once its sent notification has run, and its owner may
+    // destroy it from then on (a restart or an erase ends the session there, and the owner
+    // deletes its command when it hears of it): ask before, never touch it after.
+    const bool expectsResponse = message->expectsResponse();
     emit sent(message);
     message->onSent(this);
-    if (!message->expectsResponse())
+    if (!expectsResponse)
         return Success;
 
     // Reports with a foreign command code are read past; a peer that sends nothing but those

@@ -114,6 +114,33 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(log.events(), QStringList({"note.sent"}), Bound);
     }
 
+    void messageWithoutReplyMayBeDestroyedOnceSent()
+    {
+        // A restart or an erase ends the session in its sent notification, and its owner deletes
+        // it on hearing of that; here the notification destroys the message itself, the earliest
+        // its owner may. The device must not touch the message afterwards (AddressSanitizer
+        // reports the use after free that this once was).
+        class SelfEnding : public Message
+        {
+        public:
+            explicit SelfEnding(bool* destroyed) : Message(8, false), m_destroyed(destroyed) {}
+            ~SelfEnding() override { *m_destroyed = true; }
+            void onSent(Device* device) override
+            {
+                Message::onSent(device);
+                delete this;
+            }
+
+        private:
+            bool* m_destroyed;
+        };
+        auto device = makeDevice();
+        bool destroyed = false;
+        QCOMPARE(device->exchange(new SelfEnding(&destroyed)), Device::Success);
+        QVERIFY(destroyed);
+        QCOMPARE(device->writtenCommands(), QList<int>({8}));
+    }
+
     void foreignEchoIsReadPast()
     {
         auto device = makeDevice();
