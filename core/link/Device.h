@@ -41,7 +41,9 @@ public:
     };
     Q_ENUM(ErrorCode)
 
-    enum MemoryType
+    // A fixed underlying type: a memory type read from outside (a command line, a caller's
+    // number) may hold any value, and the reads warn about the ones they do not know.
+    enum MemoryType : int
     {
         FLASH = 1,
         EEPROM = 2,

@@ -117,7 +117,9 @@ void BootloaderInfo::setupDeviceMemoryRegions(Device* device)
 
     for (const MemoryRegion& record : m_memoryRegions) {
         MemoryRegion region = record;
-        region.size = std::min<uint32_t>(region.size, MemoryBlock::MaximumSize);
+        // The record is packed: read its size by value, never through a reference to it.
+        const uint32_t size = region.size;
+        region.size = std::min<uint32_t>(size, MemoryBlock::MaximumSize);
 
         switch (region.type) {
         case ProgramMemory:
