@@ -301,7 +301,14 @@ private slots:
         // With a link delay like a real one's, the long recording takes seconds to read.
         attach(meterOf(imageOf(sampleRecordings()), false, false, 1));
         QVERIFY(waitForCatalogue());
-        auto big = entries<FieldDataEntry>().at(1); // the 40000-reading recording
+        // The 40000-reading recording (newest first, it is the third field entry; the second
+        // holds a single reading, which a read can finish before the meter is gone).
+        FieldDataEntry* big = nullptr;
+        for (FieldDataEntry* e : entries<FieldDataEntry>()) {
+            if (e->dateTime() == utc(10, 9))
+                big = e;
+        }
+        QVERIFY(big);
         QCOMPARE(big->fieldReadings().size(), 0);
         QSignalSpy loading(big, &DataEntry::loadingChanged);
         QVERIFY(big->load(m_device.get()));
