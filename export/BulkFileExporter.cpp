@@ -3,14 +3,12 @@
 #include "AudioDataEntry.h"
 #include "DataEntry.h"
 #include "Device.h"
+#include "EntryLoader.h"
 #include "FieldDataEntry.h"
 #include "FieldReading.h"
 #include "FieldSample.h"
 #include "FieldTextWriter.h"
 #include "WholeFileWriter.h"
-
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
@@ -115,29 +113,11 @@ void BulkFileExporter::saveEntry(DataEntry* dataEntry)
         return;
     const QString what = describe(dataEntry);
     QPointer<DataEntry> guard(dataEntry);
-    switch (load(dataEntry)) {
-    case Load::Loaded:
-        break;
-    case Load::Refused:
-        fail(QFile::ReadError, QStringLiteral("Could not save %1: the meter could not be asked "
-                                              "for it.")
-                                   .arg(what));
-        return;
-    case Load::Failed:
-        fail(QFile::ReadError,
-             QStringLiteral("Could not save %1: reading it from the meter failed.").arg(what));
-        return;
-    case Load::Disconnected:
-        fail(QFile::ReadError,
-             QStringLiteral("Could not save %1: the meter was disconnected.").arg(what));
-        return;
-    case Load::TimedOut:
-        fail(QFile::TimeOutError,
-             QStringLiteral("Could not save %1: the meter stopped answering.").arg(what));
-        return;
-    case Load::Gone:
-        fail(QFile::ReadError,
-             QStringLiteral("Could not save %1: it went away while it was read.").arg(what));
+    const EntryLoader::Outcome outcome =
+        EntryLoader::load(dataEntry, m_device, true, m_loadTimeoutMs);
+    if (outcome != EntryLoader::Outcome::Loaded) {
+        fail(outcome == EntryLoader::Outcome::TimedOut ? QFile::TimeOutError : QFile::ReadError,
+             QStringLiteral("Could not save %1: %2.").arg(what, EntryLoader::reason(outcome)));
         return;
     }
     if (!guard || !m_device)
@@ -152,50 +132,6 @@ void BulkFileExporter::saveEntry(DataEntry* dataEntry)
         writeFieldFile(dataEntry, m_device->isPublic());
     else
         writeAudioFile(dataEntry);
-}
-
-BulkFileExporter::Load BulkFileExporter::load(DataEntry* dataEntry)
-{
-    QPointer<DataEntry> entry(dataEntry);
-    Load outcome = Load::Loaded;
-    bool waiting = true;
-    QEventLoop loop;
-    auto finish = [&](Load result) {
-        if (!waiting)
-            return;
-        waiting = false;
-        outcome = result;
-        loop.quit();
-    };
-    // The read is over when the entry leaves the loading state: loaded, or not loaded when the
-    // read failed at the link.
-    auto settle = [&] {
-        if (entry && !entry->isLoading())
-            finish(entry->isLoaded() ? Load::Loaded : Load::Failed);
-    };
-
-    QTimer stalled;
-    stalled.setSingleShot(true);
-    stalled.setInterval(m_loadTimeoutMs);
-    QObject::connect(&stalled, &QTimer::timeout, &loop, [&] { finish(Load::TimedOut); });
-    // Every reply of the meter is progress: a long recording takes many of them.
-    QObject::connect(m_device, &Device::received, &stalled, [&] { stalled.start(); });
-    QObject::connect(m_device, &Device::disconnected, &loop, [&] { finish(Load::Disconnected); });
-    QObject::connect(m_device, &QObject::destroyed, &loop, [&] { finish(Load::Disconnected); });
-    QObject::connect(dataEntry, &DataEntry::loadingChanged, &loop, settle);
-    QObject::connect(dataEntry, &DataEntry::loaded, &loop, settle);
-    QObject::connect(dataEntry, &QObject::destroyed, &loop, [&] { finish(Load::Gone); });
-
-    if (!dataEntry->load(m_device, true))
-        return Load::Refused;
-    // load() itself announces the loading state, which settles nothing; a read that was under
-    // way already is waited for like a new one.
-    settle();
-    if (waiting) {
-        stalled.start();
-        loop.exec(QEventLoop::AllEvents);
-    }
-    return outcome;
 }
 
 QString BulkFileExporter::uniqueBaseName(const DataEntry* dataEntry, const QString& extension) const

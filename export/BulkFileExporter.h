@@ -87,17 +87,6 @@ signals:
     void progress(int index, int count);
 
 private:
-    enum class Load
-    {
-        Loaded,
-        Failed,
-        Refused,
-        Disconnected,
-        TimedOut,
-        Gone,
-    };
-
-    Load load(DataEntry* dataEntry);
     void saveEntry(DataEntry* dataEntry);
     // The base name (folder, "/", T and the ending) with the counter that frees extension.
     QString uniqueBaseName(const DataEntry* dataEntry, const QString& extension) const;

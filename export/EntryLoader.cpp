@@ -1,0 +1,77 @@
+#include "EntryLoader.h"
+
+#include "DataEntry.h"
+#include "Device.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+EntryLoader::Outcome EntryLoader::load(DataEntry* dataEntry, Device* device, bool force,
+                                       int timeoutMs)
+{
+    if (!dataEntry)
+        return Outcome::Gone;
+    if (!device)
+        return Outcome::Disconnected;
+
+    QPointer<DataEntry> entry(dataEntry);
+    Outcome outcome = Outcome::Loaded;
+    bool waiting = true;
+    QEventLoop loop;
+    auto finish = [&](Outcome result) {
+        if (!waiting)
+            return;
+        waiting = false;
+        outcome = result;
+        loop.quit();
+    };
+    // The read is over when the entry leaves the loading state: loaded, or not loaded when the
+    // read failed at the link.
+    auto settle = [&] {
+        if (entry && !entry->isLoading())
+            finish(entry->isLoaded() ? Outcome::Loaded : Outcome::Failed);
+    };
+
+    QTimer stalled;
+    stalled.setSingleShot(true);
+    stalled.setInterval(timeoutMs);
+    QObject::connect(&stalled, &QTimer::timeout, &loop, [&] { finish(Outcome::TimedOut); });
+    // Every reply of the meter is progress: a long recording takes many of them.
+    QObject::connect(device, &Device::received, &stalled, [&] { stalled.start(); });
+    QObject::connect(device, &Device::disconnected, &loop, [&] { finish(Outcome::Disconnected); });
+    QObject::connect(device, &QObject::destroyed, &loop, [&] { finish(Outcome::Disconnected); });
+    QObject::connect(dataEntry, &DataEntry::loadingChanged, &loop, settle);
+    QObject::connect(dataEntry, &DataEntry::loaded, &loop, settle);
+    QObject::connect(dataEntry, &QObject::destroyed, &loop, [&] { finish(Outcome::Gone); });
+
+    if (!dataEntry->load(device, force))
+        return Outcome::Refused;
+    // load() itself announces the loading state, which settles nothing; a read that was under
+    // way already is waited for like a new one, and a loaded entry without force is done.
+    settle();
+    if (waiting) {
+        stalled.start();
+        loop.exec(QEventLoop::AllEvents);
+    }
+    return outcome;
+}
+
+QString EntryLoader::reason(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Loaded:
+        return QString();
+    case Outcome::Refused:
+        return QStringLiteral("the meter could not be asked for it");
+    case Outcome::Failed:
+        return QStringLiteral("reading it from the meter failed");
+    case Outcome::Disconnected:
+        return QStringLiteral("the meter was disconnected");
+    case Outcome::TimedOut:
+        return QStringLiteral("the meter stopped answering");
+    case Outcome::Gone:
+        return QStringLiteral("it went away while it was read");
+    }
+    return QString();
+}
