@@ -120,8 +120,13 @@ void BulkFileExporter::saveEntry(DataEntry* dataEntry)
              QStringLiteral("Could not save %1: %2.").arg(what, EntryLoader::reason(outcome)));
         return;
     }
-    if (!guard || !m_device)
+    if (!guard || !m_device) {
+        fail(QFile::ReadError,
+             QStringLiteral("Could not save %1: %2.")
+                 .arg(what, EntryLoader::reason(guard ? EntryLoader::Outcome::Disconnected
+                                                      : EntryLoader::Outcome::Gone)));
         return;
+    }
     if (!dataEntry->isValid()) {
         // Its readings would be those of an earlier read, or none: not the recording.
         fail(QFile::ReadError,

@@ -266,6 +266,28 @@ private slots:
         QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
     }
 
+    void recordingWithBadHeaderIsSkipped()
+    {
+        // The catalogue lists the second recording in memory (the field area's second) a second
+        // later than its own header says: it loads, but not valid.
+        const QList<Recording> recordings = sampleRecordings();
+        SimulatorOptions options;
+        options.corruptHeader = 2;
+        QVERIFY(attach(imageOf(recordings), options));
+        BulkFileExporter exporter;
+        QSignalSpy saved(&exporter, &BulkFileExporter::dataSaved);
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+        exportAll(&exporter);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(exporter.errorString().contains(QLatin1String("did not match its header")),
+                 qPrintable(exporter.errorString()));
+        const auto expected =
+            ReferenceDecode::files({recordings[0], recordings[1], recordings[3]}, false);
+        const auto actual = filesIn(m_dir->path());
+        QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+    }
+
     void slowReadIsNoTimeOut()
     {
         // A read that takes far longer than the time-out, but with a reply every few ms.
