@@ -9,6 +9,16 @@
 
 FetchDataEntries::FetchDataEntries(QObject* parent) : Message(13, true, parent)
 {
+    // An entry is the catalogue's from the moment the walk finds it: its end is tied to the
+    // catalogue's at once, on the worker thread. An entry still on its way to addDataEntry when
+    // the catalogue goes (the session destroyed in the middle of a walk) is deleted with it.
+    QObject::connect(
+        &m_headerRead, &ReadHeader::dataEntryRead, this,
+        [this](DataEntry* entry) {
+            QObject::connect(this, &QObject::destroyed, entry, &QObject::deleteLater,
+                             Qt::UniqueConnection);
+        },
+        Qt::DirectConnection);
     QObject::connect(&m_headerRead, &ReadHeader::dataEntryRead, this,
                      &FetchDataEntries::addDataEntry);
 }
@@ -62,7 +72,7 @@ void FetchDataEntries::addDataEntry(DataEntry* entry)
 {
     if (!entry)
         return;
-    QObject::connect(this, &QObject::destroyed, entry, &QObject::deleteLater);
+    QObject::connect(this, &QObject::destroyed, entry, &QObject::deleteLater, Qt::UniqueConnection);
     const qint64 key = entry->sortOrder();
     {
         QMutexLocker locker(&m_entriesLock);

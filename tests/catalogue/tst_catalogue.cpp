@@ -10,6 +10,7 @@
 #include "FetchDataEntries.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -147,6 +148,31 @@ private slots:
         catalogue.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(gone.count(), 1);
+    }
+
+    void entryOnItsWayGoesWithTheCatalogue()
+    {
+        // The walk runs on the worker, the catalogue lives here: a found entry reaches the list
+        // through a queued call. If the catalogue goes first (the session destroyed in the
+        // middle of a walk), that call never runs; the entry must go with the catalogue anyway.
+        script({{0xF0400000, 1, 0xF0000008, stampAt(10)}});
+        auto catalogue = std::make_unique<FetchDataEntries>();
+        QPointer<DataEntry> found;
+        auto* headerRead = catalogue->findChild<ReadHeader*>();
+        QVERIFY(headerRead);
+        connect(
+            headerRead, &ReadHeader::dataEntryRead, this,
+            [&found](DataEntry* entry) { found = entry; }, Qt::DirectConnection);
+        std::unique_ptr<QThread> worker(
+            QThread::create([&] { m_device->exchange(catalogue.get()); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QVERIFY(found);
+        QVERIFY(catalogue->dataEntries().isEmpty()); // the queued call has not run
+
+        catalogue.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!found);
     }
 
     void refreshKeepsTheListAndResetForgetsIt()
