@@ -136,6 +136,10 @@ void tst_DeviceDiagnostics::missingBlockIsReportedAndTheRunGoesOn()
         finished = device->wait(10000);
         lines = readLines(outputPath);
     }
+    // The catalogues and their recordings go with a deferred delete once the device is gone;
+    // run it, as the program's event loop would.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(finished);
     QVERIFY2(reported, qPrintable(lines.join(QLatin1Char('\n'))));
 
