@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of korvane-cli:
+//
+//   korvane-cli [--timeout SECONDS] [--load] [-v] list
+//   korvane-cli [--timeout SECONDS] [--new-only] [-v] save FOLDER
+//
+// parse() handles --help and --version itself (it prints and ends the program, status 0).
+struct CliOptions
+{
+    enum class Command
+    {
+        List,
+        Save,
+    };
+
+    static constexpr int DefaultTimeoutSeconds = 30;
+
+    Command command = Command::List;
+    QString folder;
+    int timeoutSeconds = DefaultTimeoutSeconds; // 0: wait for ever
+    bool load = false;
+    bool newOnly = false;
+    bool verbose = false;
+
+    // On a bad command line returns false with a one-line reason in error.
+    static bool parse(const QStringList& arguments, CliOptions* out, QString* error);
+};

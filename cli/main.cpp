@@ -1,0 +1,67 @@
+// korvane-cli: the meter's recordings from a script. Lists them, or saves them all into a folder
+// as the desktop program's Export does; --help tells the rest.
+
+#include "CliOptions.h"
+#include "MeterCli.h"
+
+#include "korvane_build.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+bool g_verbose = false;
+
+// The link and the libraries log through Qt. Without --verbose only critical messages reach
+// the user (the one-line reasons are the program's own); with it, everything.
+void logToStderr(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!g_verbose && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    const char* kind = "";
+    switch (type) {
+    case QtDebugMsg:
+        kind = "debug: ";
+        break;
+    case QtInfoMsg:
+        kind = "info: ";
+        break;
+    case QtWarningMsg:
+        kind = "warning: ";
+        break;
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        kind = "error: ";
+        break;
+    }
+    const QByteArray category =
+        g_verbose && context.category && qstrcmp(context.category, "default") != 0
+            ? QByteArray(context.category) + ": "
+            : QByteArray();
+    std::fprintf(stderr, "korvane-cli: %s%s%s\n", kind, category.constData(),
+                 message.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korvane-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1 (%2)").arg(
+        QStringLiteral(KORVANE_VERSION), QStringLiteral(KORVANE_SOURCE_REVISION).left(12)));
+    qInstallMessageHandler(logToStderr);
+
+    CliOptions options;
+    QString error;
+    if (!CliOptions::parse(QCoreApplication::arguments(), &options, &error)) {
+        std::fprintf(stderr, "korvane-cli: %s\n", error.toLocal8Bit().constData());
+        return MeterCli::BadCommandLine;
+    }
+    g_verbose = options.verbose;
+    MeterCli cli(options);
+    return cli.run();
+}
