@@ -117,6 +117,10 @@ void AudiostreamPlayer::play(QByteArray audioData)
     m_samples.clear();
     m_samples.append(audioData);
     qDebug("Audio data: %d bytes, %d samples", m_samples.size(), m_samples.size() / 2);
+    // An empty clip plays one sample of silence. Qt's PulseAudio output never reports running
+    // dry on a source that was empty from the start, so the player would claim to play for ever.
+    if (m_samples.isEmpty())
+        m_samples.append(2, '\0');
     m_output->start(m_buffer);
 }
 
