@@ -44,8 +44,7 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
         QStringLiteral("new-only"),
         QStringLiteral("save: skip recordings whose files are in FOLDER already."));
     const QCommandLineOption verbose(
-        {QStringLiteral("v"), QStringLiteral("verbose")},
-        QStringLiteral("Show the link's warnings and debug messages."));
+        QStringLiteral("verbose"), QStringLiteral("Show the link's warnings and debug messages."));
     parser.addOptions({timeout, load, newOnly, verbose});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or save"));
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("save: the folder"),

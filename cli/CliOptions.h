@@ -5,8 +5,8 @@
 
 // The command line of korvane-cli:
 //
-//   korvane-cli [--timeout SECONDS] [--load] [-v] list
-//   korvane-cli [--timeout SECONDS] [--new-only] [-v] save FOLDER
+//   korvane-cli [--timeout SECONDS] [--load] [--verbose] list
+//   korvane-cli [--timeout SECONDS] [--new-only] [--verbose] save FOLDER
 //
 // parse() handles --help and --version itself (it prints and ends the program, status 0).
 struct CliOptions

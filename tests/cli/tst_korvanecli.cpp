@@ -1,0 +1,403 @@
+// korvane-cli as a process against a virtual meter that holds an image this test wrote: the
+// files of `save` against a plain decode of what went into the image, `--new-only`, `list`,
+// unwritable targets, a read that fails, no meter, and bad command lines.
+
+#include "ReferenceDecode.h"
+#include "SimulatedTransport.h"
+
+#include "KorvaneDevice.h"
+
+#include "ImageWriter.h"
+#include "MeterImage.h"
+#include "VirtualMeter.h"
+
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using ReferenceDecode::Recording;
+
+namespace {
+
+constexpr int Bound = 90000; // ms for one run of the program
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QStringList errLines() const
+    {
+        return QString::fromLocal8Bit(err).split('\n', Qt::SkipEmptyParts);
+    }
+    QStringList outLines() const
+    {
+        return QString::fromLocal8Bit(out).split('\n', Qt::SkipEmptyParts);
+    }
+};
+
+// Runs the program (through `program` when given, e.g. a shell) with the meter spec; a run that
+// does not end in time is killed and counts as failed.
+Run run(const QString& meter, const QStringList& arguments, const QString& program = QString(),
+        const QStringList& programArguments = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVANE_SIMULATOR"), meter);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    if (program.isEmpty())
+        process.start(QStringLiteral(KORVANE_CLI), arguments);
+    else
+        process.start(program,
+                      programArguments + QStringList{QStringLiteral(KORVANE_CLI)} + arguments);
+    Run result;
+    if (!process.waitForFinished(Bound)) {
+        process.kill();
+        process.waitForFinished(5000);
+        result.err = "did not finish in time: " + process.readAllStandardError();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QVector<ImageWriter::Reading> randomReadings(int n, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QVector<ImageWriter::Reading> readings;
+    for (int i = 0; i < n; ++i)
+        readings.append({int(random.bounded(1, 255)), int(random.bounded(0, 255)),
+                         int(random.bounded(0, 255))});
+    return readings;
+}
+
+QByteArray randomCodes(int n, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray codes(n, '\0');
+    for (int i = 0; i < n; ++i)
+        codes[i] = char(random.bounded(0, 255));
+    return codes;
+}
+
+QDateTime utc(int month, int day, int hour, int minute)
+{
+    return QDateTime(QDate(2026, month, day), QTime(hour, minute, 42), Qt::UTC);
+}
+
+// Newest first, as the meter lists them; one across the autumn daylight-saving change, one of a
+// single reading, one with its first reading at the stamp itself.
+QList<Recording> sampleRecordings()
+{
+    QVector<ImageWriter::Reading> atStart = randomReadings(50, 5);
+    atStart[0].step = 0;
+    return {{true, utc(10, 25, 0, 10), randomReadings(600, 1), {}},
+            {false, utc(10, 24, 18, 0), {}, randomCodes(12000, 2)},
+            {true, utc(10, 24, 9, 30), randomReadings(4000, 3), {}},
+            {false, utc(10, 23, 7, 0), {}, randomCodes(800, 4)},
+            {true, utc(10, 22, 6, 5), atStart, {}},
+            {true, utc(10, 21, 6, 0), randomReadings(1, 6), {}}};
+}
+
+QMap<QString, QByteArray> filesIn(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(name, file.readAll());
+    }
+    return files;
+}
+
+QString differences(const QMap<QString, QByteArray>& actual,
+                    const QMap<QString, QByteArray>& expected)
+{
+    QStringList lines;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (!actual.contains(it.key()))
+            lines << QStringLiteral("missing %1").arg(it.key());
+        else if (actual.value(it.key()) != it.value())
+            lines << QStringLiteral("differs %1").arg(it.key());
+    }
+    for (const QString& name : actual.keys()) {
+        if (!expected.contains(name))
+            lines << QStringLiteral("unexpected %1").arg(name);
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+class KorvaneCliTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QList<Recording> m_recordings;
+    QList<quint32> m_addresses;
+    QString m_image;
+
+    QString folder(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase();
+    void saveWritesEveryRecording_data();
+    void saveWritesEveryRecording();
+    void newOnlySkipsWhatIsSaved();
+    void listShowsEveryRecording();
+    void unwritableTargets();
+    void failedReadFailsTheRun();
+    void noMeter();
+    void commandLine_data();
+    void commandLine();
+};
+
+void KorvaneCliTest::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QLoggingCategory::setFilterRules(QStringLiteral("korvane.*.debug=false"));
+    QVERIFY(m_dir.isValid());
+    m_recordings = sampleRecordings();
+    MeterImage image;
+    ImageWriter writer(&image);
+    for (const Recording& r : m_recordings) {
+        QString error;
+        quint32 address = 0;
+        const bool ok = r.field ? writer.addFieldRecording(r.start, r.readings, &error, &address)
+                                : writer.addAudioRecording(r.start, r.codes, &error, &address);
+        QVERIFY2(ok, qPrintable(error));
+        m_addresses.append(address);
+    }
+    m_image = m_dir.filePath(QStringLiteral("meter.bin"));
+    QString error;
+    QVERIFY2(image.save(m_image, &error), qPrintable(error));
+}
+
+void KorvaneCliTest::saveWritesEveryRecording_data()
+{
+    QTest::addColumn<bool>("isPublic");
+    QTest::newRow("occupational meter") << false;
+    QTest::newRow("public meter") << true;
+}
+
+void KorvaneCliTest::saveWritesEveryRecording()
+{
+    QFETCH(bool, isPublic);
+    const QString target = folder(isPublic ? "public/new" : "occupational");
+    const QString meter = m_image + (isPublic ? ",public" : "");
+    const Run saved = run(meter, {QStringLiteral("save"), target});
+    QVERIFY2(saved.exitCode == 0, saved.err.constData());
+    QCOMPARE(saved.err, QByteArray()); // not a terminal: no progress
+
+    const auto expected = ReferenceDecode::files(m_recordings, isPublic);
+    const auto actual = filesIn(target);
+    QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+    // Standard output names every file written.
+    QStringList listed;
+    for (const QString& line : saved.outLines())
+        listed << QFileInfo(line).fileName();
+    listed.sort();
+    QCOMPARE(listed, QStringList(expected.keys()));
+}
+
+void KorvaneCliTest::newOnlySkipsWhatIsSaved()
+{
+    const QString target = folder(QStringLiteral("nightly"));
+    QCOMPARE(run(m_image, {"save", "--new-only", target}).exitCode, 0);
+    const auto first = filesIn(target);
+    QCOMPARE(first, ReferenceDecode::files(m_recordings, false));
+
+    // Nothing new: nothing written, nothing said.
+    const Run again = run(m_image, {"save", "--new-only", target});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out, QByteArray());
+    QCOMPARE(again.err, QByteArray());
+    QCOMPARE(filesIn(target), first);
+
+    // A recording with a file missing counts as not saved, and is saved again.
+    const QString stem =
+        m_recordings[2].start.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QVERIFY(QFile::remove(QDir(target).filePath(stem + "_data.tsv")));
+    const Run repair = run(m_image, {"save", "--new-only", target});
+    QCOMPARE(repair.exitCode, 0);
+    QCOMPARE(repair.outLines().size(), 2);
+    const auto repaired = filesIn(target);
+    QCOMPARE(repaired.size(), first.size() + 1);
+    QCOMPARE(repaired.value(stem + "_data_1.csv"), first.value(stem + "_data.csv"));
+    QCOMPARE(repaired.value(stem + "_data_1.tsv"), first.value(stem + "_data.tsv"));
+
+    // Without --new-only everything is saved again, under numbered names.
+    const Run all = run(m_image, {"save", target});
+    QCOMPARE(all.exitCode, 0);
+    QCOMPARE(filesIn(target).size(), repaired.size() + first.size());
+}
+
+void KorvaneCliTest::listShowsEveryRecording()
+{
+    QStringList plain, loaded;
+    for (int i = 0; i < m_recordings.size(); ++i) {
+        const Recording& r = m_recordings[i];
+        const QString line =
+            QStringLiteral("%1  %2  %3  0x%4")
+                .arg(r.field ? "field" : "audio",
+                     r.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                     r.start.toString(Qt::ISODate))
+                .arg(m_addresses[i], 8, 16, QLatin1Char('0'));
+        plain << line;
+        if (r.field) {
+            loaded << line + QStringLiteral("  %1 readings").arg(r.readings.size());
+        } else {
+            const int samples = r.codes.size() >= 1500 ? r.codes.size() - 1500 : r.codes.size();
+            loaded << line + QStringLiteral("  %1 s").arg(samples / 7000.0, 0, 'f', 3);
+        }
+    }
+    const Run list = run(m_image, {"list"});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.outLines(), plain);
+    const Run withSizes = run(m_image, {"list", "--load"});
+    QCOMPARE(withSizes.exitCode, 0);
+    QCOMPARE(withSizes.outLines(), loaded);
+}
+
+void KorvaneCliTest::unwritableTargets()
+{
+    // Below a regular file no folder can be made, whoever runs the program.
+    QFile plain(folder(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const Run below = run(m_image, {"save", folder(QStringLiteral("plain/target"))});
+    QCOMPARE(below.exitCode, 1);
+    QCOMPARE(below.errLines().size(), 1);
+    QVERIFY2(below.err.startsWith("korvane-cli: "), below.err.constData());
+    QCOMPARE(below.out, QByteArray());
+
+    // A disk that fills up, as a file size limit of the process: the small files are written
+    // whole, the large ones not at all, and the run fails.
+    const QString target = folder(QStringLiteral("full"));
+    const Run full = run(
+        m_image, {"save", target}, QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 64 && exec \"$0\" \"$@\"")});
+    QCOMPARE(full.exitCode, 1);
+    QCOMPARE(full.errLines().size(), 1);
+    QVERIFY2(full.err.contains("File too large"), full.err.constData());
+    const auto expected = ReferenceDecode::files(m_recordings, false);
+    const auto actual = filesIn(target);
+    QVERIFY(!actual.isEmpty());
+    QVERIFY(actual.size() < expected.size());
+    for (auto it = actual.begin(); it != actual.end(); ++it)
+        QVERIFY2(expected.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(full.outLines().size(), actual.size());
+}
+
+void KorvaneCliTest::failedReadFailsTheRun()
+{
+    // The exchanges that the handshake and the catalogue take for this image, counted on the
+    // same virtual meter in this process.
+    MeterImage image;
+    QString error;
+    QVERIFY2(MeterImage::load(m_image, &image, &error), qPrintable(error));
+    int catalogue = -1;
+    {
+        SimulatorOptions options;
+        options.live = false;
+        SimulatedTransport<KorvaneDevice> device(std::make_unique<VirtualMeter>(image, options));
+        device.start();
+        QVERIFY(QTest::qWaitFor([&] { return device.hasAllHeaders(); }, Bound));
+        catalogue = device.withMeter([](VirtualMeter* m) { return m->completedExchangeCount(); });
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The link breaks in the middle of the first recording's read. (A meter that falls silent
+    // instead ends each read by the link's time-out, seconds later: the folder export's test.)
+    const QString target = folder(QStringLiteral("broken"));
+    const Run broken =
+        run(m_image + QStringLiteral(",error-after=%1").arg(catalogue + 2), {"save", target});
+    QCOMPARE(broken.exitCode, 1);
+    QCOMPARE(broken.errLines().size(), 1);
+    QVERIFY2(broken.err.startsWith("korvane-cli: Could not save the field recording of " +
+                                   m_recordings[0]
+                                       .start.toLocalTime()
+                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                       .toLatin1()),
+             broken.err.constData());
+    QVERIFY(filesIn(target).isEmpty());
+    QCOMPARE(broken.out, QByteArray());
+}
+
+void KorvaneCliTest::noMeter()
+{
+    const Run silent = run(m_image + QStringLiteral(",stall"), {"list", "--timeout", "1"});
+    QCOMPARE(silent.exitCode, 3);
+    QCOMPARE(silent.errLines(), QStringList{"korvane-cli: no meter answered within 1 s"});
+    QCOMPARE(silent.out, QByteArray());
+}
+
+void KorvaneCliTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // on standard error; empty: none
+
+    QTest::newRow("no command") << QStringList() << 2 << "korvane-cli: no command given";
+    QTest::newRow("unknown command")
+        << QStringList{"copy"} << 2 << "korvane-cli: unknown command \"copy\"";
+    QTest::newRow("save without folder")
+        << QStringList{"save"} << 2 << "korvane-cli: save takes one FOLDER";
+    QTest::newRow("save with two folders")
+        << QStringList{"save", "a", "b"} << 2 << "korvane-cli: save takes one FOLDER";
+    QTest::newRow("list with a folder")
+        << QStringList{"list", "a"} << 2 << "korvane-cli: list takes no further arguments";
+    QTest::newRow("timeout not a number")
+        << QStringList{"list", "--timeout", "soon"} << 2
+        << "korvane-cli: --timeout needs a whole number of seconds, not \"soon\"";
+    QTest::newRow("negative timeout") << QStringList{"list", "--timeout=-1"} << 2
+                                      << "korvane-cli: --timeout needs a whole number";
+    QTest::newRow("new-only with list")
+        << QStringList{"list", "--new-only"} << 2 << "korvane-cli: --new-only applies to save only";
+    QTest::newRow("load with save")
+        << QStringList{"save", "x", "--load"} << 2 << "korvane-cli: --load applies to list only";
+    QTest::newRow("unknown option")
+        << QStringList{"list", "--fast"} << 2 << "korvane-cli: Unknown option 'fast'.";
+    QTest::newRow("verbose is an option of its own")
+        << QStringList{"--verbose", "copy"} << 2 << "korvane-cli: unknown command \"copy\"";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
+    QTest::newRow("version") << QStringList{"--version"} << 0 << QString();
+}
+
+void KorvaneCliTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    const Run result = run(m_image, arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    if (message.isEmpty()) {
+        QCOMPARE(result.err, QByteArray());
+    } else {
+        QCOMPARE(result.errLines().size(), 1);
+        QVERIFY2(result.errLines().first().startsWith(message), result.err.constData());
+        QCOMPARE(result.out, QByteArray());
+    }
+    if (arguments == QStringList{"--help"}) {
+        QVERIFY(result.out.contains("save FOLDER"));
+        QVERIFY(result.out.contains("--new-only"));
+        QVERIFY(result.out.contains("Exit status"));
+    }
+    if (arguments == QStringList{"--version"})
+        QVERIFY2(result.out.startsWith("korvane-cli 2.4.2"), result.out.constData());
+}
+
+QTEST_GUILESS_MAIN(KorvaneCliTest)
+#include "tst_korvanecli.moc"
