@@ -1,7 +1,7 @@
 // The audio player on the default sound output. Which half of this test runs depends on the
-// machine: with a sound server (CI runs a second copy of this test under scripts/with-audio,
-// which starts PulseAudio with a null sink) the playing cases run, without one the unavailable
-// player is checked. The half that cannot run is skipped and says why.
+// sound server: CI runs it twice, once pointed at no server (the unavailable player) and once
+// under scripts/with-audio, which starts PulseAudio with a null sink (the playing player). The
+// half that cannot run is skipped and says why.
 
 #include "AudiostreamPlayer.h"
 
