@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPen>
 #include <QPointF>
 #include <QRectF>
 #include <QVector>
@@ -9,26 +10,32 @@ class QPainter;
 
 // Draws series into a plot area for a given data range, fast enough for half a million points.
 //
-// The visible part of a series whose x values ascend is found by binary search; only the
-// vertices in view (and one on either side, cut at the edge) are walked. Vertices that fall
-// into the same device pixel column are thinned to the column's first, lowest, highest and
-// last vertex, in their original order: the drawn line still covers every value, so a single
-// spike survives, but no column costs more than four points. The line is drawn as short
-// polylines with round caps and joins, which join seamlessly and keep the antialiasing
-// rasteriser's work small (one long antialiased polyline costs seconds).
+// For a series whose x values ascend, the visible part is found by binary search; only the
+// vertices in view (and one on either side, cut at the edge) are walked. Then, by density:
 //
-// Series whose x values do not ascend are drawn point by point without thinning.
+// - Sparse (no more vertices in view than device pixel columns): the segments are stroked
+//   with the series' pen, round caps and joins, as short polylines. Vertices that share a
+//   device column are thinned to the column's first, lowest, highest and last, in their
+//   order, so the line still covers every value. Short runs join seamlessly and keep the
+//   antialiasing rasteriser's work small (one long antialiased polyline costs seconds).
+// - Dense: stroking would pile up hundreds of overlapping strokes per column, and the
+//   rasteriser's cost grows with every stroke's height (noisy data: seconds). Instead each
+//   device column gets the span of heights that the segments pass through over it, widened
+//   by the pen (half its width up and down, its width sideways), and the union of the spans
+//   is filled as an antialiased band. That is the stroked line's ink, to the device pixel,
+//   at the cost of a few polygons: every peak of one sample shows.
+//
+// Series whose x values do not ascend are stroked point by point without thinning.
 class SeriesPainter
 {
 public:
-    // Points per polyline. Short runs keep each stroke cheap; the overlap of one point per run
-    // keeps the line unbroken.
+    // Points per polyline: the overlap of one point per run keeps the line unbroken.
     static constexpr int RunLength = 64;
 
     SeriesPainter(QPainter* painter, const QRectF& area, double xLo, double xHi, double yLo,
                   double yHi);
 
-    // Draws the series with its own pen. The painter's pen is left changed.
+    // Draws the series. The painter's pen and brush are left changed.
     void draw(const GraphSeries& series);
 
 private:
@@ -43,12 +50,19 @@ private:
     QPointF clampFar(QPointF p) const;
     QPointF cutAtEdge(const QPointF& outside, const QPointF& inside) const;
     qint64 columnOf(double px) const;
+    double columnEdge(qint64 column) const;
+
     void drawSorted(const QVector<QPointF>& vertices);
     void drawUnsorted(const QVector<QPointF>& vertices);
+
     void addToColumn(int index, const QPointF& point, double dataY);
     void flushColumn();
     void emitPoint(const QPointF& point);
     void endLine();
+
+    void startBand();
+    void addSegment(const QPointF& from, const QPointF& to);
+    void fillBand();
 
     QPainter* m_painter;
     QRectF m_area;
@@ -56,7 +70,16 @@ private:
     double m_scaleX, m_scaleY;
     // Device pixels per unit of the painter's x, and the offset of its x origin.
     double m_deviceScale = 1, m_deviceOffset = 0;
-    double m_lowestY = 0, m_highestY = 0;
+    QPen m_pen;
+
+    // Stroking: the column being thinned and the polyline being built.
     Column m_column;
+    double m_lowestY = 0, m_highestY = 0;
     QVector<QPointF> m_run;
+
+    // The band: from device column m_firstColumn on, the lowest and highest painter y that
+    // the line passes through over each column (top above bottom; empty while top > bottom).
+    qint64 m_firstColumn = 0;
+    QVector<double> m_top;
+    QVector<double> m_bottom;
 };
