@@ -1,0 +1,25 @@
+import QtQuick 2.5
+
+// A list whose rows are grouped under headers made from each row's date (its dateString).
+ListView {
+    id: list
+
+    clip: true
+    // Nothing is current until a row is clicked.
+    currentIndex: -1
+    boundsBehavior: Flickable.StopAtBounds
+    highlightFollowsCurrentItem: false
+
+    // The rows are objects (a list of recordings): the header text is their dateString.
+    section.property: "modelData.dateString"
+    section.criteria: ViewSection.FullString
+    section.delegate: Text {
+        objectName: "sectionHeader"
+        width: list.width
+        height: 30
+        text: section
+        color: "white"
+        font.pixelSize: 14
+        verticalAlignment: Text.AlignVCenter
+    }
+}

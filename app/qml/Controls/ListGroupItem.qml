@@ -1,0 +1,65 @@
+import QtQuick 2.5
+
+// One row of a ListGroup: a glyph (a spinner while loading) and a text. A click makes it the
+// list's current row and emits selected() with the row's index and model object.
+Rectangle {
+    id: row
+
+    property alias text: label.text
+    property string icon: ""
+    property bool loading: false
+
+    signal selected(int index, variant item)
+
+    readonly property bool isCurrent: ListView.isCurrentItem
+    readonly property color foreground: (isCurrent || mouseArea.containsMouse) ? "#000" : "#f6861f"
+
+    width: ListView.view ? ListView.view.width : 120
+    height: 40
+    color: isCurrent ? "#f6861f" : (mouseArea.containsMouse ? "#FFB060" : "#444")
+
+    Text {
+        id: glyph
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: 16
+        horizontalAlignment: Text.AlignHCenter
+        visible: !row.loading
+        text: row.icon
+        color: row.foreground
+        font.family: awesome.family
+        font.pixelSize: 14
+    }
+
+    Spinner {
+        anchors.centerIn: glyph
+        visible: row.loading
+        active: row.loading
+        duration: 3000
+        color: row.foreground
+        font.pixelSize: 14
+    }
+
+    Text {
+        id: label
+        anchors.left: glyph.right
+        anchors.leftMargin: 10
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        elide: Text.ElideRight
+        color: row.foreground
+        font.pixelSize: 14
+    }
+
+    MouseArea {
+        id: mouseArea
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: {
+            row.ListView.view.currentIndex = index
+            row.selected(index, modelData)
+        }
+    }
+}
