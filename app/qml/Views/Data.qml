@@ -1,0 +1,101 @@
+import QtQuick 2.5
+import quillon.korvane 1.0 as Korvane
+import "qrc:/Controls" as Controls
+
+// The meter's recordings: the index on the left, grouped by date, and the selected recording
+// on the right in the pane that suits its kind.
+Rectangle {
+    id: view
+    objectName: "dataView"
+    width: 1140
+    height: 550
+    color: "#111"
+    clip: true
+
+    function glyphFor(entry) {
+        if (!entry.valid)
+            return awesome.icons.fa_warning
+        if (entry.type === Korvane.DataEntry.Field)
+            return awesome.icons.fa_line_chart
+        if (entry.type === Korvane.DataEntry.Audio)
+            return awesome.icons.fa_volume_up
+        return awesome.icons.fa_question_circle
+    }
+
+    // The newest recording (the first of the list) is always read again from the meter; any
+    // other only while it is not loaded yet.
+    function select(index, entry) {
+        entry.load(device, index === 0)
+        presenter.dataEntry = entry
+    }
+
+    Controls.ListGroup {
+        id: indexList
+        objectName: "indexList"
+        x: 30
+        width: 120
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        model: device.dataEntries
+        delegate: Controls.ListGroupItem {
+            objectName: "indexRow" + index
+            text: modelData.timeString
+            icon: view.glyphFor(modelData)
+            loading: modelData.loading
+            onSelected: view.select(index, item)
+        }
+    }
+
+    Item {
+        id: paneArea
+        anchors.left: indexList.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 30
+        anchors.rightMargin: 40
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+
+        Data_Nothing {
+            objectName: "nothingPane"
+            anchors.fill: parent
+            visible: presenter.mode === Korvane.DataEntryPresenter.Nothing
+        }
+        Data_Field {
+            id: fieldPane
+            objectName: "fieldPane"
+            anchors.fill: parent
+            visible: presenter.mode === Korvane.DataEntryPresenter.Field
+        }
+        Data_Audio {
+            objectName: "audioPane"
+            anchors.fill: parent
+            visible: presenter.mode === Korvane.DataEntryPresenter.Audio
+        }
+    }
+
+    // Chevrons that scroll a zoomed chart towards earlier or later times.
+    Controls.IconButton {
+        objectName: "chevronLeft"
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: -20
+        visible: fieldPane.visible && fieldPane.scrollArea.contentWidth > fieldPane.scrollArea.width
+        icon: awesome.icons.fa_chevron_left
+        font.pixelSize: 20
+        onClicked: fieldPane.scrollArea.flick(5 * fieldPane.scrollArea.width, 0)
+    }
+    Controls.IconButton {
+        objectName: "chevronRight"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: -20
+        visible: fieldPane.visible && fieldPane.scrollArea.contentWidth > fieldPane.scrollArea.width
+        icon: awesome.icons.fa_chevron_right
+        font.pixelSize: 20
+        onClicked: fieldPane.scrollArea.flick(-5 * fieldPane.scrollArea.width, 0)
+    }
+}

@@ -1,0 +1,176 @@
+import QtQuick 2.5
+import "qrc:/Controls" as Controls
+
+// The data view's pane for a voice note: play and stop it, or save it as a WAV file.
+Item {
+    id: pane
+
+    readonly property bool entryLoaded: presenter.audioDataEntry !== null
+                                        && presenter.audioDataEntry.loaded
+
+    Item {
+        id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 40
+
+        Controls.StatusEntry {
+            objectName: "playingStatus"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            visible: player.isPlaying
+            text: "Playing"
+            statusColor: "#f6861f"
+        }
+
+        Row {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            visible: pane.entryLoaded
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Save as"
+                color: "#888"
+                font.pixelSize: 10
+            }
+            Controls.LabelButton {
+                objectName: "saveWavButton"
+                text: "WAV"
+                onClicked: {
+                    fileDialog.title = "Save Audio File"
+                    fileDialog.nameFilters = ["WAV Audio Files (*.wav)"]
+                    fileDialog.open()
+                }
+            }
+        }
+    }
+
+    Item {
+        id: body
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+
+        // No sound output: offer to look for one again.
+        Column {
+            objectName: "noAudioPanel"
+            anchors.centerIn: parent
+            spacing: 10
+            visible: !player.isAvailable && pane.entryLoaded
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: awesome.icons.fa_times_circle_o
+                color: "white"
+                font.family: awesome.family
+                font.pixelSize: 50
+            }
+            Text {
+                objectName: "title"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "No Audio Device"
+                color: "white"
+                font.pixelSize: 30
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Please make sure you have a set of speakers connected"
+                color: "white"
+                font.pixelSize: 14
+            }
+            Controls.LabelButton {
+                objectName: "retryButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Retry"
+                onClicked: player.initialize()
+            }
+        }
+
+        Column {
+            objectName: "loadingAudioPanel"
+            anchors.centerIn: parent
+            spacing: 10
+            visible: !pane.entryLoaded
+
+            Controls.Spinner {
+                anchors.horizontalCenter: parent.horizontalCenter
+                active: parent.visible
+                color: "white"
+                font.pixelSize: 50
+            }
+            Text {
+                objectName: "title"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Loading Audio"
+                color: "white"
+                font.pixelSize: 30
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "This may take some time, please be patient."
+                color: "white"
+                font.pixelSize: 14
+            }
+        }
+
+        Column {
+            objectName: "playPanel"
+            anchors.centerIn: parent
+            spacing: 10
+            visible: player.isAvailable && pane.entryLoaded && !player.isPlaying
+
+            Controls.IconButton {
+                objectName: "playButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                icon: awesome.icons.fa_play
+                font.pixelSize: 50
+                onClicked: player.play(presenter.audioDataEntry.rawData)
+            }
+            Text {
+                objectName: "title"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Play Audio"
+                color: "white"
+                font.pixelSize: 30
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Click the play button to start listening"
+                color: "white"
+                font.pixelSize: 14
+            }
+        }
+
+        Column {
+            objectName: "stopPanel"
+            anchors.centerIn: parent
+            spacing: 10
+            visible: player.isAvailable && pane.entryLoaded && player.isPlaying
+
+            Controls.IconButton {
+                objectName: "stopButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                icon: awesome.icons.fa_stop
+                font.pixelSize: 50
+                onClicked: player.pause()
+            }
+            Text {
+                objectName: "title"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Playing Audio"
+                color: "white"
+                font.pixelSize: 30
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Click the stop button to stop listening"
+                color: "white"
+                font.pixelSize: 14
+            }
+        }
+    }
+}

@@ -1,0 +1,183 @@
+import QtQuick 2.5
+import QtQuick.Controls 1.4
+import quillon.korvane 1.0 as Korvane
+import quillon.korvane.packets 1.0 as KorvanePackets
+import "qrc:/Controls" as Controls
+
+// The meter's identity, versions, battery and memory state, and a summary for the clipboard.
+Rectangle {
+    id: view
+    objectName: "diagnosticsView"
+    color: "#111"
+
+    function getViewStack() {
+        return view.Stack.view
+    }
+
+    // The text put on the clipboard: labels padded to 13 characters so the values line up.
+    function summary() {
+        return ["Korvane Communicator " + version,
+                "Build ID:    " + gitTag,
+                "",
+                "Device ID:   " + device.deviceID.id,
+                "Database ID: " + mainWindow.padNumber(device.deviceID.databaseID, 7),
+                "Barcode:     " + mainWindow.padNumber(device.deviceID.barcode, 7),
+                "Bootloader:  v" + device.bootloaderVersion.humanize,
+                "Firmware:    v" + device.codeVersion.humanize].join("\n")
+    }
+
+    // Asked afresh each time the view comes to the top of the stack.
+    Stack.onStatusChanged: {
+        if (view.Stack.status === Stack.Active)
+            device.send(deviceStatus)
+    }
+
+    KorvanePackets.DeviceStatus {
+        id: deviceStatus
+        objectName: "deviceStatus"
+    }
+
+    Korvane.Clipboard {
+        id: diagnosticsClipboard
+    }
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 10
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: awesome.icons.fa_heartbeat
+            color: "white"
+            font.family: awesome.family
+            font.pixelSize: 50
+        }
+        Text {
+            objectName: "title"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Device Diagnostics"
+            color: "white"
+            font.pixelSize: 30
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "This information is useful for diagnosing problems with your device."
+            color: "white"
+            font.pixelSize: 14
+        }
+        Grid {
+            anchors.horizontalCenter: parent.horizontalCenter
+            columns: 2
+            columnSpacing: 12
+            rowSpacing: 4
+
+            Text {
+                width: 200
+                horizontalAlignment: Text.AlignRight
+                text: "Barcode"
+                color: "#888"
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "barcodeValue"
+                width: 200
+                text: mainWindow.padNumber(device.deviceID.barcode, 7)
+                color: "#fff"
+                font.pixelSize: 14
+            }
+
+            Text {
+                width: 200
+                horizontalAlignment: Text.AlignRight
+                text: "Database"
+                color: "#888"
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "databaseValue"
+                width: 200
+                text: mainWindow.padNumber(device.deviceID.databaseID, 7)
+                color: "#fff"
+                font.pixelSize: 14
+            }
+
+            Text {
+                width: 200
+                horizontalAlignment: Text.AlignRight
+                text: "Bootloader"
+                color: "#888"
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "bootloaderValue"
+                width: 200
+                text: "v" + device.bootloaderVersion.humanize
+                color: "#fff"
+                font.pixelSize: 14
+            }
+
+            Text {
+                width: 200
+                horizontalAlignment: Text.AlignRight
+                text: "Firmware"
+                color: "#888"
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "firmwareValue"
+                width: 200
+                text: "v" + device.codeVersion.humanize
+                color: "#fff"
+                font.pixelSize: 14
+            }
+
+            Text {
+                width: 200
+                horizontalAlignment: Text.AlignRight
+                text: "Battery"
+                color: "#888"
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "batteryValue"
+                width: 200
+                text: deviceStatus.batteryVoltage.toFixed(2) + "V"
+                color: "#fff"
+                font.pixelSize: 14
+            }
+
+            Text {
+                width: 200
+                horizontalAlignment: Text.AlignRight
+                text: "Memory"
+                color: "#888"
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "memoryValue"
+                width: 200
+                text: deviceStatus.memoryDisabled ? "Disabled" : "Enabled"
+                color: "#fff"
+                font.pixelSize: 14
+            }
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 40
+
+            Controls.LabelButton {
+                objectName: "copyButton"
+                text: "Copy to Clipboard"
+                onClicked: {
+                    diagnosticsClipboard.setText(view.summary())
+                    notification.show("Copied to Clipboard", awesome.icons.fa_clipboard, 3000)
+                }
+            }
+            Controls.LabelButton {
+                objectName: "backButton"
+                text: "Back"
+                onClicked: view.getViewStack().pop()
+            }
+        }
+    }
+}

@@ -1,0 +1,72 @@
+import QtQuick 2.5
+import QtQuick.Controls 1.4
+import "qrc:/Controls" as Controls
+
+// The meter did not deliver its index of recordings: a malfunction notice with a restart.
+Rectangle {
+    id: view
+    objectName: "noHeadersView"
+    color: "#111"
+
+    function getViewStack() {
+        return view.Stack.view
+    }
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 10
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: awesome.icons.fa_warning
+            color: "#f6861f"
+            font.family: awesome.family
+            font.pixelSize: 50
+        }
+        Text {
+            objectName: "title"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Device Malfunctioning"
+            color: "white"
+            font.pixelSize: 30
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Your device did not respond in an expected manner which generally indicates that it is malfunctioning."
+            color: "white"
+            font.pixelSize: 14
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Troubleshooting"
+            color: "white"
+            font.pixelSize: 20
+        }
+        Repeater {
+            model: [
+                "1. Attempt to restart the device to determine whether that solves the problem.",
+                "2. Connect the device to a different computer, or different USB port on your computer.",
+                "3. Replace the device's batteries if any of the above methods solve the problem.",
+                "4. Contact us for assistance if none of the above methods solve the problem."
+            ]
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 680
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignJustify
+                text: modelData
+                color: "white"
+                font.pixelSize: 14
+            }
+        }
+        Controls.LabelButton {
+            objectName: "restartButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Restart Device"
+            onClicked: {
+                device.send(resetDevice)
+                view.getViewStack().pop()
+            }
+        }
+    }
+}

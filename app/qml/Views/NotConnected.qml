@@ -1,0 +1,34 @@
+import QtQuick 2.5
+
+// Shown while no meter is connected: the bottom of the view stack.
+Rectangle {
+    id: view
+    objectName: "notConnectedView"
+    color: "#111"
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 10
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: awesome.icons.fa_plug
+            color: "white"
+            font.family: awesome.family
+            font.pixelSize: 50
+        }
+        Text {
+            objectName: "title"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Not Connected"
+            color: "white"
+            font.pixelSize: 30
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Please connect a Korvane device to your computer"
+            color: "white"
+            font.pixelSize: 14
+        }
+    }
+}
