@@ -1,0 +1,492 @@
+import QtQuick 2.5
+import QtQuick.Controls 1.4
+import QtQuick.Dialogs 1.2
+import quillon.korvane 1.0 as Korvane
+import quillon.korvane.packets 1.0 as KorvanePackets
+import quillon.korvane.export 1.0 as KorvaneExport
+import quillon.update 1.0 as Update
+import quillon.graph 1.0 as Graph
+import "qrc:/Controls" as Controls
+import "qrc:/Views" as Views
+import "qrc:/FontAwesome" as FontAwesome
+import "qrc:/Vendor.js" as Vendor
+
+// The main window: a frameless window with a header bar, the stack of views that follows the
+// meter's session, and a footer bar. Every long-lived object of the program is declared here
+// once; the views reach them by id.
+ApplicationWindow {
+    id: mainWindow
+    objectName: "mainWindow"
+    title: qsTr("Korvane")
+    flags: Qt.Window | Qt.FramelessWindowHint
+    width: 1140
+    height: 667
+    color: "#00000000"
+    visible: true
+
+    // The number as text, with c (default "0") put in front until it is length characters long.
+    function padNumber(number, length, c) {
+        var fill = (c === undefined) ? "0" : c
+        var text = "" + number
+        while (text.length < length)
+            text = fill + text
+        return text
+    }
+
+    // The save dialog's acceptance: the selected voice note as a WAV file.
+    function saveAudioFile(url) {
+        if (!presenter.audioDataEntry)
+            return
+        fileExport.url = url
+        fileExport.write(presenter.audioDataEntry.wavData)
+    }
+
+    // The folder dialog's acceptance: every recording into the folder.
+    function saveAllToFolder(folder) {
+        viewStack.push("qrc:/Views/SavingFiles.qml")
+        bulkFileExport.setFolder(folder)
+        bulkFileExport.writeAll()
+    }
+
+    // The text in the footer that names the release on offer.
+    function updateLabel() {
+        var latest = updateManager.latestVersion
+        var label = ""
+        if (latest)
+            label = latest.name !== "" ? "v" + latest.name : latest.id
+        return (label !== "" ? label : "Update") + " Available"
+    }
+
+    Component.onCompleted: {
+        device.start()
+        updateManager.checkForUpdate()
+    }
+
+    FontAwesome.FontAwesome {
+        id: awesome
+        resource: "qrc:///FontAwesome/Font.ttf"
+    }
+
+    Korvane.AudiostreamPlayer {
+        id: player
+        objectName: "player"
+    }
+
+    Update.HttpUpdateServer {
+        id: gitReleaseVersionSnippet
+        serverAddress: Vendor.versionFileUrl
+    }
+
+    Update.UpdateManager {
+        id: updateManager
+        objectName: "updateManager"
+        releaseTag: gitTag
+        updateServer: gitReleaseVersionSnippet
+        onUpdateAvailableChanged: {
+            console.info("Update check succeeded, latest update: "
+                         + (latestVersion ? latestVersion.id : ""))
+            if (updateAvailable)
+                notification.show("Software update available", awesome.icons.fa_cloud_download, 5000)
+        }
+    }
+
+    Korvane.Device {
+        id: device
+        objectName: "device"
+
+        onHandshakeStarted: console.debug("Starting handshake")
+        onConnected: {
+            console.info("Device connected (Handshake complete)")
+            viewStack.push("qrc:/Views/LoadingHeaders.qml")
+        }
+        onDisconnected: {
+            console.info("Device disconnected")
+            viewStack.pop(null)
+        }
+        onHasAllHeadersChanged: {
+            console.debug("Headers list updated" + (isRefresh ? "(Refresh)" : ""))
+            if (isRefresh)
+                return
+            viewStack.pop(null)
+            presenter.dataEntry = null
+            if (Array.isArray(device.dataEntries))
+                viewStack.push("qrc:/Views/Data.qml")
+            else
+                viewStack.push("qrc:/Views/NoHeaders.qml")
+        }
+        // A meter that stops answering while its index is read never completes the index: the
+        // session stays up but the walk has ended, so the malfunction notice replaces the
+        // Loading Index view.
+        onReceiveFailed: mainWindow.indexWalkFailed(errorCode)
+        onSendFailed: mainWindow.indexWalkFailed(errorCode)
+        onFinished: {
+            exportTSV.shutdown()
+            exportCSV.shutdown()
+            mainWindow.close()
+        }
+    }
+
+    function indexWalkFailed(errorCode) {
+        if (errorCode !== Korvane.Device.Timeout || !device.connected)
+            return
+        if (!viewStack.currentItem || viewStack.currentItem.objectName !== "loadingHeadersView")
+            return
+        viewStack.pop(null)
+        viewStack.push("qrc:/Views/NoHeaders.qml")
+    }
+
+    KorvanePackets.Erase {
+        id: eraseDevice
+        onSent: {
+            console.info("Erasing device")
+            notification.show("Erasing Device Memory...", awesome.icons.fa_trash_o, 15000)
+        }
+    }
+
+    // The daily re-read of the meter's index.
+    Timer {
+        interval: 86400000
+        repeat: true
+        running: device.connected
+        onTriggered: device.refreshDataEntries()
+    }
+
+    Korvane.Clipboard {
+        id: clipboard
+        objectName: "clipboard"
+    }
+
+    Korvane.DataEntryPresenter {
+        id: presenter
+        objectName: "presenter"
+    }
+
+    KorvaneExport.BinaryFile {
+        id: fileExport
+        onDataWritten: notification.show("Saved to file", awesome.icons.fa_floppy_o, 3000)
+        onError: notification.show("Failed to save file", awesome.icons.fa_warning, 3000)
+    }
+
+    KorvaneExport.BulkFileExport {
+        id: bulkFileExport
+        onDataSaved: {
+            viewStack.push("qrc:/Views/Data.qml")
+            notification.show("Saved to folder", awesome.icons.fa_floppy_o, 3000)
+        }
+        onError: notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
+    }
+
+    KorvaneExport.TSV {
+        id: exportTSV
+        onDataReady: {
+            clipboard.setText(data.toString())
+            notification.show("Copied to clipboard", awesome.icons.fa_clipboard, 3000)
+        }
+    }
+
+    KorvaneExport.CSV {
+        id: exportCSV
+        onDataReady: {
+            clipboard.setText(data.toString())
+            notification.show("Copied to clipboard", awesome.icons.fa_clipboard, 3000)
+        }
+    }
+
+    FileDialog {
+        id: fileDialog
+        objectName: "fileDialog"
+        modality: Qt.ApplicationModal
+        selectMultiple: false
+        selectFolder: false
+        selectExisting: false
+        title: "Save File"
+        nameFilters: ["All File Types (*.*)"]
+        onAccepted: mainWindow.saveAudioFile(fileUrl)
+    }
+
+    FileDialog {
+        id: bulkDownloadFileDialog
+        objectName: "bulkDownloadFileDialog"
+        modality: Qt.ApplicationModal
+        selectFolder: true
+        selectExisting: false
+        title: "Select Folder"
+        onAccepted: mainWindow.saveAllToFolder(folder)
+    }
+
+    // Header bar: drags the window, links to the vendor, and the meter's actions.
+    Rectangle {
+        id: rowHeader
+        objectName: "rowHeader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 60
+        color: "#333"
+        radius: 4
+
+        // Squares off the bottom corners: only the top ones are round.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: parent.radius
+            color: parent.color
+        }
+
+        MouseArea {
+            property point pressPosition
+
+            anchors.fill: parent
+            onPressed: pressPosition = Qt.point(mouse.x, mouse.y)
+            onPositionChanged: {
+                mainWindow.x += mouse.x - pressPosition.x
+                mainWindow.y += mouse.y - pressPosition.y
+            }
+        }
+
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 15
+                height: 15
+                radius: 7.5
+                color: "#f6861f"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("KORVANE")
+                color: "white"
+                font.pixelSize: 18
+            }
+            Controls.IconButton {
+                objectName: "globeButton"
+                anchors.verticalCenter: parent.verticalCenter
+                icon: awesome.icons.fa_globe
+                onClicked: Qt.openUrlExternally(Vendor.siteUrl)
+            }
+        }
+
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+
+            Controls.LabelButton {
+                objectName: "exportButton"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: device.connected
+                text: "Export"
+                onClicked: {
+                    bulkFileExport.setDevice(device)
+                    bulkFileExport.setDataEntries(device.dataEntries)
+                    bulkDownloadFileDialog.title = "Save Log Files"
+                    bulkDownloadFileDialog.open()
+                }
+            }
+            Controls.LabelButton {
+                objectName: "resetButton"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: device.connected
+                text: "RST"
+                onClicked: {
+                    device.send(resetDevice)
+                    notification.show("Device restarting", awesome.icons.fa_power_off, 5000)
+                }
+
+                KorvanePackets.Reset {
+                    id: resetDevice
+                    onSent: console.info("Restarting device")
+                }
+            }
+            Controls.LabelButton {
+                objectName: "clearButton"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: device.connected
+                text: "CLR"
+                onClicked: viewStack.push("qrc:/Views/ClearDevice.qml")
+            }
+            Item {
+                width: 10
+                height: 1
+            }
+            Controls.WindowChromeButton {
+                objectName: "minimiseButton"
+                anchors.verticalCenter: parent.verticalCenter
+                color: "white"
+                hoverColor: "#e6e6e6"
+                onClicked: mainWindow.showMinimized()
+            }
+            Controls.WindowChromeButton {
+                objectName: "closeButton"
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: device.stop()
+            }
+        }
+    }
+
+    // Content area: the view stack and the notification banner.
+    Rectangle {
+        id: contentArea
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: rowHeader.bottom
+        anchors.bottom: rowFooter.top
+        color: "#111"
+        clip: true
+
+        StackView {
+            id: viewStack
+            objectName: "viewStack"
+            anchors.fill: parent
+            initialItem: "qrc:/Views/NotConnected.qml"
+        }
+
+        // Shadows below the header and above the footer.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 10
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: "#40000000" }
+                GradientStop { position: 1.0; color: "#00000000" }
+            }
+        }
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 10
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: "#00000000" }
+                GradientStop { position: 1.0; color: "#40000000" }
+            }
+        }
+
+        Controls.NotificationDropdown {
+            id: notification
+            objectName: "notification"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: 'Test Notification'
+        }
+    }
+
+    // Footer bar: the program's version and update notice, the meter's identity and state.
+    Rectangle {
+        id: rowFooter
+        objectName: "rowFooter"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 50
+        color: "#333"
+        radius: 4
+
+        // Squares off the top corners: only the bottom ones are round.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: parent.radius
+            color: parent.color
+        }
+
+        MouseArea {
+            objectName: "versionArea"
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: versionRow.width + 40
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                if (updateManager.updateAvailable)
+                    Qt.openUrlExternally(Vendor.installerUrl)
+                else
+                    notification.show("Version " + version + " is up to date",
+                                      awesome.icons.fa_cloud_download, 5000)
+            }
+
+            Row {
+                id: versionRow
+                anchors.left: parent.left
+                anchors.leftMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+
+                Controls.StatusEntry {
+                    objectName: "versionLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "v" + version
+                    statusColor: "#035888"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: updateManager.updateAvailable
+                    text: awesome.icons.fa_warning
+                    color: "#f6861f"
+                    font.family: awesome.family
+                    font.pixelSize: 14
+                }
+                Text {
+                    objectName: "updateLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: updateManager.updateAvailable
+                    text: mainWindow.updateLabel()
+                    color: "#aaa"
+                    font.pixelSize: 10
+                }
+            }
+        }
+
+        MouseArea {
+            objectName: "deviceStatusArea"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: deviceRow.width + 40
+            enabled: device.connected && viewStack.depth === 2
+            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: {
+                console.info("Opening Diagnostics page")
+                viewStack.push("qrc:/Views/Diagnostics.qml")
+            }
+
+            Row {
+                id: deviceRow
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+
+                Text {
+                    objectName: "barcodeLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: device.connected
+                    text: mainWindow.padNumber(device.deviceID.barcode, 7)
+                    color: "#888"
+                    font.pixelSize: 10
+                }
+                Controls.StatusEntry {
+                    objectName: "firmwareLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: device.connected
+                    text: "v" + device.codeVersion.humanize
+                    statusColor: "#035888"
+                }
+                Controls.StatusEntry {
+                    objectName: "connectionLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: device.connected ? "Connected" : "Not Connected"
+                    statusColor: device.connected ? "#9ed034" : "#bb171e"
+                }
+            }
+        }
+    }
+}
