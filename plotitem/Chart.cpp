@@ -51,13 +51,6 @@ void Chart::paint(QPainter* painter)
     m_chart->paint(painter, QRectF(0, 0, width(), height()));
 }
 
-void Chart::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)
-{
-    QQuickPaintedItem::geometryChanged(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        update();
-}
-
 QSize Chart::limitedTextureSize(const QSizeF& itemSize, qreal pixelRatio, int maximumSide)
 {
     if (maximumSide <= 0 || pixelRatio <= 0)

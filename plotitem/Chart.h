@@ -7,12 +7,12 @@
 #include <QPointer>
 #include <QQuickPaintedItem>
 
-// The visible chart: a painted Qt Quick item that paints its chart to fill the item and paints
-// again whenever the chart reports a change or the item changes size. It paints in item
-// coordinates into a texture of the window's device pixels, antialiased, so lines stay sharp
-// on high-density screens.
+// The visible chart: a painted Qt Quick item that paints its chart to fill the item, and
+// paints again whenever the chart reports a change or the item changes size (Qt Quick repaints
+// a painted item on resize). It paints in item coordinates into a texture of the window's
+// device pixels, antialiased, so lines stay sharp on high-density screens.
 //
-// A very wide item (a chart zoomed far out in a flickable) would need a texture wider than the
+// A very wide item (a chart zoomed far in, in a flickable) would need a texture wider than the
 // graphics card allows; the texture is then narrowed to the largest allowed width and the
 // picture stretched over the item, slightly softer but whole.
 class PLOTITEM_EXPORT Chart : public QQuickPaintedItem
@@ -38,7 +38,6 @@ signals:
     void chartChanged();
 
 protected:
-    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
 private:
