@@ -106,7 +106,8 @@ void HttpUpdateServer::onRedirected(const QUrl& target)
 {
     if (!m_reply)
         return;
-    const QString from = m_reply->url().scheme().toLower();
+    // The scheme of the address asked for: the reply's own url() already names the target.
+    const QString from = m_reply->request().url().scheme().toLower();
     if (target.scheme().toLower() != from) {
         abortWith(QStringLiteral("refused a redirect from %1 to '%2'")
                       .arg(from, target.toDisplayString()));

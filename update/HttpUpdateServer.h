@@ -3,6 +3,7 @@
 #include "update_global.h"
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,7 +11,6 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
-#include <QNetworkReply>
 
 // Where the version file lies, and how it is fetched: one GET of serverAddress, http or https
 // only, with these limits:
