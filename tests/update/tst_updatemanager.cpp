@@ -1,0 +1,274 @@
+// The update check against a small HTTP server of the test's own on 127.0.0.1: what a good
+// answer makes of the manager's state, and that every kind of failure changes nothing and
+// tells the program nothing.
+
+#include "TinyHttpServer.h"
+
+#include <HttpUpdateServer.h>
+#include <Update.h>
+#include <UpdateManager.h>
+#include <VersionFile.h>
+
+#include <korvane_build.h>
+
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+const QByteArray ThisRelease = "0123456789abcdef0123456789abcdef01234567";
+const QByteArray NewerRelease = "3f5c9a0d2b7e4c1a8f6d0e9b2c4a7f1e5d3b8c6a";
+const QByteArray Path = "/installer/VERSION";
+// Long enough for the slowest machine to answer on the loopback, short enough to wait for.
+constexpr int ShortTimeout = 300;
+constexpr int Bound = 5000;
+
+QByteArray versionFile(const QByteArray& id, const QByteArray& name)
+{
+    return "# Latest release\nid=" + id + "\nname=" + name + "\n";
+}
+} // namespace
+
+class TestUpdateManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void reportsTheLatestRelease_data();
+    void reportsTheLatestRelease();
+    void failedCheckChangesNothing_data();
+    void failedCheckChangesNothing();
+    void failedCheckKeepsTheEarlierResult();
+    void checkWhileCheckingIsIgnored();
+    void defaultAddressIsTheVendorsServer();
+};
+
+void TestUpdateManager::initTestCase()
+{
+    // A proxy from the environment must not carry requests meant for the loopback.
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+}
+
+void TestUpdateManager::reportsTheLatestRelease_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("redirected"); // the answer lies elsewhere on the same server
+    QTest::addColumn<QString>("releaseTag");
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+
+    const QString newer = QString::fromLatin1(NewerRelease);
+    const QString same = QString::fromLatin1(ThisRelease);
+    QTest::newRow("newer release")
+        << TinyHttpServer::ok(versionFile(NewerRelease, "2.4.3")) << false
+        << QString::fromLatin1(ThisRelease) << true << newer << "2.4.3";
+    QTest::newRow("same release") << TinyHttpServer::ok(versionFile(ThisRelease, "2.4.2")) << false
+                                  << QString::fromLatin1(ThisRelease) << false << same << "2.4.2";
+    QTest::newRow("same release, in capitals on the server")
+        << TinyHttpServer::ok(versionFile(ThisRelease.toUpper(), "2.4.2")) << false
+        << QString::fromLatin1(ThisRelease) << false << same << "2.4.2";
+    QTest::newRow("same release, tag with a line end")
+        << TinyHttpServer::ok(versionFile(ThisRelease, "2.4.2")) << false
+        << QString::fromLatin1(ThisRelease + "\n") << false << same << "2.4.2";
+    QTest::newRow("older release is offered too")
+        << TinyHttpServer::ok(versionFile(NewerRelease, "2.4.1")) << false
+        << QString::fromLatin1(ThisRelease) << true << newer << "2.4.1";
+
+    // Padded with a comment to exactly the size limit.
+    QByteArray full = versionFile(NewerRelease, "2.4.3") + "#";
+    full += QByteArray(VersionFile::MaximumSize - full.size() - 1, 'x') + "\n";
+    QTest::newRow("answer of exactly the size limit")
+        << TinyHttpServer::ok(full) << false << QString::fromLatin1(ThisRelease) << true << newer
+        << "2.4.3";
+    QTest::newRow("answer ended by closing")
+        << TinyHttpServer::okUntilClosed(versionFile(NewerRelease, "2.4.3")) << false
+        << QString::fromLatin1(ThisRelease) << true << newer << "2.4.3";
+    QTest::newRow("redirect on the same scheme")
+        << TinyHttpServer::ok(versionFile(NewerRelease, "2.4.3")) << true
+        << QString::fromLatin1(ThisRelease) << true << newer << "2.4.3";
+}
+
+void TestUpdateManager::reportsTheLatestRelease()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, redirected);
+    QFETCH(QString, releaseTag);
+    QFETCH(bool, available);
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+
+    TinyHttpServer http;
+    QVERIFY(http.listen());
+    if (redirected) {
+        http.answer(Path, TinyHttpServer::redirect("/moved/VERSION"));
+        http.answer("/moved/VERSION", answer);
+    } else {
+        http.answer(Path, answer);
+    }
+    HttpUpdateServer server;
+    server.setServerAddress(http.url(QString::fromLatin1(Path)));
+    UpdateManager manager;
+    manager.setReleaseTag(releaseTag);
+    manager.setUpdateServer(&server);
+    QSignalSpy changed(&manager, &UpdateManager::updateAvailableChanged);
+    QSignalSpy failed(&manager, &UpdateManager::checkFailed);
+
+    manager.checkForUpdate();
+    QVERIFY(manager.isChecking());
+    QVERIFY(changed.wait(Bound));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(!manager.isChecking());
+    QCOMPARE(manager.isUpdateAvailable(), available);
+    QVERIFY(manager.latestVersion());
+    QCOMPARE(manager.latestVersion()->id(), id);
+    QCOMPARE(manager.latestVersion()->name(), name);
+    // What the screens read, through the meta-object.
+    QCOMPARE(manager.property("updateAvailable").toBool(), available);
+    auto* latest = manager.property("latestVersion").value<Update*>();
+    QVERIFY(latest);
+    QCOMPARE(latest->property("id").toString(), id);
+}
+
+void TestUpdateManager::failedCheckChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("address"); // "server", "closed port", "ftp" or "none"
+    QTest::addColumn<QByteArray>("answer");  // empty: the server stays silent
+    QTest::addColumn<bool>("keepOpen");
+    QTest::addColumn<QString>("reason"); // part of the failure's reason
+
+    const QByteArray good = versionFile(NewerRelease, "2.4.3");
+    QTest::newRow("malformed file") << QByteArray("server") << TinyHttpServer::ok("name=2.4.3\n")
+                                    << false << "malformed version file: no id";
+    QTest::newRow("not found") << QByteArray("server") << TinyHttpServer::status(404, "Not Found")
+                               << false << "Not Found";
+    QTest::newRow("server error") << QByteArray("server")
+                                  << TinyHttpServer::status(500, "Internal Server Error") << false
+                                  << "Internal Server Error";
+    QTest::newRow("no content") << QByteArray("server") << TinyHttpServer::status(204, "No Content")
+                                << false << "HTTP status 204";
+    QTest::newRow("no server") << QByteArray("closed port") << QByteArray() << false << "refused";
+    QTest::newRow("oversized answer, announced")
+        << QByteArray("server") << TinyHttpServer::ok(good + QByteArray(8192, '#')) << false
+        << "announces";
+    QTest::newRow("oversized answer, not announced")
+        << QByteArray("server") << TinyHttpServer::okUntilClosed(good + QByteArray(65536, '#'))
+        << false << "longer than 4096 bytes";
+    QTest::newRow("silent server") << QByteArray("server") << QByteArray() << false
+                                   << QStringLiteral("within %1 ms").arg(ShortTimeout);
+    QTest::newRow("answer stalls after its headers")
+        << QByteArray("server") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nid=")
+        << true << QStringLiteral("within %1 ms").arg(ShortTimeout);
+    QTest::newRow("endless redirects")
+        << QByteArray("server") << TinyHttpServer::redirect(Path) << false << QString();
+    QTest::newRow("not an http address")
+        << QByteArray("ftp") << QByteArray() << false << "not an http or https address";
+    QTest::newRow("no update server")
+        << QByteArray("none") << QByteArray() << false << "no update server";
+}
+
+void TestUpdateManager::failedCheckChangesNothing()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, keepOpen);
+    QFETCH(QString, reason);
+
+    TinyHttpServer http;
+    QVERIFY(http.listen());
+    http.answer(Path, answer, keepOpen);
+    HttpUpdateServer server;
+    server.setTimeout(ShortTimeout);
+    if (address == "server") {
+        server.setServerAddress(http.url(QString::fromLatin1(Path)));
+    } else if (address == "closed port") {
+        TinyHttpServer closed;
+        QVERIFY(closed.listen());
+        server.setServerAddress(closed.url(QString::fromLatin1(Path)));
+    } else if (address == "ftp") {
+        server.setServerAddress(QUrl(QStringLiteral("ftp://127.0.0.1/installer/VERSION")));
+    }
+    UpdateManager manager;
+    manager.setReleaseTag(QString::fromLatin1(ThisRelease));
+    if (address != "none")
+        manager.setUpdateServer(&server);
+    QSignalSpy changed(&manager, &UpdateManager::updateAvailableChanged);
+    QSignalSpy failed(&manager, &UpdateManager::checkFailed);
+
+    manager.checkForUpdate();
+    QVERIFY(failed.wait(Bound));
+    QCOMPARE(failed.count(), 1);
+    const QString actual = failed.at(0).at(0).toString();
+    QVERIFY2(actual.contains(reason), qPrintable(actual));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!manager.isChecking());
+    QVERIFY(!manager.isUpdateAvailable());
+    QVERIFY(!manager.latestVersion());
+}
+
+void TestUpdateManager::failedCheckKeepsTheEarlierResult()
+{
+    TinyHttpServer http;
+    QVERIFY(http.listen());
+    http.answer(Path, TinyHttpServer::ok(versionFile(NewerRelease, "2.4.3")));
+    TinyHttpServer secure; // stands where an https server would
+    QVERIFY(secure.listen());
+    HttpUpdateServer server;
+    server.setServerAddress(http.url(QString::fromLatin1(Path)));
+    UpdateManager manager;
+    manager.setReleaseTag(QString::fromLatin1(ThisRelease));
+    manager.setUpdateServer(&server);
+    QSignalSpy changed(&manager, &UpdateManager::updateAvailableChanged);
+    QSignalSpy failed(&manager, &UpdateManager::checkFailed);
+    manager.checkForUpdate();
+    QVERIFY(changed.wait(Bound));
+    Update* latest = manager.latestVersion();
+    QVERIFY(latest);
+
+    // The second check is sent on to https: refused, without even a connection.
+    http.answer(Path,
+                TinyHttpServer::redirect(QStringLiteral("https://127.0.0.1:%1/installer/VERSION")
+                                             .arg(secure.port())
+                                             .toLatin1()));
+    manager.checkForUpdate();
+    QVERIFY(failed.wait(Bound));
+    QVERIFY2(failed.at(0).at(0).toString().contains(QLatin1String("refused a redirect")),
+             qPrintable(failed.at(0).at(0).toString()));
+    QCOMPARE(secure.connections(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(manager.latestVersion(), latest);
+    QCOMPARE(latest->name(), QStringLiteral("2.4.3"));
+    QVERIFY(manager.isUpdateAvailable());
+}
+
+void TestUpdateManager::checkWhileCheckingIsIgnored()
+{
+    TinyHttpServer http;
+    QVERIFY(http.listen());
+    http.answer(Path, QByteArray()); // silent: the check runs until its time-out
+    HttpUpdateServer server;
+    server.setTimeout(ShortTimeout);
+    server.setServerAddress(http.url(QString::fromLatin1(Path)));
+    UpdateManager manager;
+    manager.setUpdateServer(&server);
+    QSignalSpy failed(&manager, &UpdateManager::checkFailed);
+
+    manager.checkForUpdate();
+    manager.checkForUpdate();
+    QVERIFY(failed.wait(Bound));
+    QCOMPARE(http.connections(), 1);
+    QCOMPARE(failed.count(), 1);
+}
+
+void TestUpdateManager::defaultAddressIsTheVendorsServer()
+{
+    QCOMPARE(HttpUpdateServer().serverAddress(),
+             QUrl(QStringLiteral(KORVANE_VENDOR_URL "/installer/VERSION")));
+}
+
+QTEST_GUILESS_MAIN(TestUpdateManager)
+#include "tst_updatemanager.moc"
