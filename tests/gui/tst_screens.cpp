@@ -1,0 +1,682 @@
+// The desktop program end to end, in a real window: the program's own KorvaneApplication loads
+// the real main document against the virtual meter, and the test works the screens with the
+// mouse. The meter is chosen through KORVANE_SIMULATOR (demo, with faults for some runs), and
+// KORVANE_GUI_AUDIO says whether a sound server is running ("device") or not ("none").
+//
+// The program's event loop runs for real: the tests run inside it, and the last one closes the
+// window, after which the loop must end by itself with exit code 0.
+
+#include "ScreenDriver.h"
+
+#include "AudioDataEntry.h"
+#include "CommaSeparatedExporter.h"
+#include "DataEntry.h"
+#include "FieldDataEntry.h"
+#include "GraphSeries.h"
+#include "KorvaneApplication.h"
+#include "TabSeparatedExporter.h"
+#include "korvane_build.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+// Bounds of the waits, in milliseconds.
+constexpr int ConnectTimeout = 30000; // handshake and the whole index walk
+constexpr int LoadTimeout = 15000;    // one recording read from the meter
+constexpr int ExportTimeout = 120000; // every recording read and saved
+constexpr int UiTimeout = 5000;       // a view change, a click's effect
+
+// The virtual meter's identity and versions.
+const QString DemoBarcode = QStringLiteral("4711023");
+const QString DemoDatabaseId = QStringLiteral("1000042");
+const QString DemoBootloader = QStringLiteral("v1.2.0");
+const QString DemoFirmware = QStringLiteral("v3.1.0");
+
+QString simulatorSetting()
+{
+    return QString::fromLocal8Bit(qgetenv("KORVANE_SIMULATOR"));
+}
+
+// The battery voltage as the diagnostics view shows it: the virtual meter's raw reading (its
+// option battery=RAW, 990 unless set) is RAW / 1023 * 3.3 * 1.22 volts.
+QString expectedBattery()
+{
+    int raw = 990;
+    for (const QString& item : simulatorSetting().split(QLatin1Char(',')))
+        if (item.trimmed().startsWith(QLatin1String("battery=")))
+            raw = item.trimmed().mid(8).toInt();
+    return QString::number(raw / 1023.0 * 3.3 * 122 / 100, 'f', 2) + QLatin1Char('V');
+}
+
+// The text that an exporter of the given kind makes of the entry, from an exporter of the test's
+// own.
+QString referenceText(const QString& kind, FieldDataEntry* entry)
+{
+    std::unique_ptr<FieldDataExporter> exporter;
+    if (kind == QLatin1String("csv"))
+        exporter = std::make_unique<CommaSeparatedExporter>();
+    else
+        exporter = std::make_unique<TabSeparatedExporter>();
+    QSignalSpy ready(exporter.get(), &FieldDataExporter::dataReady);
+    exporter->format(entry, true);
+    const bool answered = ready.wait(UiTimeout);
+    exporter->shutdown();
+    exporter->wait();
+    return answered ? QString::fromLatin1(ready.first().at(1).toByteArray()) : QString();
+}
+
+} // namespace
+
+class ScreensTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ScreensTest(ScreenDriver* driver) : m_driver(driver) {}
+
+    bool closedWindow() const { return m_closedWindow; }
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void showsIndexAfterConnecting();
+    void fieldRecordingShowsGraph();
+    void zoomAndAdvancedView();
+    void newestRecordingGrowsWhileShown();
+    void copiesFieldData_data();
+    void copiesFieldData();
+    void playsVoiceNote();
+    void savesVoiceNoteAsWav();
+    void showsDiagnostics();
+    void exportsIntoFolder();
+    void erasesMeter();
+    void returnsToNotConnectedWhenUnplugged();
+    void showsMalfunctionWhenIndexStalls();
+    void closeEndsProgram();
+
+private:
+    QObject* device() const { return m_driver->find(QStringLiteral("device")); }
+    QObject* presenter() const { return m_driver->find(QStringLiteral("presenter")); }
+    QObject* player() const { return m_driver->find(QStringLiteral("player")); }
+    QObject* notification() const { return m_driver->find(QStringLiteral("notification")); }
+    QList<QObject*> entries() const;
+    // The index of the first entry of the type at or after position from; -1 when there is none.
+    int findEntry(DataEntry::EntryType type, int from) const;
+    // Clicks the row of the index that lists entry number index; false when it cannot.
+    bool selectRow(int index);
+    bool waitForView(const QString& name, int timeout);
+    bool waitForNotification(const QString& text);
+    GraphSeries* series(const QString& name) const;
+
+    ScreenDriver* m_driver;
+    QTemporaryDir m_folder;
+    int m_storedFieldEntry = -1; // a field recording that no longer grows
+    bool m_closedWindow = false;
+};
+
+QList<QObject*> ScreensTest::entries() const
+{
+    QObject* session = device();
+    return session ? session->property("dataEntries").value<QList<QObject*>>() : QList<QObject*>();
+}
+
+int ScreensTest::findEntry(DataEntry::EntryType type, int from) const
+{
+    const QList<QObject*> list = entries();
+    for (int i = from; i < list.size(); ++i) {
+        const auto* entry = qobject_cast<DataEntry*>(list.at(i));
+        if (entry && entry->type() == type)
+            return i;
+    }
+    return -1;
+}
+
+bool ScreensTest::selectRow(int index)
+{
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("indexList"));
+    if (!list)
+        return false;
+    // ListView.Contain: scroll just enough to show the row whole.
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 4));
+    QMetaObject::invokeMethod(list, "forceLayout");
+    QQuickItem* row = m_driver->item(QStringLiteral("indexRow%1").arg(index), list);
+    return m_driver->click(row);
+}
+
+bool ScreensTest::waitForView(const QString& name, int timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (!deadline.hasExpired()) {
+        if (m_driver->currentViewName() == name && !m_driver->stackBusy())
+            return true;
+        QTest::qWait(20);
+    }
+    qWarning("Waited for the view %s; the stack shows %s (depth %d)", qPrintable(name),
+             qPrintable(m_driver->currentViewName()), m_driver->stackDepth());
+    return false;
+}
+
+bool ScreensTest::waitForNotification(const QString& text)
+{
+    QObject* banner = notification();
+    QDeadlineTimer deadline(UiTimeout);
+    while (!deadline.hasExpired()) {
+        if (banner->property("text").toString() == text && banner->property("showing").toBool())
+            return true;
+        QTest::qWait(20);
+    }
+    qWarning("The notification reads '%s'", qPrintable(banner->property("text").toString()));
+    return false;
+}
+
+GraphSeries* ScreensTest::series(const QString& name) const
+{
+    return qobject_cast<GraphSeries*>(m_driver->find(name, m_driver->currentView()));
+}
+
+void ScreensTest::initTestCase()
+{
+    // QtTest installs its own message handler when the run starts; this one goes in front of it.
+    ScreenDriver::installMessageHandler();
+    QVERIFY(m_folder.isValid());
+    QVERIFY2(m_driver->window(), "the main document made no window");
+    QVERIFY(m_driver->viewStack());
+    QVERIFY(QTest::qWaitForWindowExposed(m_driver->window(), UiTimeout));
+    QCOMPARE(m_driver->window()->size(), QSize(1140, 667));
+    QVERIFY(m_driver->window()->flags() & Qt::FramelessWindowHint);
+    QCOMPARE(m_driver->window()->title(), QStringLiteral("Korvane"));
+    QVERIFY(device());
+    QVERIFY(presenter());
+}
+
+void ScreensTest::cleanup()
+{
+    const QStringList warnings = m_driver->takeWarnings();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+void ScreensTest::showsIndexAfterConnecting()
+{
+    if (simulatorSetting().contains(QLatin1String("stall")))
+        QSKIP("the meter stalls: its index never completes");
+    QVERIFY(waitForView(QStringLiteral("dataView"), ConnectTimeout));
+    const QStringList history = m_driver->viewHistory();
+    QCOMPARE(history.value(0), QStringLiteral("notConnectedView"));
+    QVERIFY2(history.contains(QStringLiteral("loadingHeadersView")),
+             qPrintable(history.join(QLatin1Char(' '))));
+    QCOMPARE(m_driver->stackDepth(), 2);
+
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("nothingPane")));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("fieldPane")));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("audioPane")));
+    QVERIFY(entries().size() > 4);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("indexList"), "count").toInt(),
+             entries().size());
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("indexList"), "currentIndex").toInt(), -1);
+    // The rows are grouped under their dates, the newest first.
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("sectionHeader"), "text").toString(),
+             entries().first()->property("dateString").toString());
+
+    // The footer names the meter and its state; the header offers the meter's actions.
+    QCOMPARE(m_driver->find(QStringLiteral("connectionLabel"))->property("text").toString(),
+             QStringLiteral("Connected"));
+    QCOMPARE(m_driver->find(QStringLiteral("barcodeLabel"))->property("text").toString(),
+             DemoBarcode);
+    QCOMPARE(m_driver->find(QStringLiteral("firmwareLabel"))->property("text").toString(),
+             DemoFirmware);
+    QCOMPARE(m_driver->find(QStringLiteral("versionLabel"))->property("text").toString(),
+             QStringLiteral("v2.4.2"));
+    for (const char* name : {"exportButton", "resetButton", "clearButton"})
+        QVERIFY2(m_driver->item(QString::fromLatin1(name))->isVisible(), name);
+    QVERIFY(ScreenDriver::isEnabled(m_driver->item(QStringLiteral("deviceStatusArea"))));
+}
+
+void ScreensTest::fieldRecordingShowsGraph()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    // The newest recording is still being written; take an older, finished one.
+    m_storedFieldEntry = findEntry(DataEntry::Field, 1);
+    QVERIFY(m_storedFieldEntry > 0);
+    auto* entry = qobject_cast<FieldDataEntry*>(entries().at(m_storedFieldEntry));
+    QVERIFY(selectRow(m_storedFieldEntry));
+    QCOMPARE(presenter()->property("dataEntry").value<QObject*>(), entry);
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("fieldPane")), UiTimeout);
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("nothingPane")));
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("indexList"), "currentIndex").toInt(),
+             m_storedFieldEntry);
+
+    QTRY_VERIFY_WITH_TIMEOUT(entry->isLoaded(), LoadTimeout);
+    GraphSeries* exposure = series(QStringLiteral("exposureSeries"));
+    QVERIFY(exposure);
+    const int readings = entry->fieldReadings().size();
+    QVERIFY(readings > 1);
+    // A staircase: two vertices per reading after the first.
+    QTRY_COMPARE_WITH_TIMEOUT(exposure->vertices().size(), 2 * (readings - 1), UiTimeout);
+    QCOMPARE(exposure->strokeColor(), QColor(QStringLiteral("#f6861f")));
+
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("limitLabel"), "text").toString(),
+             QStringLiteral("Percentage of Occupational exposure limit"));
+    // An older recording is not read again while it is shown.
+    QVERIFY(!m_driver->viewProperty(QStringLiteral("liveReloadTimer"), "running").toBool());
+    QTest::qWait(300);
+    m_driver->screenshot(QStringLiteral("field-recording"));
+}
+
+void ScreensTest::zoomAndAdvancedView()
+{
+    if (m_storedFieldEntry < 0)
+        QSKIP("no field recording shown in this run");
+    QQuickItem* pane = m_driver->viewItem(QStringLiteral("fieldPane"));
+    QVERIFY(pane);
+    QQuickItem* zoomIn = m_driver->viewItem(QStringLiteral("zoomInButton"));
+    QQuickItem* zoomOut = m_driver->viewItem(QStringLiteral("zoomOutButton"));
+    QQuickItem* chartArea = m_driver->viewItem(QStringLiteral("chartArea"));
+    QVERIFY(zoomIn && zoomOut && chartArea);
+
+    QCOMPARE(pane->property("zoom").toDouble(), 1.0);
+    QVERIFY(!ScreenDriver::isEnabled(zoomOut));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("chevronRight")));
+    for (int zoom = 2; zoom <= 10; ++zoom) {
+        QVERIFY(m_driver->click(zoomIn));
+        QCOMPARE(pane->property("zoom").toDouble(), double(zoom));
+    }
+    QVERIFY(!ScreenDriver::isEnabled(zoomIn));
+    QVERIFY(ScreenDriver::isEnabled(zoomOut));
+    QCOMPARE(chartArea->property("contentWidth").toDouble(), 10 * chartArea->width());
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("chevronLeft")));
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("chevronRight")));
+
+    // The right chevron moves the chart towards later times, the left one back.
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("chevronRight")));
+    QTRY_VERIFY_WITH_TIMEOUT(chartArea->property("contentX").toDouble() > chartArea->width(),
+                             UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!chartArea->property("moving").toBool(), UiTimeout);
+    m_driver->screenshot(QStringLiteral("field-zoomed"));
+    const double later = chartArea->property("contentX").toDouble();
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("chevronLeft")));
+    QTRY_VERIFY_WITH_TIMEOUT(chartArea->property("contentX").toDouble() < later, UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!chartArea->property("moving").toBool(), UiTimeout);
+
+    while (ScreenDriver::isEnabled(zoomOut))
+        QVERIFY(m_driver->click(zoomOut));
+    QCOMPARE(pane->property("zoom").toDouble(), 1.0);
+    QCOMPARE(chartArea->property("contentWidth").toDouble(), chartArea->width());
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("chevronRight")));
+
+    // The advanced view shows E-field and H-field in place of the exposure.
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("legendExposure")));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("legendEField")));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("advancedButton")));
+    QVERIFY(pane->property("showAdvancedData").toBool());
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("legendExposure")));
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("legendEField"), "text").toString(),
+             QStringLiteral("E-Field"));
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("legendHField"), "text").toString(),
+             QStringLiteral("H-Field"));
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("legendHField")));
+    QVERIFY(!series(QStringLiteral("eFieldSeries"))->vertices().isEmpty());
+    QVERIFY(!series(QStringLiteral("hFieldSeries"))->vertices().isEmpty());
+    QTest::qWait(300);
+    m_driver->screenshot(QStringLiteral("field-advanced"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("advancedButton")));
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("legendExposure")));
+}
+
+void ScreensTest::newestRecordingGrowsWhileShown()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    QCOMPARE(findEntry(DataEntry::Field, 0), 0);
+    auto* newest = qobject_cast<FieldDataEntry*>(entries().at(0));
+    QVERIFY(selectRow(0));
+    QTRY_VERIFY_WITH_TIMEOUT(newest->isLoaded(), LoadTimeout);
+    GraphSeries* exposure = series(QStringLiteral("exposureSeries"));
+    QTRY_VERIFY_WITH_TIMEOUT(!exposure->vertices().isEmpty(), UiTimeout);
+    QVERIFY(m_driver->viewProperty(QStringLiteral("liveReloadTimer"), "running").toBool());
+
+    // The virtual meter adds a reading every second; the pane reads the recording every second.
+    const int before = exposure->vertices().size();
+    QTRY_VERIFY_WITH_TIMEOUT(exposure->vertices().size() > before, UiTimeout);
+    const int after = exposure->vertices().size();
+    QTRY_VERIFY_WITH_TIMEOUT(exposure->vertices().size() > after, UiTimeout);
+    QCOMPARE(exposure->vertices().size(), 2 * (newest->fieldReadings().size() - 1));
+    m_driver->screenshot(QStringLiteral("field-newest"));
+}
+
+void ScreensTest::copiesFieldData_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("CSV") << "copyCsvButton"
+                         << "csv"
+                         << "# Timestamp,Exposure [Occ %],EField [Occ %],HField [Occ %],"
+                            "Alarm State,6min Avg";
+    QTest::newRow("TSV") << "copyTsvButton"
+                         << "tsv"
+                         << "# Timestamp\tExposure [Occ %]\tEField [Occ %]\tHField [Occ %]\t"
+                            "Alarm State\t6min Avg";
+}
+
+void ScreensTest::copiesFieldData()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, kind);
+    QFETCH(QString, heading);
+    if (m_storedFieldEntry < 0)
+        QSKIP("no field recording shown in this run");
+    auto* entry = qobject_cast<FieldDataEntry*>(entries().at(m_storedFieldEntry));
+    QVERIFY(selectRow(m_storedFieldEntry));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("fieldPane")), UiTimeout);
+    QVERIFY(entry->isLoaded());
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QTRY_VERIFY_WITH_TIMEOUT(clipboard->text().isEmpty(), UiTimeout);
+    QVERIFY(m_driver->clickViewItem(button));
+    QTRY_VERIFY_WITH_TIMEOUT(!clipboard->text().isEmpty(), UiTimeout);
+    QVERIFY(waitForNotification(QStringLiteral("Copied to clipboard")));
+
+    const QString copied = clipboard->text();
+    QCOMPARE(copied.section(QLatin1Char('\n'), 0, 0), heading);
+    // With back-fill every reading gives two lines.
+    QCOMPARE(copied.count(QLatin1Char('\n')), 1 + 2 * entry->fieldReadings().size());
+    QCOMPARE(copied, referenceText(kind, entry));
+}
+
+void ScreensTest::playsVoiceNote()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    // The demo's voice notes last two seconds or more: long enough to be seen playing.
+    const int chosen = findEntry(DataEntry::Audio, 0);
+    QVERIFY(chosen >= 0);
+    auto* entry = qobject_cast<AudioDataEntry*>(entries().at(chosen));
+    QVERIFY(selectRow(chosen));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("audioPane")), UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(entry->isLoaded(), LoadTimeout);
+    QVERIFY(!entry->rawData().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isViewItemVisible(QStringLiteral("loadingAudioPanel")),
+                             UiTimeout);
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("saveWavButton")));
+
+    const QString expected = qEnvironmentVariable("KORVANE_GUI_AUDIO");
+    const bool available = player()->property("isAvailable").toBool();
+    if (!expected.isEmpty())
+        QCOMPARE(available, expected == QLatin1String("device"));
+
+    if (!available) {
+        QVERIFY(m_driver->isViewItemVisible(QStringLiteral("noAudioPanel")));
+        QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("playPanel")));
+        m_driver->screenshot(QStringLiteral("audio-no-device"));
+        // Looking again finds no sound output either.
+        QVERIFY(m_driver->clickViewItem(QStringLiteral("retryButton")));
+        QVERIFY(!player()->property("isAvailable").toBool());
+        QVERIFY(m_driver->isViewItemVisible(QStringLiteral("noAudioPanel")));
+        return;
+    }
+
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("playPanel")));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("playingStatus")));
+    m_driver->screenshot(QStringLiteral("audio-ready"));
+    QSignalSpy started(player(), SIGNAL(started()));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("playButton")));
+    QVERIFY(started.count() > 0 || started.wait(UiTimeout));
+    QVERIFY(player()->property("isPlaying").toBool());
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("playingStatus")));
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("playingStatus"), "text").toString(),
+             QStringLiteral("Playing"));
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("stopPanel")));
+    m_driver->screenshot(QStringLiteral("audio-playing"));
+
+    // Stop suspends the playback; play then starts the clip again.
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("stopButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!player()->property("isPlaying").toBool(), UiTimeout);
+    QVERIFY(player()->property("isPaused").toBool());
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("playPanel")));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("playingStatus")));
+}
+
+void ScreensTest::savesVoiceNoteAsWav()
+{
+    auto* entry =
+        qobject_cast<AudioDataEntry*>(presenter()->property("audioDataEntry").value<QObject*>());
+    if (!entry || !m_driver->isViewItemVisible(QStringLiteral("audioPane")))
+        QSKIP("no voice note shown in this run");
+    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
+    QVERIFY(dialog);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("saveWavButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save Audio File"));
+    QCOMPARE(dialog->property("nameFilters").toStringList(),
+             QStringList{QStringLiteral("WAV Audio Files (*.wav)")});
+    QVERIFY(!dialog->property("selectExisting").toBool());
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
+
+    // What the dialog's acceptance does with the chosen file.
+    QObject* window = m_driver->window();
+    const QString path = m_folder.filePath(QStringLiteral("note.wav"));
+    QVERIFY(QMetaObject::invokeMethod(window, "saveAudioFile",
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
+    QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QCOMPARE(bytes.left(4), QByteArray("RIFF"));
+    QCOMPARE(bytes, entry->wavData());
+
+    const QString unwritable = m_folder.filePath(QStringLiteral("missing/note.wav"));
+    QVERIFY(QMetaObject::invokeMethod(window, "saveAudioFile",
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(unwritable))));
+    QVERIFY(waitForNotification(QStringLiteral("Failed to save file")));
+    QVERIFY(!QFile::exists(unwritable));
+}
+
+void ScreensTest::showsDiagnostics()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("deviceStatusArea")));
+    QVERIFY(waitForView(QStringLiteral("diagnosticsView"), UiTimeout));
+    QCOMPARE(m_driver->stackDepth(), 3);
+    // The footer's link does nothing while the view is open.
+    QVERIFY(!ScreenDriver::isEnabled(m_driver->item(QStringLiteral("deviceStatusArea"))));
+
+    auto value = [this](const char* name) {
+        return m_driver->viewProperty(QString::fromLatin1(name), "text").toString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(value("batteryValue"), expectedBattery(), UiTimeout);
+    QCOMPARE(value("barcodeValue"), DemoBarcode);
+    QCOMPARE(value("databaseValue"), DemoDatabaseId);
+    QCOMPARE(value("bootloaderValue"), DemoBootloader);
+    QCOMPARE(value("firmwareValue"), DemoFirmware);
+    QCOMPARE(value("memoryValue"), QStringLiteral("Enabled"));
+    m_driver->screenshot(QStringLiteral("diagnostics"));
+
+    const QString deviceId =
+        device()->property("deviceID").value<QObject*>()->property("id").toString();
+    QCOMPARE(deviceId.size(), 16);
+    const QString expected = QStringLiteral("Korvane Communicator 2.4.2\n"
+                                            "Build ID:    %1\n"
+                                            "\n"
+                                            "Device ID:   %2\n"
+                                            "Database ID: 1000042\n"
+                                            "Barcode:     4711023\n"
+                                            "Bootloader:  v1.2.0\n"
+                                            "Firmware:    v3.1.0")
+                                 .arg(QStringLiteral(KORVANE_SOURCE_REVISION), deviceId);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("copyButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), expected, UiTimeout);
+    QVERIFY(waitForNotification(QStringLiteral("Copied to Clipboard")));
+
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QCOMPARE(m_driver->stackDepth(), 2);
+}
+
+void ScreensTest::exportsIntoFolder()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    QObject* dialog = m_driver->find(QStringLiteral("bulkDownloadFileDialog"));
+    QVERIFY(dialog);
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("exportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save Log Files"));
+    QVERIFY(dialog->property("selectFolder").toBool());
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
+
+    // What the dialog's acceptance does with the chosen folder. The export waits for each
+    // recording while it keeps the screens going, so it is started from the event loop.
+    const QDir folder(m_folder.filePath(QStringLiteral("export")));
+    QVERIFY(QDir().mkpath(folder.path()));
+    QVERIFY(QMetaObject::invokeMethod(m_driver->window(), "saveAllToFolder", Qt::QueuedConnection,
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(folder.path()))));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->stackDepth() == 4 &&
+                                 m_driver->currentViewName() == QLatin1String("dataView"),
+                             ExportTimeout);
+    QVERIFY(m_driver->viewHistory().contains(QStringLiteral("savingFilesView")));
+    QVERIFY(waitForNotification(QStringLiteral("Saved to folder")));
+
+    QStringList expected;
+    for (QObject* object : entries()) {
+        const auto* entry = qobject_cast<DataEntry*>(object);
+        const QString stamp = entry->dateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (entry->type() == DataEntry::Field)
+            expected << stamp + QStringLiteral("_data.csv") << stamp + QStringLiteral("_data.tsv");
+        else if (entry->type() == DataEntry::Audio)
+            expected << stamp + QStringLiteral("_audio.wav");
+    }
+    expected.sort();
+    QCOMPARE(folder.entryList(QDir::Files, QDir::Name), expected);
+
+    // With the export's views on the stack, the footer's diagnostics link stays off.
+    QVERIFY(!ScreenDriver::isEnabled(m_driver->item(QStringLiteral("deviceStatusArea"))));
+    m_driver->screenshot(QStringLiteral("after-export"));
+}
+
+void ScreensTest::erasesMeter()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("clearButton")));
+    QVERIFY(waitForView(QStringLiteral("clearDeviceView"), UiTimeout));
+    const int depth = m_driver->stackDepth();
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("cancelButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QCOMPARE(m_driver->stackDepth(), depth - 1);
+
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("clearButton")));
+    QVERIFY(waitForView(QStringLiteral("clearDeviceView"), UiTimeout));
+    m_driver->screenshot(QStringLiteral("erase-confirmation"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("eraseButton")));
+    QVERIFY(waitForNotification(QStringLiteral("Erasing Device Memory...")));
+    // The meter leaves the bus while it erases, and comes back empty.
+    QVERIFY(waitForView(QStringLiteral("notConnectedView"), ConnectTimeout));
+    QCOMPARE(m_driver->stackDepth(), 1);
+    QCOMPARE(m_driver->find(QStringLiteral("connectionLabel"))->property("text").toString(),
+             QStringLiteral("Not Connected"));
+    QVERIFY(!m_driver->item(QStringLiteral("exportButton"))->isVisible());
+    QVERIFY(waitForView(QStringLiteral("dataView"), ConnectTimeout));
+    QCOMPARE(entries().size(), 0);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("indexList"), "count").toInt(), 0);
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("nothingPane")));
+    m_driver->screenshot(QStringLiteral("erased"));
+}
+
+void ScreensTest::returnsToNotConnectedWhenUnplugged()
+{
+    if (!simulatorSetting().contains(QLatin1String("unplug-after")))
+        QSKIP("the meter stays plugged in: KORVANE_SIMULATOR=demo,unplug-after=N unplugs it");
+    // Following the newest recording keeps the link busy until the meter goes.
+    if (m_driver->currentViewName() == QLatin1String("dataView"))
+        QVERIFY(selectRow(0));
+    QVERIFY(waitForView(QStringLiteral("notConnectedView"), ConnectTimeout));
+    QCOMPARE(m_driver->stackDepth(), 1);
+    QCOMPARE(m_driver->find(QStringLiteral("connectionLabel"))->property("text").toString(),
+             QStringLiteral("Not Connected"));
+    QVERIFY(!m_driver->item(QStringLiteral("barcodeLabel"))->isVisible());
+    QVERIFY(!ScreenDriver::isEnabled(m_driver->item(QStringLiteral("deviceStatusArea"))));
+    // Gone for good: the view stays.
+    QTest::qWait(1500);
+    QCOMPARE(m_driver->currentViewName(), QStringLiteral("notConnectedView"));
+    m_driver->screenshot(QStringLiteral("unplugged"));
+}
+
+void ScreensTest::showsMalfunctionWhenIndexStalls()
+{
+    if (!simulatorSetting().contains(QLatin1String("stall-after")))
+        QSKIP("the meter answers: KORVANE_SIMULATOR=demo,stall-after=N stalls its index walk");
+    QVERIFY(waitForView(QStringLiteral("loadingHeadersView"), ConnectTimeout));
+    // A transfer gives up after five one-second intervals without an answer.
+    QVERIFY(waitForView(QStringLiteral("noHeadersView"), 15000));
+    QCOMPARE(m_driver->stackDepth(), 2);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("title"), "text").toString(),
+             QStringLiteral("Device Malfunctioning"));
+    m_driver->screenshot(QStringLiteral("malfunction"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("restartButton")));
+    QVERIFY(waitForView(QStringLiteral("notConnectedView"), UiTimeout));
+}
+
+void ScreensTest::closeEndsProgram()
+{
+    QSignalSpy finished(device(), SIGNAL(finished()));
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("closeButton")));
+    // The worker may be gone before the click returns.
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_driver->window()->isVisible(), UiTimeout);
+    m_closedWindow = true;
+}
+
+int main(int argc, char** argv)
+{
+    KorvaneApplication application(argc, argv);
+    application.loadMainWindow();
+    // Watching from the start, before the event loop lets the meter's session in.
+    ScreenDriver driver(&application.engine(), QStringLiteral(KORVANE_SCREENSHOT_DIR "/") +
+                                                   qEnvironmentVariable("KORVANE_GUI_RUN", "run"));
+    ScreensTest test(&driver);
+
+    int failures = 0;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &application, [&application] {
+        QTextStream(stderr) << "FAIL: the program did not end after its window closed\n";
+        application.exit(3);
+    });
+    QTimer::singleShot(0, &application, [&] {
+        failures = QTest::qExec(&test, argc, argv);
+        if (test.closedWindow())
+            guard.start(10000); // the closed window ends the event loop by itself
+        else
+            application.exit(failures == 0 ? 0 : 1);
+    });
+    const int exitCode = application.exec();
+    if (failures != 0)
+        return 1;
+    if (exitCode != 0)
+        QTextStream(stderr) << "FAIL: the program ended with exit code " << exitCode << "\n";
+    return exitCode;
+}
+
+#include "tst_screens.moc"
