@@ -13,8 +13,13 @@
 
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 const QByteArray ThisRelease = "0123456789abcdef0123456789abcdef01234567";
@@ -43,6 +48,7 @@ private slots:
     void failedCheckKeepsTheEarlierResult();
     void checkWhileCheckingIsIgnored();
     void defaultAddressIsTheVendorsServer();
+    void declaredInQml();
 };
 
 void TestUpdateManager::initTestCase()
@@ -268,6 +274,50 @@ void TestUpdateManager::defaultAddressIsTheVendorsServer()
 {
     QCOMPARE(HttpUpdateServer().serverAddress(),
              QUrl(QStringLiteral(KORVANE_VENDOR_URL "/installer/VERSION")));
+}
+
+void TestUpdateManager::declaredInQml()
+{
+    // As the main window declares and uses the check.
+    qmlRegisterType<UpdateManager>("quillon.update", 1, 0, "UpdateManager");
+    qmlRegisterType<HttpUpdateServer>("quillon.update", 1, 0, "HttpUpdateServer");
+    qmlRegisterUncreatableType<Update>("quillon.update", 1, 0, "Update",
+                                       QStringLiteral("Cannot create an update object directly."));
+    TinyHttpServer http;
+    QVERIFY(http.listen());
+    http.answer(Path, TinyHttpServer::ok(versionFile(NewerRelease, "2.4.3")));
+
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("gitTag"),
+                                             QString::fromLatin1(ThisRelease));
+    engine.rootContext()->setContextProperty(QStringLiteral("versionAddress"),
+                                             http.url(QString::fromLatin1(Path)).toString());
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQml 2.2
+        import quillon.update 1.0 as Update
+        QtObject {
+            property string log
+            property string footer
+            property var manager: Update.UpdateManager {
+                releaseTag: gitTag
+                updateServer: Update.HttpUpdateServer { serverAddress: versionAddress }
+                onUpdateAvailableChanged: {
+                    log = "Update check succeeded, latest update: " + latestVersion.id
+                    footer = updateAvailable ? "v" + latestVersion.name + " Available" : ""
+                }
+                Component.onCompleted: checkForUpdate()
+            }
+        }
+    )",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!root->property("log").toString().isEmpty(), Bound);
+    QCOMPARE(root->property("log").toString(),
+             QStringLiteral("Update check succeeded, latest update: ") +
+                 QString::fromLatin1(NewerRelease));
+    QCOMPARE(root->property("footer").toString(), QStringLiteral("v2.4.3 Available"));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateManager)
