@@ -74,6 +74,7 @@ ApplicationWindow {
 
     Update.HttpUpdateServer {
         id: gitReleaseVersionSnippet
+        objectName: "updateServer"
         serverAddress: Vendor.versionFileUrl
     }
 
@@ -104,7 +105,7 @@ ApplicationWindow {
             viewStack.pop(null)
         }
         onHasAllHeadersChanged: {
-            console.debug("Headers list updated" + (isRefresh ? "(Refresh)" : ""))
+            console.debug("Headers list updated" + (isRefresh ? " (Refresh)" : ""))
             if (isRefresh)
                 return
             viewStack.pop(null)
