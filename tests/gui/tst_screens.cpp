@@ -24,6 +24,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -79,6 +81,25 @@ QString referenceText(const QString& kind, FieldDataEntry* entry)
     return answered ? QString::fromLatin1(ready.first().at(1).toByteArray()) : QString();
 }
 
+// Answers every GET on the loopback with the vendor's version file.
+void serveVersionFile(QTcpServer* server, const QByteArray& content)
+{
+    QObject::connect(server, &QTcpServer::newConnection, server, [server, content] {
+        while (QTcpSocket* socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, content] {
+                if (!socket->peek(4096).contains("\r\n\r\n"))
+                    return;
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                              QByteArray::number(content.size()) + "\r\nConnection: close\r\n\r\n" +
+                              content);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}
+
 } // namespace
 
 class ScreensTest : public QObject
@@ -95,6 +116,7 @@ private slots:
     void cleanup();
 
     void showsIndexAfterConnecting();
+    void footerTellsOfUpdates();
     void fieldRecordingShowsGraph();
     void zoomAndAdvancedView();
     void newestRecordingGrowsWhileShown();
@@ -103,6 +125,7 @@ private slots:
     void playsVoiceNote();
     void savesVoiceNoteAsWav();
     void showsDiagnostics();
+    void restartsMeter();
     void exportsIntoFolder();
     void erasesMeter();
     void returnsToNotConnectedWhenUnplugged();
@@ -244,6 +267,41 @@ void ScreensTest::showsIndexAfterConnecting()
     for (const char* name : {"exportButton", "resetButton", "clearButton"})
         QVERIFY2(m_driver->item(QString::fromLatin1(name))->isVisible(), name);
     QVERIFY(ScreenDriver::isEnabled(m_driver->item(QStringLiteral("deviceStatusArea"))));
+}
+
+void ScreensTest::footerTellsOfUpdates()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    QObject* manager = m_driver->find(QStringLiteral("updateManager"));
+    QObject* server = m_driver->find(QStringLiteral("updateServer"));
+    QVERIFY(manager && server);
+    QCOMPARE(server->property("serverAddress").toUrl().path(),
+             QStringLiteral("/installer/VERSION"));
+    QCOMPARE(manager->property("releaseTag").toString(), QStringLiteral(KORVANE_SOURCE_REVISION));
+
+    // No update known: a click on the version says so.
+    QVERIFY(!manager->property("updateAvailable").toBool());
+    QVERIFY(!m_driver->item(QStringLiteral("updateLabel"))->isVisible());
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("versionArea")));
+    QVERIFY(waitForNotification(QStringLiteral("Version 2.4.2 is up to date")));
+
+    // The vendor names another release. (The check made at the start, against the build's
+    // server, ends first: within the fetch's own time limit of 10 s.)
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->property("checking").toBool(), 15000);
+    QTcpServer vendor;
+    QVERIFY(vendor.listen(QHostAddress::LocalHost));
+    serveVersionFile(&vendor, "id=3f5c9a0d2b7e4c1a8f6d0e9b2c4a7f1e5d3b8c6a\nname=2.4.3\n");
+    server->setProperty(
+        "serverAddress",
+        QUrl(QStringLiteral("http://127.0.0.1:%1/installer/VERSION").arg(vendor.serverPort())));
+    QVERIFY(QMetaObject::invokeMethod(manager, "checkForUpdate"));
+    QTRY_VERIFY_WITH_TIMEOUT(manager->property("updateAvailable").toBool(), UiTimeout);
+    QVERIFY(waitForNotification(QStringLiteral("Software update available")));
+    QVERIFY(m_driver->item(QStringLiteral("updateLabel"))->isVisible());
+    QCOMPARE(m_driver->find(QStringLiteral("updateLabel"))->property("text").toString(),
+             QStringLiteral("v2.4.3 Available"));
+    m_driver->screenshot(QStringLiteral("update-available"));
 }
 
 void ScreensTest::fieldRecordingShowsGraph()
@@ -531,6 +589,22 @@ void ScreensTest::showsDiagnostics()
     QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
     QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
     QCOMPARE(m_driver->stackDepth(), 2);
+}
+
+void ScreensTest::restartsMeter()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    const int count = entries().size();
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("resetButton")));
+    QVERIFY(waitForNotification(QStringLiteral("Device restarting")));
+    // The meter leaves the bus while it restarts and comes back with the same recordings.
+    QVERIFY(waitForView(QStringLiteral("notConnectedView"), ConnectTimeout));
+    QVERIFY(waitForView(QStringLiteral("dataView"), ConnectTimeout));
+    QCOMPARE(m_driver->stackDepth(), 2);
+    QCOMPARE(entries().size(), count);
+    QCOMPARE(presenter()->property("mode").toInt(), 0); // nothing selected
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("nothingPane")));
 }
 
 void ScreensTest::exportsIntoFolder()
