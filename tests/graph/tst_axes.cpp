@@ -12,8 +12,8 @@
 namespace {
 double utc(const char* text)
 {
-    return double(QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate)
-                      .toMSecsSinceEpoch());
+    return double(
+        QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toMSecsSinceEpoch());
 }
 
 std::unique_ptr<AxisBase> makeAxis(const QString& kind)
@@ -84,14 +84,14 @@ void TestAxes::tickValues_data()
         << "percent" << 8 << 0.0 << 10.0
         << QVector<double>{0, 1.25, 2.5, 3.75, 5, 6.25, 7.5, 8.75, 10};
     QTest::newRow("occupational scale in eighths")
-        << "percent" << 8 << 0.0 << 2.0
-        << QVector<double>{0, .25, .5, .75, 1, 1.25, 1.5, 1.75, 2};
+        << "percent" << 8 << 0.0 << 2.0 << QVector<double>{0, .25, .5, .75, 1, 1.25, 1.5, 1.75, 2};
     QTest::newRow("round numbers inside the data")
         << "format" << 5 << 0.03 << 0.97 << QVector<double>{.2, .4, .6, .8};
-    QTest::newRow("even minutes")
-        << "date" << 5 << utc("2024-01-15T12:00:30Z") << utc("2024-01-15T12:09:00Z")
-        << QVector<double>{utc("2024-01-15T12:02:00Z"), utc("2024-01-15T12:04:00Z"),
-                           utc("2024-01-15T12:06:00Z"), utc("2024-01-15T12:08:00Z")};
+    QTest::newRow("even minutes") << "date" << 5 << utc("2024-01-15T12:00:30Z")
+                                  << utc("2024-01-15T12:09:00Z")
+                                  << QVector<double>{
+                                         utc("2024-01-15T12:02:00Z"), utc("2024-01-15T12:04:00Z"),
+                                         utc("2024-01-15T12:06:00Z"), utc("2024-01-15T12:08:00Z")};
     // Daily ticks fall on local midnight, 23:00 UTC in a Berlin winter.
     QTest::newRow("local midnights")
         << "date" << 3 << utc("2024-01-15T06:00:00Z") << utc("2024-01-18T06:00:00Z")
