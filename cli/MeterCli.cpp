@@ -7,6 +7,7 @@
 #include "FieldDataEntry.h"
 #include "HIDDevice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -89,6 +90,9 @@ bool MeterCli::waitForCatalogue(KorvaneDevice* device)
         timeout.start(m_options.timeoutSeconds * 1000);
     if (!device->hasAllHeaders())
         loop.exec();
+    // The walk posts each entry to the catalogue before it sets the flag: deliver what is
+    // posted, so that a flag seen without its signal (the time-out's last moment) has its list.
+    QCoreApplication::sendPostedEvents();
     return device->hasAllHeaders();
 }
 

@@ -124,7 +124,12 @@ class FolderExportTest : public QObject
             std::make_unique<SimulatedDevice>(std::make_unique<VirtualMeter>(image, options));
         m_device->setIntervals(300, 20);
         m_device->start();
-        return QTest::qWaitFor([&] { return m_device->hasAllHeaders(); }, Bound);
+        if (!QTest::qWaitFor([&] { return m_device->hasAllHeaders(); }, Bound))
+            return false;
+        // The walk sets the flag on the worker thread after it has posted the last entry to the
+        // catalogue; the entry is listed once that event has been delivered.
+        QCoreApplication::sendPostedEvents();
+        return true;
     }
 
     // Exchanges that the handshake and the catalogue walk take for this image.
