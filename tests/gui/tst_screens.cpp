@@ -631,6 +631,7 @@ void ScreensTest::exportsIntoFolder()
                              ExportTimeout);
     QVERIFY(m_driver->viewHistory().contains(QStringLiteral("savingFilesView")));
     QVERIFY(waitForNotification(QStringLiteral("Saved to folder")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
 
     QStringList expected;
     for (QObject* object : entries()) {
