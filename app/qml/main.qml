@@ -42,7 +42,11 @@ ApplicationWindow {
     }
 
     // The folder dialog's acceptance: every recording into the folder.
+    // Set by a failure during the running folder export: its end must not announce success.
+    property bool folderExportFailed: false
+
     function saveAllToFolder(folder) {
+        folderExportFailed = false
         viewStack.push("qrc:/Views/SavingFiles.qml")
         bulkFileExport.setFolder(folder)
         bulkFileExport.writeAll()
@@ -172,9 +176,15 @@ ApplicationWindow {
         id: bulkFileExport
         onDataSaved: {
             viewStack.push("qrc:/Views/Data.qml")
-            notification.show("Saved to folder", awesome.icons.fa_floppy_o, 3000)
+            if (mainWindow.folderExportFailed)
+                notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
+            else
+                notification.show("Saved to folder", awesome.icons.fa_floppy_o, 3000)
         }
-        onError: notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
+        onError: {
+            mainWindow.folderExportFailed = true
+            notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
+        }
     }
 
     KorvaneExport.TSV {

@@ -648,6 +648,20 @@ void ScreensTest::exportsIntoFolder()
     // With the export's views on the stack, the footer's diagnostics link stays off.
     QVERIFY(!ScreenDriver::isEnabled(m_driver->item(QStringLiteral("deviceStatusArea"))));
     m_driver->screenshot(QStringLiteral("after-export"));
+
+    // A folder that cannot hold files: the export still ends in the data view, and its end
+    // reports the failure instead of announcing success.
+    QFile blocker(m_folder.filePath(QStringLiteral("not-a-folder")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const int depth = m_driver->stackDepth();
+    QVERIFY(QMetaObject::invokeMethod(
+        m_driver->window(), "saveAllToFolder", Qt::QueuedConnection,
+        Q_ARG(QVariant, QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/export")))));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->stackDepth() == depth + 2 &&
+                                 m_driver->currentViewName() == QLatin1String("dataView"),
+                             ExportTimeout);
+    QVERIFY(waitForNotification(QStringLiteral("Failed to save to folder")));
 }
 
 void ScreensTest::erasesMeter()
