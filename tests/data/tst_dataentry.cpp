@@ -322,9 +322,11 @@ private slots:
     void loadsThroughTheDevice()
     {
         m_memory.write(EntryAddress, Header + QByteArray::fromHex("05640000"));
+        // Made before the device, so that the device (its worker) is gone before the entry
+        // and its read are: the worker may still be in the read's last notification.
+        FieldDataEntry entry(Stamp, EntryAddress, false);
         auto device = startDevice();
         QVERIFY(device);
-        FieldDataEntry entry(Stamp, EntryAddress, false);
         StateLog log(&entry);
 
         QVERIFY(entry.load(device.get()));
@@ -350,9 +352,11 @@ private slots:
     void forcedReloadFollowsAGrowingRecording()
     {
         m_memory.write(EntryAddress, Header + QByteArray::fromHex("05640000"));
+        // Made before the device, so that the device (its worker) is gone before the entry
+        // and its read are: the worker may still be in the read's last notification.
+        FieldDataEntry entry(Stamp, EntryAddress, false);
         auto device = startDevice();
         QVERIFY(device);
-        FieldDataEntry entry(Stamp, EntryAddress, false);
         QVERIFY(entry.load(device.get()));
         QTRY_VERIFY_WITH_TIMEOUT(entry.isLoaded(), Bound);
         QCOMPARE(entry.fieldReadings().size(), 1);
@@ -371,9 +375,11 @@ private slots:
     void badHeaderFromTheMeter()
     {
         m_memory.write(EntryAddress, QByteArray::fromHex("ff15081412063105640000"));
+        // Made before the device, so that the device (its worker) is gone before the entry
+        // and its read are: the worker may still be in the read's last notification.
+        FieldDataEntry entry(Stamp, EntryAddress, false);
         auto device = startDevice();
         QVERIFY(device);
-        FieldDataEntry entry(Stamp, EntryAddress, false);
         QTest::ignoreMessage(QtWarningMsg,
                              "Data entry date did not match the one specified in its header.");
         QVERIFY(entry.load(device.get()));
@@ -398,9 +404,11 @@ private slots:
         QFETCH(bool, failWrite);
         QFETCH(int, result);
         m_memory.write(EntryAddress, Header + QByteArray::fromHex("05640000"));
+        // Made before the device, so that the device (its worker) is gone before the entry
+        // and its read are: the worker may still be in the read's last notification.
+        FieldDataEntry entry(Stamp, EntryAddress, false);
         auto device = startDevice();
         QVERIFY(device);
-        FieldDataEntry entry(Stamp, EntryAddress, false);
         StateLog log(&entry);
 
         if (failWrite)

@@ -364,12 +364,16 @@ private slots:
     {
         auto device = makeDevice();
         device->setAvailable(false);
-        QSignalSpy finished(device.get(), &QThread::finished);
+        // finished() comes from the worker thread: counted here through a queued call.
+        int finished = 0;
+        connect(
+            device.get(), &QThread::finished, this, [&finished] { ++finished; },
+            Qt::QueuedConnection);
         device->start();
         QTRY_VERIFY_WITH_TIMEOUT(device->isRunning(), Bound);
         Message queuedLater(81, true);
         device->stop();
-        QVERIFY(finished.wait(Bound));
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 1, Bound);
         // A message queued after the loop ended stays queued, untouched.
         QSignalSpy failed(&queuedLater, &Message::sendFailed);
         device->send(&queuedLater);

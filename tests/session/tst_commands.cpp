@@ -528,9 +528,12 @@ void CommandsTest::commandEndsSession()
     const std::unique_ptr<Message> message = makeCommand(command);
     Meter meter;
     meter.setIntervals(20, 10);
-    QSignalSpy connected(&meter, &Device::connected);
+    // connected() comes from the worker thread: counted here through a queued call.
+    int connected = 0;
+    QObject::connect(
+        &meter, &Device::connected, this, [&connected] { ++connected; }, Qt::QueuedConnection);
     meter.start();
-    QVERIFY(connected.wait(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(connected, 1, 2000);
 
     SessionLog log(&meter, message.get());
     if (stall)
