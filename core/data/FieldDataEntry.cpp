@@ -63,52 +63,70 @@ double FieldDataEntry::sixMinAvgOfLatest(const QList<FieldReading*>& readings)
 {
     if (readings.isEmpty())
         return 0.0;
-    // Seconds between invalid times count as 0: with the latest time invalid no reading is ever
-    // old enough, and the walk would cross the whole list only to give 0.
-    const QDateTime latest = readings.last()->dateTime();
-    if (!latest.isValid())
+    // Whole seconds between two readings as QDateTime::secsTo counts them, from the instants
+    // that the readings keep (a walk over local QDateTimes would convert time zones at every
+    // step). Seconds to or from an invalid time count as 0: with the latest time invalid no
+    // reading is ever old enough, and the walk would cross the whole list only to give 0.
+    const FieldReading* latest = readings.last();
+    if (!latest->hasValidTime())
         return 0.0;
-    auto timeAt = [&](int i) { return readings.at(i)->dateTime(); };
+    auto secsBetween = [](const FieldReading* from, const FieldReading* to) -> qint64 {
+        if (!from->hasValidTime() || !to->hasValidTime())
+            return 0;
+        return (to->msecsSinceEpoch() - from->msecsSinceEpoch()) / 1000;
+    };
     return sixMinAvg(
-        readings.size(), [&](int i) { return timeAt(i).secsTo(timeAt(i + 1)); },
-        [&](int i) { return timeAt(i).secsTo(latest); },
+        readings.size(), [&](int i) { return secsBetween(readings.at(i), readings.at(i + 1)); },
+        [&](int i) { return secsBetween(readings.at(i), latest); },
         [&](int i) { return readings.at(i)->MaxField(); });
 }
 
-struct FieldDataEntry::Decoded
-{
-    QList<FieldReading*> readings;
-    std::vector<uint> offsets;
-    std::vector<qint64> seconds;
-    std::vector<double> maxima;
-};
-
-void FieldDataEntry::decodeFrom(const QByteArray& data, uint from, QDateTime lastTime,
-                                bool isPublic, QObject* parent, bool withAverages, Decoded* decoded)
+QList<FieldReading*> FieldDataEntry::decodeFrom(const QByteArray& data, uint from,
+                                                const QDateTime& start,
+                                                const FieldReading* previous, bool isPublic,
+                                                QObject* parent, Timeline* timeline)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     const uint length = uint(data.size());
     const uint n = length & ~1u; // an odd last byte never begins a reading
 
-    // Times and values again as plain numbers, for the averages: a walk back over QDateTimes in
-    // local time would convert time zones at every step.
-    qint64 elapsed = decoded->seconds.empty() ? 0 : decoded->seconds.back();
+    // A local start (every entry's) is followed as milliseconds since the epoch, and each
+    // reading shows its instant in local time: the same times as adding the steps to the local
+    // QDateTime, without two time-zone conversions per reading. Any other start is followed as
+    // the QDateTime it is.
+    const bool valid = start.isValid();
+    const bool local = valid && start.timeSpec() == Qt::LocalTime;
+    qint64 lastMsecs = 0;
+    QDateTime lastTime = start;
+    if (local)
+        lastMsecs = previous ? previous->msecsSinceEpoch() : start.toMSecsSinceEpoch();
+    else if (previous)
+        lastTime = previous->dateTime();
+
+    // Times and values again as plain numbers, for the averages.
+    QList<FieldReading*> readings;
+    qint64 elapsed = timeline->seconds.empty() ? 0 : timeline->seconds.back();
     uint index = from;
     while (index < n && bytes[index] != 0xFF) {
         const uint offset = index;
         const uint8_t step = bytes[index];
         auto* reading = new FieldReading(parent, isPublic);
-        reading->loadFromData(lastTime, bytes, index, length);
-        lastTime = reading->dateTime();
-        decoded->readings.append(reading);
+        if (local) {
+            reading->decode(lastMsecs, bytes, index, length);
+            lastMsecs = reading->msecsSinceEpoch();
+        } else {
+            reading->loadFromData(lastTime, bytes, index, length);
+            lastTime = reading->dateTime();
+        }
+        readings.append(reading);
 
         elapsed += step;
-        decoded->offsets.push_back(offset);
-        decoded->seconds.push_back(elapsed);
-        decoded->maxima.push_back(reading->MaxField());
-        if (withAverages) {
-            const std::vector<qint64>& seconds = decoded->seconds;
-            const std::vector<double>& maxima = decoded->maxima;
+        timeline->offsets.push_back(offset);
+        timeline->seconds.push_back(elapsed);
+        timeline->maxima.push_back(reading->MaxField());
+        if (valid) {
+            const std::vector<qint64>& seconds = timeline->seconds;
+            const std::vector<double>& maxima = timeline->maxima;
             const qint64 latest = elapsed;
             reading->setSixMinAvg(sixMinAvg(
                 int(seconds.size()),
@@ -117,48 +135,50 @@ void FieldDataEntry::decodeFrom(const QByteArray& data, uint from, QDateTime las
                 [&](int i) { return maxima[size_t(i)]; }));
         }
     }
+    return readings;
 }
 
 QList<FieldReading*> FieldDataEntry::decode(const QByteArray& data, const QDateTime& start,
                                             bool isPublic, QObject* parent)
 {
-    Decoded decoded;
-    decodeFrom(data, 0, start, isPublic, parent, start.isValid(), &decoded);
-    return decoded.readings;
+    Timeline timeline;
+    return decodeFrom(data, 0, start, nullptr, isPublic, parent, &timeline);
 }
 
 void FieldDataEntry::onDataAvailable(QByteArray data, bool complete)
 {
     Q_UNUSED(complete)
-    const QList<FieldReading*> current = fieldReadings();
+    // Only this thread changes the list, so it reads it here without the lock.
+    const int count = m_readings.size();
 
     // Every reading but the last ends where the next one's time step begins, so it decodes the
     // same from the same bytes; the last one may have been cut short by the end of the data.
-    Decoded decoded;
-    const bool continues = !current.isEmpty() && data.size() >= m_decodedBytes.size() &&
+    // The kept readings and their timeline stay where they are; the list is cut and extended in
+    // place, so that a delivery costs what it adds, not the recording's length.
+    const bool continues = count > 0 && data.size() >= m_decodedBytes.size() &&
                            std::memcmp(data.constData(), m_decodedBytes.constData(),
                                        size_t(m_decodedBytes.size())) == 0;
-    const int kept = continues ? current.size() - 1 : 0;
-    decoded.readings = current.mid(0, kept);
-    decoded.offsets.assign(m_offsets.begin(), m_offsets.begin() + kept);
-    decoded.seconds.assign(m_seconds.begin(), m_seconds.begin() + kept);
-    decoded.maxima.assign(m_maxima.begin(), m_maxima.begin() + kept);
-    const uint from = continues ? m_offsets[size_t(kept)] : 0;
-    const QDateTime lastTime = kept > 0 ? current.at(kept - 1)->dateTime() : dateTime();
-    decodeFrom(data, from, lastTime, m_isFieldDataPublic, this, dateTime().isValid(), &decoded);
+    const int kept = continues ? count - 1 : 0;
+    const uint from = continues ? m_timeline.offsets[size_t(kept)] : 0;
+    m_timeline.offsets.resize(size_t(kept));
+    m_timeline.seconds.resize(size_t(kept));
+    m_timeline.maxima.resize(size_t(kept));
+    const QList<FieldReading*> added =
+        decodeFrom(data, from, dateTime(), kept > 0 ? m_readings.at(kept - 1) : nullptr,
+                   m_isFieldDataPublic, this, &m_timeline);
+    m_decodedBytes = data;
 
-    // Decoded in full before the swap: a reader on another thread sees the old list or the new
-    // one, never one under construction.
+    // Decoded in full before the list changes, and changed at once under its lock: a reader on
+    // another thread copies the old list or the new one, never one in between.
+    QList<FieldReading*> replaced;
     {
         QMutexLocker locker(&m_readingsLock);
-        m_readings = decoded.readings;
+        replaced = m_readings.mid(kept);
+        m_readings.erase(m_readings.begin() + kept, m_readings.end());
+        m_readings.append(added);
     }
-    m_decodedBytes = data;
-    m_offsets.swap(decoded.offsets);
-    m_seconds.swap(decoded.seconds);
-    m_maxima.swap(decoded.maxima);
-    for (int i = kept; i < current.size(); ++i)
-        current.at(i)->deleteLater();
+    for (FieldReading* reading : qAsConst(replaced))
+        reading->deleteLater();
 
     setLoaded(true);
     emit fieldReadingsChanged();

@@ -60,19 +60,27 @@ protected:
     void onDataAvailable(QByteArray data, bool complete) override;
 
 private:
-    struct Decoded;
-    // Decodes data from byte `from` on, appending to the readings (and their offsets, seconds
-    // and maxima) that stand before it; lastTime is the time of the last of those.
-    static void decodeFrom(const QByteArray& data, uint from, QDateTime lastTime, bool isPublic,
-                           QObject* parent, bool withAverages, Decoded* decoded);
+    // Per reading: the offset of its first byte, seconds since the recording's stamp, and
+    // MaxField(), for continuing a decode and its six-minute averages.
+    struct Timeline
+    {
+        std::vector<uint> offsets;
+        std::vector<qint64> seconds;
+        std::vector<double> maxima;
+    };
+
+    // Decodes data from byte `from` on and returns the new readings, children of parent. The
+    // timeline holds the readings that stand before `from`, previous is the last of them (null
+    // if none), start the recording's stamp; the new readings are appended to the timeline.
+    static QList<FieldReading*> decodeFrom(const QByteArray& data, uint from,
+                                           const QDateTime& start, const FieldReading* previous,
+                                           bool isPublic, QObject* parent, Timeline* timeline);
 
     bool m_isFieldDataPublic;
     QByteArray m_decodedBytes; // what the current readings were decoded from
-    // Per current reading: the offset of its first byte, seconds since the entry's stamp, and
-    // MaxField(), for continuing a decode and its six-minute averages.
-    std::vector<uint> m_offsets;
-    std::vector<qint64> m_seconds;
-    std::vector<double> m_maxima;
-    mutable QMutex m_readingsLock; // guards m_readings (the list, not the readings)
+    Timeline m_timeline;       // of the current readings; this thread only
+    // Guards m_readings (the list, not the readings). Only the entry's thread changes the list,
+    // under the lock; readers on other threads copy it under the lock.
+    mutable QMutex m_readingsLock;
     QList<FieldReading*> m_readings;
 };

@@ -1,6 +1,33 @@
 #include "FieldReading.h"
 
+#include <array>
 #include <cmath>
+
+namespace {
+
+// The values of the 256 codes, computed once with the formula itself: the same doubles as
+// computing each reading's values, without two powers per reading.
+struct CodeTable
+{
+    std::array<double, 256> occupational;
+    std::array<double, 256> publicLimit;
+
+    CodeTable()
+    {
+        for (int code = 0; code < 256; ++code) {
+            occupational[size_t(code)] = 200.0 * std::pow(10.0, -double(code) / 100.0);
+            publicLimit[size_t(code)] = occupational[size_t(code)] * 5.0;
+        }
+    }
+};
+
+const CodeTable& codeTable()
+{
+    static const CodeTable table;
+    return table;
+}
+
+} // namespace
 
 FieldReading::FieldReading(QObject* parent, bool isPublic) : QObject(parent), m_isPublic(isPublic)
 {
@@ -13,15 +40,46 @@ FieldReading::FieldReading(QDateTime dateTime, double eField, double hField, QOb
 
 FieldReading::FieldReading(QDateTime dateTime, double eField, double hField, bool isPublic,
                            QObject* parent)
-    : QObject(parent), m_dateTime(dateTime), m_eField(eField), m_hField(hField),
-      m_isPublic(isPublic)
+    : QObject(parent), m_eField(eField), m_hField(hField), m_isPublic(isPublic)
 {
+    setDateTime(dateTime);
+}
+
+QDateTime FieldReading::dateTime() const
+{
+    switch (m_time) {
+    case Time::Local:
+        return QDateTime::fromMSecsSinceEpoch(m_msecsSinceEpoch, Qt::LocalTime);
+    case Time::Explicit:
+        return m_dateTime;
+    case Time::Invalid:
+        break;
+    }
+    return QDateTime();
+}
+
+void FieldReading::setDateTime(QDateTime dateTime)
+{
+    if (dateTime.isValid()) {
+        m_msecsSinceEpoch = dateTime.toMSecsSinceEpoch();
+        m_time = Time::Explicit;
+    } else {
+        m_msecsSinceEpoch = 0;
+        m_time = Time::Invalid;
+    }
+    m_dateTime = dateTime;
+}
+
+void FieldReading::setMSecsSinceEpoch(qint64 msecs)
+{
+    m_dateTime = QDateTime();
+    m_msecsSinceEpoch = msecs;
+    m_time = Time::Local;
 }
 
 double FieldReading::valueFromCode(uint8_t code, bool isPublic)
 {
-    const double occupational = 200.0 * std::pow(10.0, -double(code) / 100.0);
-    return isPublic ? occupational * 5.0 : occupational;
+    return isPublic ? codeTable().publicLimit[code] : codeTable().occupational[code];
 }
 
 int FieldReading::alarmStateFor(double maxField, bool isPublic)
@@ -43,8 +101,25 @@ void FieldReading::loadFromData(const QDateTime& lastTime, const uint8_t* data, 
     uint step = 0;
     if (index < length)
         step = data[index++];
-    m_dateTime = lastTime.addSecs(step);
+    if (lastTime.isValid() && lastTime.timeSpec() == Qt::LocalTime)
+        setMSecsSinceEpoch(lastTime.toMSecsSinceEpoch() + qint64(step) * 1000);
+    else
+        setDateTime(lastTime.addSecs(step));
+    decodeValues(data, index, length);
+    emit readingChanged();
+}
 
+void FieldReading::decode(qint64 lastMsecs, const uint8_t* data, uint& index, uint length)
+{
+    uint step = 0;
+    if (index < length)
+        step = data[index++];
+    setMSecsSinceEpoch(lastMsecs + qint64(step) * 1000);
+    decodeValues(data, index, length);
+}
+
+void FieldReading::decodeValues(const uint8_t* data, uint& index, uint length)
+{
     // The first code follows the time step whatever its value; after it, a 0 where the next
     // time step would stand continues the reading with one more code.
     uint8_t codes[2] = {0, 0};
@@ -64,7 +139,6 @@ void FieldReading::loadFromData(const QDateTime& lastTime, const uint8_t* data, 
     m_eField = count > 0 ? valueFromCode(codes[0], m_isPublic) : 0.0;
     m_hField = count > 1 ? valueFromCode(codes[1], m_isPublic) : 0.0;
     setAlarmState();
-    emit readingChanged();
 }
 
 void FieldReading::loadFromData(QDateTime lastTime, const uint8_t* data, uint& index)
@@ -85,8 +159,8 @@ void FieldReading::setFields(double eField, double hField)
 
 void FieldReading::writeDateTime(const QDateTime& dateTime)
 {
-    const bool changed = !(dateTime == m_dateTime);
-    m_dateTime = dateTime;
+    const bool changed = !(dateTime == this->dateTime());
+    setDateTime(dateTime);
     if (changed)
         emit readingChanged();
 }

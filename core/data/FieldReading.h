@@ -33,7 +33,19 @@ public:
     FieldReading(QDateTime dateTime, double eField, double hField, bool isPublic,
                  QObject* parent = nullptr);
 
-    QDateTime dateTime() const { return m_dateTime; }
+    // When the reading was taken. A decoded reading keeps its time as milliseconds since the
+    // epoch and makes the local QDateTime when asked for it: each local QDateTime costs a
+    // conversion of the time zone (microseconds, many more with TZ unset), too much for the
+    // 260 000 readings of a long recording. Readers that go over many readings use
+    // msecsSinceEpoch() instead.
+    QDateTime dateTime() const;
+    // The same instant as milliseconds since 1970-01-01 00:00 UTC, with no conversion; 0 when
+    // the time is invalid.
+    qint64 msecsSinceEpoch() const { return m_msecsSinceEpoch; }
+    bool hasValidTime() const { return m_time != Time::Invalid; }
+    // Whether dateTime() is msecsSinceEpoch() in local time (true for decoded readings), rather
+    // than a QDateTime that was set as it is.
+    bool isLocalTime() const { return m_time == Time::Local; }
     double EField() const { return m_eField; }
     double HField() const { return m_hField; }
     double MaxField() const { return m_hField > m_eField ? m_hField : m_eField; }
@@ -53,6 +65,12 @@ public:
     // and leaves index on the first byte after the reading (the next time step, or length).
     // A reading cut short keeps the codes it has; a missing code gives a value of 0.
     void loadFromData(const QDateTime& lastTime, const uint8_t* data, uint& index, uint length);
+    // The same for the decoder: the previous reading's time as milliseconds since the epoch, the
+    // reading's time to be that plus its step, in local time. No readingChanged().
+    void decode(qint64 lastMsecs, const uint8_t* data, uint& index, uint length);
+
+    // Sets the time to the instant msecs in local time, as decoded readings have it; no signal.
+    void setMSecsSinceEpoch(qint64 msecs);
 
 public slots:
     // As above, for a caller that cannot pass the data's length: it reads at most one complete
@@ -61,18 +79,29 @@ public slots:
     void loadFromData(QDateTime lastTime, const uint8_t* data, uint& index);
     void setAlarmState();
     void setSixMinAvg(double sixMinAvg) { m_sixMinAvg = sixMinAvg; }
-    void setDateTime(QDateTime dateTime) { m_dateTime = dateTime; }
+    void setDateTime(QDateTime dateTime);
     void setFields(double eField, double hField);
 
 signals:
     void readingChanged();
 
 private:
+    enum class Time : uchar
+    {
+        Invalid,
+        Local,    // m_msecsSinceEpoch in local time; m_dateTime is not used
+        Explicit, // m_dateTime as it was set, m_msecsSinceEpoch its instant
+    };
+
     void writeDateTime(const QDateTime& dateTime);
     void writeEField(double eField);
     void writeHField(double hField);
+    // Reads the codes that follow a time step at data[index] and sets the values from them.
+    void decodeValues(const uint8_t* data, uint& index, uint length);
 
     QDateTime m_dateTime;
+    qint64 m_msecsSinceEpoch = 0;
+    Time m_time = Time::Invalid;
     double m_eField = 0;
     double m_hField = 0;
     int m_alarmState = 0;
