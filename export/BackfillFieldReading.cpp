@@ -12,7 +12,7 @@ FieldReading* BackfillFieldReading::forNext(FieldReading* next)
 {
     if (next) {
         const FieldSample sample = FieldSample::of(*next);
-        setDateTime(sample.dateTime);
+        sample.copyTimeTo(this);
         setSixMinAvg(sample.sixMinAvg);
         m_isPublic = sample.isPublic;
     }
@@ -26,7 +26,7 @@ void BackfillFieldReading::update(FieldReading* reading)
     const FieldSample sample = FieldSample::of(*reading);
     setFields(sample.eField, sample.hField);
     FieldReading::setAlarmState(); // the base's own value, as near as it can come
-    setDateTime(sample.dateTime);
+    sample.copyTimeTo(this);
     setSixMinAvg(sample.sixMinAvg);
     m_alarmState = sample.alarmState;
     m_isPublic = sample.isPublic;

@@ -101,7 +101,8 @@ void FieldDataExporter::writeReadings(QByteArray& data, const QVector<FieldSampl
     // computes its alarm state from its values, as the decoder did for the original.
     BackfillFieldReading previous;
     for (const FieldSample& sample : samples) {
-        FieldReading current(sample.dateTime, sample.eField, sample.hField, sample.isPublic);
+        FieldReading current(QDateTime(), sample.eField, sample.hField, sample.isPublic);
+        sample.copyTimeTo(&current);
         current.setSixMinAvg(sample.sixMinAvg);
         current.setAlarmState();
         if (backfill) {

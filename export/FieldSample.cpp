@@ -6,7 +6,12 @@
 FieldSample FieldSample::of(const FieldReading& reading)
 {
     FieldSample sample;
-    sample.dateTime = reading.dateTime();
+    if (reading.isLocalTime()) {
+        sample.msecsSinceEpoch = reading.msecsSinceEpoch();
+        sample.isLocalTime = true;
+    } else {
+        sample.dateTime = reading.dateTime();
+    }
     sample.eField = reading.EField();
     sample.hField = reading.HField();
     sample.sixMinAvg = reading.SixMinAvg();
@@ -18,6 +23,26 @@ FieldSample FieldSample::of(const FieldReading& reading)
         sample.isPublic = reading.IsFieldReadingPublic();
     }
     return sample;
+}
+
+QDateTime FieldSample::time() const
+{
+    return isLocalTime ? QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime) : dateTime;
+}
+
+void FieldSample::setTimeOf(const FieldSample& other)
+{
+    dateTime = other.dateTime;
+    msecsSinceEpoch = other.msecsSinceEpoch;
+    isLocalTime = other.isLocalTime;
+}
+
+void FieldSample::copyTimeTo(FieldReading* reading) const
+{
+    if (isLocalTime)
+        reading->setMSecsSinceEpoch(msecsSinceEpoch);
+    else
+        reading->setDateTime(dateTime);
 }
 
 QVector<FieldSample> FieldSample::of(const QList<FieldReading*>& readings)

@@ -46,7 +46,8 @@ void FieldTextWriter::appendLine(QByteArray& text, const FieldSample& sample)
         }
     };
 
-    p += m_time.write(sample.dateTime, p);
+    p += sample.isLocalTime ? m_time.writeLocal(sample.msecsSinceEpoch, p)
+                            : m_time.write(sample.dateTime, p);
     separate();
     p += NumberFormat::general6(sample.maxField(), p);
     separate();
@@ -64,6 +65,7 @@ void FieldTextWriter::appendLine(QByteArray& text, const FieldSample& sample)
 void FieldTextWriter::appendLines(QByteArray& text, const QVector<FieldSample>& samples,
                                   bool backfill)
 {
+    m_time.readZone();
     const qint64 lines = qint64(samples.size()) * (backfill ? 2 : 1);
     const qint64 wanted = text.size() + lines * (TypicalLineLength + 5 * m_separator.size());
     if (wanted < qint64(INT_MAX / 2))
@@ -72,7 +74,7 @@ void FieldTextWriter::appendLines(QByteArray& text, const QVector<FieldSample>& 
     FieldSample previous; // zeros before the first reading
     for (const FieldSample& sample : samples) {
         if (backfill) {
-            previous.dateTime = sample.dateTime;
+            previous.setTimeOf(sample);
             previous.sixMinAvg = sample.sixMinAvg;
             previous.isPublic = sample.isPublic;
             appendLine(text, previous);

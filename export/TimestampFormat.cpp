@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -49,6 +50,61 @@ int TimestampFormat::write(const QDateTime& time, char* out)
     out[16] = ':';
     twoDigits(seconds % 60, out + 17);
     return Length;
+}
+
+int TimestampFormat::writeLocal(qint64 msecsSinceEpoch, char* out)
+{
+    // QDateTime asks the C library for local times from 1970 to the end of 2037 only (and fakes
+    // them outside); those outside are left to it.
+    constexpr qint64 LastLocalSecond = 2145916799; // 2037-12-31 23:59:59 UTC
+    const qint64 second = msecsSinceEpoch / 1000;
+    if (msecsSinceEpoch < 0 || msecsSinceEpoch > LastLocalSecond * 1000)
+        return write(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime), out);
+
+    if (!m_hasLocal || second != m_localSecond) {
+        if (!m_zoneRead) {
+            tzset();
+            m_zoneRead = true;
+        }
+        const time_t t = time_t(second);
+        tm local;
+        if (!localtime_r(&t, &local))
+            return write(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime), out);
+        const int year = local.tm_year + 1900;
+        const int day = year * 400 + local.tm_yday;
+        if (day != m_localDay) {
+            twoDigits(year / 100, m_localText);
+            twoDigits(year % 100, m_localText + 2);
+            m_localText[4] = '/';
+            twoDigits(local.tm_mon + 1, m_localText + 5);
+            m_localText[7] = '/';
+            twoDigits(local.tm_mday, m_localText + 8);
+            m_localText[10] = ' ';
+            m_localDay = day;
+        }
+        twoDigits(local.tm_hour, m_localText + 11);
+        m_localText[13] = ':';
+        twoDigits(local.tm_min, m_localText + 14);
+        m_localText[16] = ':';
+        twoDigits(local.tm_sec, m_localText + 17);
+        m_localSecond = second;
+        m_hasLocal = true;
+    }
+    std::memcpy(out, m_localText, Length);
+    return Length;
+}
+
+QByteArray TimestampFormat::localText(qint64 msecsSinceEpoch)
+{
+    char buffer[MaxLength];
+    return QByteArray(buffer, writeLocal(msecsSinceEpoch, buffer));
+}
+
+void TimestampFormat::readZone()
+{
+    m_zoneRead = false;
+    m_hasLocal = false;
+    m_localDay = -1;
 }
 
 QByteArray TimestampFormat::text(const QDateTime& time)
