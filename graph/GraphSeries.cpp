@@ -1,5 +1,6 @@
 #include "GraphSeries.h"
 
+#include <algorithm>
 #include <cmath>
 
 GraphSeries::GraphSeries(QObject* parent) : QObject(parent) {}
@@ -48,36 +49,83 @@ void GraphSeries::clear()
     takeVertices(QVector<QPointF>());
 }
 
+void GraphSeries::replaceTail(int keep, const QVector<QPointF>& tail)
+{
+    keep = qBound(0, keep, m_vertices.size());
+    if (keep < m_vertices.size())
+        m_vertices.resize(keep);
+    m_vertices.append(tail);
+    summarizeFrom(keep);
+    emit verticesChanged();
+}
+
 void GraphSeries::takeVertices(QVector<QPointF> vertices)
 {
     m_vertices = std::move(vertices);
+    m_blocks.clear();
+    summarizeFrom(0);
+    emit verticesChanged();
+}
 
+void GraphSeries::summarizeFrom(int from)
+{
+    const int count = m_vertices.size();
+    const int firstBlock = from / BlockSize;
+    m_blocks.resize(std::min(firstBlock, m_blocks.size()));
+    for (int start = firstBlock * BlockSize; start < count; start += BlockSize) {
+        Block block;
+        const int end = std::min(start + BlockSize, count);
+        double previousX = -HUGE_VAL;
+        block.firstX = m_vertices[start].x();
+        block.lastX = m_vertices[end - 1].x();
+        for (int i = start; i < end; ++i) {
+            const double x = m_vertices[i].x();
+            const double y = m_vertices[i].y();
+            if (!std::isfinite(x) || x < previousX)
+                block.sorted = false;
+            else
+                previousX = x;
+            if (!std::isfinite(x) || !std::isfinite(y))
+                continue;
+            if (!block.any) {
+                block.minX = block.maxX = x;
+                block.minY = block.maxY = y;
+                block.any = true;
+                continue;
+            }
+            block.minX = std::min(block.minX, x);
+            block.maxX = std::max(block.maxX, x);
+            block.minY = std::min(block.minY, y);
+            block.maxY = std::max(block.maxY, y);
+        }
+        m_blocks.append(block);
+    }
+
+    // The whole: the blocks' bounds together, and sorted when every block is and each one
+    // starts no lower than the one before it ended.
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     bool any = false;
     bool sorted = true;
-    double previousX = -HUGE_VAL;
-    for (const QPointF& p : qAsConst(m_vertices)) {
-        const double x = p.x();
-        const double y = p.y();
-        if (!std::isfinite(x) || x < previousX)
+    for (int b = 0; b < m_blocks.size(); ++b) {
+        const Block& block = m_blocks[b];
+        if (!block.sorted || (b > 0 && block.firstX < m_blocks[b - 1].lastX))
             sorted = false;
-        else
-            previousX = x;
-        if (!std::isfinite(x) || !std::isfinite(y))
+        if (!block.any)
             continue;
         if (!any) {
-            minX = maxX = x;
-            minY = maxY = y;
+            minX = block.minX;
+            maxX = block.maxX;
+            minY = block.minY;
+            maxY = block.maxY;
             any = true;
             continue;
         }
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
+        minX = std::min(minX, block.minX);
+        maxX = std::max(maxX, block.maxX);
+        minY = std::min(minY, block.minY);
+        maxY = std::max(maxY, block.maxY);
     }
     m_hasBounds = any;
     m_bounds = any ? QRectF(QPointF(minX, minY), QPointF(maxX, maxY)) : QRectF();
     m_sortedByX = sorted;
-    emit verticesChanged();
 }

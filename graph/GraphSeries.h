@@ -16,7 +16,9 @@
 //
 // Alongside the points the series keeps two facts derived from them when they are set (and
 // never otherwise, so they cannot go stale): the bounds of the finite points and whether the
-// x values ascend, which lets a chart find the visible part by binary search.
+// x values ascend, which lets a chart find the visible part by binary search. Both are kept per
+// block of points as well, so that replacing the tail of a long series (a recording that grows
+// while it is shown) costs the tail and a pass over the blocks, not a pass over every point.
 class GRAPH_EXPORT GraphSeries : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,9 @@ public:
     // a copy when it is moved in.
     void setVertices(const QList<QPointF>& vertices);
     void setVertices(QVector<QPointF> vertices);
+    // Keeps the first `keep` points (at most all of them), replaces the rest by tail and emits
+    // verticesChanged().
+    void replaceTail(int keep, const QVector<QPointF>& tail);
     // Removes all points and emits verticesChanged().
     void clear();
 
@@ -59,7 +64,20 @@ signals:
     void verticesChanged();
 
 private:
+    // What the points of one block give: the bounds of its finite points, whether its x values
+    // are all finite and ascend, and its first and last x.
+    struct Block
+    {
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        bool any = false;
+        bool sorted = true;
+        double firstX = 0, lastX = 0;
+    };
+    static constexpr int BlockSize = 1024;
+
     void takeVertices(QVector<QPointF> vertices);
+    // Summarises the blocks from the one that holds point `from` to the end, then the whole.
+    void summarizeFrom(int from);
 
     QString m_label;
     QColor m_strokeColor = QColor(Qt::black);
@@ -68,4 +86,5 @@ private:
     QRectF m_bounds;
     bool m_hasBounds = false;
     bool m_sortedByX = true;
+    QVector<Block> m_blocks;
 };
