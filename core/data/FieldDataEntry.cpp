@@ -113,7 +113,7 @@ QList<FieldReading*> FieldDataEntry::decodeFrom(const QByteArray& data, uint fro
         auto* reading = new FieldReading(parent, isPublic);
         if (local) {
             reading->decode(lastMsecs, bytes, index, length);
-            lastMsecs = reading->msecsSinceEpoch();
+            lastMsecs += qint64(step) * 1000;
         } else {
             reading->loadFromData(lastTime, bytes, index, length);
             lastTime = reading->dateTime();

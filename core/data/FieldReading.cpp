@@ -49,7 +49,7 @@ QDateTime FieldReading::dateTime() const
 {
     switch (m_time) {
     case Time::Local:
-        return QDateTime::fromMSecsSinceEpoch(m_msecsSinceEpoch, Qt::LocalTime);
+        return QDateTime::fromMSecsSinceEpoch(m_dateTime.toMSecsSinceEpoch(), Qt::LocalTime);
     case Time::Explicit:
         return m_dateTime;
     case Time::Invalid:
@@ -58,22 +58,20 @@ QDateTime FieldReading::dateTime() const
     return QDateTime();
 }
 
+qint64 FieldReading::msecsSinceEpoch() const
+{
+    return m_time == Time::Invalid ? 0 : m_dateTime.toMSecsSinceEpoch();
+}
+
 void FieldReading::setDateTime(QDateTime dateTime)
 {
-    if (dateTime.isValid()) {
-        m_msecsSinceEpoch = dateTime.toMSecsSinceEpoch();
-        m_time = Time::Explicit;
-    } else {
-        m_msecsSinceEpoch = 0;
-        m_time = Time::Invalid;
-    }
+    m_time = dateTime.isValid() ? Time::Explicit : Time::Invalid;
     m_dateTime = dateTime;
 }
 
 void FieldReading::setMSecsSinceEpoch(qint64 msecs)
 {
-    m_dateTime = QDateTime();
-    m_msecsSinceEpoch = msecs;
+    m_dateTime = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
     m_time = Time::Local;
 }
 

@@ -39,9 +39,9 @@ public:
     // 260 000 readings of a long recording. Readers that go over many readings use
     // msecsSinceEpoch() instead.
     QDateTime dateTime() const;
-    // The same instant as milliseconds since 1970-01-01 00:00 UTC, with no conversion; 0 when
-    // the time is invalid.
-    qint64 msecsSinceEpoch() const { return m_msecsSinceEpoch; }
+    // The same instant as milliseconds since 1970-01-01 00:00 UTC, with no conversion for a
+    // decoded reading; 0 when the time is invalid.
+    qint64 msecsSinceEpoch() const;
     bool hasValidTime() const { return m_time != Time::Invalid; }
     // Whether dateTime() is msecsSinceEpoch() in local time (true for decoded readings), rather
     // than a QDateTime that was set as it is.
@@ -89,8 +89,8 @@ private:
     enum class Time : uchar
     {
         Invalid,
-        Local,    // m_msecsSinceEpoch in local time; m_dateTime is not used
-        Explicit, // m_dateTime as it was set, m_msecsSinceEpoch its instant
+        Local,    // m_dateTime is the instant in UTC, shown in local time
+        Explicit, // m_dateTime as it was set
     };
 
     void writeDateTime(const QDateTime& dateTime);
@@ -99,12 +99,13 @@ private:
     // Reads the codes that follow a time step at data[index] and sets the values from them.
     void decodeValues(const uint8_t* data, uint& index, uint length);
 
+    // A UTC QDateTime costs no conversion to make or to read as milliseconds, and keeps the
+    // reading as small as a plain local time would (a quarter of a million of them in memory).
     QDateTime m_dateTime;
-    qint64 m_msecsSinceEpoch = 0;
-    Time m_time = Time::Invalid;
     double m_eField = 0;
     double m_hField = 0;
     int m_alarmState = 0;
     bool m_isPublic = false;
+    Time m_time = Time::Invalid;
     double m_sixMinAvg = 0;
 };
