@@ -1,4 +1,5 @@
-// korvane-bench: runs the benchmarks and prints one table. Usage:
+// korvane-bench: runs the benchmarks and prints one table on standard output; the machine, its
+// load and the progress go to standard error. Usage:
 //   korvane-bench [--benchmark_filter=REGEX]
 // The time zone is Europe/Berlin whatever the machine's, so that the recordings cross a
 // daylight-saving change; the log goes through the desktop program's Logger at its own level, so
@@ -9,7 +10,6 @@
 #include "TableReporter.h"
 
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
@@ -17,18 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
-
-namespace {
-
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readLine().trimmed();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -47,10 +35,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    std::cout << "load average at start: " << loadAverage().constData() << std::endl;
     TableReporter reporter(std::cout);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::cout << "load average at end: " << loadAverage().constData() << std::endl;
     return 0;
 }
