@@ -22,7 +22,9 @@ class FieldReading;
 // list part, keeps the vertices of the readings before that and builds only the ones after
 // it: a tick costs what is new, not the recording's length, with the same vertices as a
 // rebuild from scratch. It remembers the readings it shows by address only, to compare, and
-// never follows those pointers. Setting an entry always rebuilds from scratch.
+// never follows those pointers. Setting an entry always rebuilds from scratch, so a value
+// written into a reading after the series drew it (through its properties) shows when the entry
+// is set again.
 //
 // It holds the entry weakly; if the catalogue deletes the entry while it is shown, the series
 // empties itself.
