@@ -27,6 +27,19 @@
 
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_ASAN 1
+#endif
+#ifdef KORVANE_ASAN
+// From the sanitizer's allocator interface (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 using SimulatedDevice = SimulatedTransport<KorvaneDevice>;
 
 namespace {
@@ -53,13 +66,20 @@ MeterImage imageWithRecording(int readings)
     return image;
 }
 
-qint64 residentBytes()
+// The process's resident size. Under the address sanitizer freed memory waits in quarantine
+// and the resident size only grows; there the heap in use, as the sanitizer counts it, stands
+// for it.
+qint64 memoryInUse()
 {
+#ifdef KORVANE_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+#endif
 }
 
 bool sameReadings(const QList<FieldReading*>& a, const QList<FieldReading*>& b, QString* why)
@@ -182,13 +202,13 @@ private slots:
 
         meter.grow();
         QVERIFY(meter.reload(meter.entry));
-        const qint64 afterFirst = residentBytes();
+        const qint64 afterFirst = memoryInUse();
         QVERIFY(afterFirst > 0);
         for (int tick = 2; tick <= 600; ++tick) {
             meter.grow();
             QVERIFY(meter.reload(meter.entry));
         }
-        const qint64 afterAll = residentBytes();
+        const qint64 afterAll = memoryInUse();
 
         // One reading object for each reading, and nothing else left behind.
         const QList<FieldReading*> readings = meter.entry->fieldReadings();
@@ -197,7 +217,7 @@ private slots:
             meter.entry->findChildren<FieldReading*>(QString(), Qt::FindDirectChildrenOnly).size(),
             readings.size());
         QVERIFY2(afterAll <= afterFirst + afterFirst / 10,
-                 qPrintable(QString("resident %1 kB after the first tick, %2 kB after 600")
+                 qPrintable(QString("%1 kB in use after the first tick, %2 kB after 600")
                                 .arg(afterFirst / 1024)
                                 .arg(afterAll / 1024)));
 
