@@ -130,14 +130,15 @@ void LineGraph::addSeries(GraphSeries* series)
     connect(series, &GraphSeries::verticesChanged, this, &ChartBase::changed);
     connect(series, &GraphSeries::strokeColorChanged, this, &ChartBase::changed);
     connect(series, &GraphSeries::strokeWeightChanged, this, &ChartBase::changed);
-    connect(series, &QObject::destroyed, this, &LineGraph::removeSeries);
+    connect(series, &QObject::destroyed, this, [this, series] { removeSeries(series); });
     emit changed();
 }
 
-void LineGraph::removeSeries(QObject* series)
+void LineGraph::removeSeries(GraphSeries* series)
 {
-    // Called from the series' QObject destructor: only its address is used.
-    if (m_series.removeAll(static_cast<GraphSeries*>(series)) > 0)
+    // Called from the series' QObject destructor: only the address is compared. (A cast of the
+    // object to GraphSeries there would be undefined: it is a plain QObject by then.)
+    if (m_series.removeAll(series) > 0)
         emit changed();
 }
 

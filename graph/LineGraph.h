@@ -71,7 +71,7 @@ signals:
 
 private:
     void setAxis(QPointer<AxisBase>& member, AxisBase* axis);
-    void removeSeries(QObject* series);
+    void removeSeries(GraphSeries* series);
     const AxisBase& axisOr(const AxisBase* axis) const;
     QRectF plotArea(const QRectF& rect, const QRectF& range, const QFontMetricsF& metrics) const;
     void paintGrid(QPainter* painter, const QRectF& area, const QRectF& range) const;
