@@ -1,14 +1,13 @@
 #include "DeviceDiagnostics.h"
 
 #include "DeviceStatus.h"
+#include "DiagnosticsCommandLine.h"
 #include "Erase.h"
 #include "HIDDevice.h"
 #include "Logger.h"
 #include "ReadBlockMemory.h"
 #include "Reset.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -34,43 +33,6 @@ void print(const char* format, ...)
 QByteArray utf8(const QString& text)
 {
     return text.toUtf8();
-}
-
-struct LogLevelName
-{
-    const char* name;
-    QtMsgType level;
-};
-
-const LogLevelName LogLevels[] = {
-    {"debug", QtDebugMsg},       {"info", QtInfoMsg},   {"warning", QtWarningMsg},
-    {"critical", QtCriticalMsg}, {"fatal", QtFatalMsg},
-};
-
-struct BlockName
-{
-    const char* name;
-    MemoryBlockType type;
-    Device::MemoryType memoryType;
-    const char* description; // as in "The device has no <description> memory block"
-};
-
-// The first row is also the choice for a name not in the table.
-const BlockName Blocks[] = {
-    {"external", ExternalMemory, Device::FLASH, "external"},
-    {"program", ProgramMemory, Device::FLASH, "program"},
-    {"config", ConfigMemory, Device::CONFIG, "configuration"},
-    {"userid", UserIdMemory, Device::FLASH, "user ID"},
-    {"eeprom", EepromMemory, Device::EEPROM, "EEPROM"},
-};
-
-const BlockName& blockNamed(const QString& name)
-{
-    for (const BlockName& block : Blocks) {
-        if (name.compare(QLatin1String(block.name), Qt::CaseInsensitive) == 0)
-            return block;
-    }
-    return Blocks[0];
 }
 
 enum class DumpResult
@@ -141,55 +103,15 @@ DeviceDiagnostics::DeviceDiagnostics(QCoreApplication* application, const QStrin
     m_logger = Logger::instance(this);
     m_logger->setLogLevel(QtWarningMsg);
 
-    m_parser = std::make_unique<QCommandLineParser>();
-    m_parser->setApplicationDescription(
-        QStringLiteral("Diagnostic utility for Korvane devices. Provides tools to view device "
-                       "information and dump device memory for debugging purposes."));
-    m_parser->addHelpOption();
-    m_parser->addVersionOption();
-    m_parser->addPositionalArgument(QStringLiteral("file"),
-                                    QStringLiteral("The file to which data will be written."),
-                                    QString());
-
-    m_logLevelOption = std::make_unique<QCommandLineOption>(
-        QStringList{QStringLiteral("l"), QStringLiteral("log")},
-        QStringLiteral("Specify the log level to be used for debugging."),
-        QStringLiteral("logLevel"), QStringLiteral("warning"));
-    m_keepOpenOption = std::make_unique<QCommandLineOption>(
-        QStringList{QStringLiteral("k"), QStringLiteral("keep-open")},
-        QStringLiteral("Do not close the application after the device is disconnected."));
-    m_batteryOption = std::make_unique<QCommandLineOption>(
-        QStringList{QStringLiteral("b"), QStringLiteral("battery")},
-        QStringLiteral("Retrieve device battery voltage."));
-    m_restartOption = std::make_unique<QCommandLineOption>(
-        QStringList{QStringLiteral("r"), QStringLiteral("restart")},
-        QStringLiteral("Restart the device."));
-    m_eraseOption = std::make_unique<QCommandLineOption>(
-        QStringList{QStringLiteral("e"), QStringLiteral("erase")},
-        QStringLiteral("Erase the device's external memory."));
-    m_dumpOption = std::make_unique<QCommandLineOption>(
-        QStringList{QStringLiteral("d"), QStringLiteral("dump")},
-        QStringLiteral("Dump device memory to file. Can specify external, config or userid as the "
-                       "memory block."),
-        QStringLiteral("block"), QStringLiteral("external"));
-    for (const QCommandLineOption* option :
-         {m_logLevelOption.get(), m_keepOpenOption.get(), m_batteryOption.get(),
-          m_restartOption.get(), m_eraseOption.get(), m_dumpOption.get()})
-        m_parser->addOption(*option);
-
+    m_commandLine = std::make_unique<DiagnosticsCommandLine>();
     // Help, version and errors end the process here, with the parser's own output.
-    m_parser->process(arguments);
+    m_commandLine->process(arguments);
 
-    const QString level = m_parser->value(*m_logLevelOption);
-    bool known = false;
-    for (const LogLevelName& entry : LogLevels) {
-        if (level.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
-            m_logger->setLogLevel(entry.level);
-            known = true;
-            break;
-        }
-    }
-    if (!known)
+    const QString level = m_commandLine->logLevelText();
+    QtMsgType chosen = QtWarningMsg;
+    if (DiagnosticsCommandLine::logLevelNamed(level, &chosen))
+        m_logger->setLogLevel(chosen);
+    else
         print("Unrecognized log level '%s', defaulting to 'warning'\n", utf8(level).constData());
 
     m_device = new HIDDevice(this);
@@ -227,17 +149,17 @@ void DeviceDiagnostics::onDeviceConnected()
     print("Firmware: %s\n", utf8(m_device->codeVersion()->humanize()).constData());
 
     // Restart and erase each take the meter off the bus: nothing else is asked of it then.
-    if (m_parser->isSet(*m_restartOption)) {
+    if (m_commandLine->restart()) {
         requestReset();
         return;
     }
-    if (m_parser->isSet(*m_eraseOption)) {
+    if (m_commandLine->erase()) {
         requestErase();
         return;
     }
-    if (m_parser->isSet(*m_batteryOption))
+    if (m_commandLine->battery())
         requestBatteryVoltage();
-    if (m_parser->isSet(*m_dumpOption))
+    if (m_commandLine->dump())
         requestMemoryDump();
 }
 
@@ -271,7 +193,7 @@ void DeviceDiagnostics::requestBatteryVoltage()
 
 void DeviceDiagnostics::requestMemoryDump()
 {
-    const BlockName& chosen = blockNamed(m_parser->value(*m_dumpOption));
+    const DiagnosticsCommandLine::Block& chosen = m_commandLine->dumpBlock();
     const MemoryBlock* block = m_device->memoryBlock(chosen.type);
     if (!block) {
         print("[x] The device has no %s memory block\n", chosen.description);
@@ -298,8 +220,8 @@ void DeviceDiagnostics::onMemoryDumped(Device* device, QByteArray data)
     print("[+] Memory Downloaded\n");
     print("    - %d bytes (%d KB)\n", data.size(), data.size() / 1024);
 
-    QString fileName = m_parser->positionalArguments().value(0);
-    if (m_parser->positionalArguments().isEmpty()) {
+    QString fileName = m_commandLine->outputFile();
+    if (!m_commandLine->hasOutputFile()) {
         print("[!] No Output File Specified - defaulting to memory.dat\n");
         fileName = QStringLiteral("memory.dat");
     }
@@ -323,7 +245,7 @@ void DeviceDiagnostics::onMemoryDumped(Device* device, QByteArray data)
 void DeviceDiagnostics::onDeviceDisconnected()
 {
     print("[!] Device Disconnected\n");
-    if (!m_parser->isSet(*m_keepOpenOption)) {
+    if (!m_commandLine->keepOpen()) {
         print("[#] Shutting Down\n");
         m_device->stop();
     }

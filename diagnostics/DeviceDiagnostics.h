@@ -10,11 +10,10 @@
 #include <memory>
 
 class DeviceStatus;
+class DiagnosticsCommandLine;
 class Erase;
 class HIDDevice;
 class Logger;
-class QCommandLineOption;
-class QCommandLineParser;
 class QCoreApplication;
 class ReadBlockMemory;
 class Reset;
@@ -62,11 +61,6 @@ private:
     QPointer<Erase> m_eraseRequest;
     QPointer<Reset> m_resetRequest;
 
-    std::unique_ptr<QCommandLineParser> m_parser;
-    std::unique_ptr<QCommandLineOption> m_keepOpenOption;
-    std::unique_ptr<QCommandLineOption> m_restartOption;
-    std::unique_ptr<QCommandLineOption> m_eraseOption;
-    std::unique_ptr<QCommandLineOption> m_batteryOption;
-    std::unique_ptr<QCommandLineOption> m_dumpOption;
-    std::unique_ptr<QCommandLineOption> m_logLevelOption;
+    // The parser and its options (DiagnosticsCommandLine.h).
+    std::unique_ptr<DiagnosticsCommandLine> m_commandLine;
 };

@@ -1,0 +1,96 @@
+#include "DiagnosticsCommandLine.h"
+
+namespace {
+
+struct LogLevelName
+{
+    const char* name;
+    QtMsgType level;
+};
+
+const LogLevelName LogLevels[] = {
+    {"debug", QtDebugMsg},       {"info", QtInfoMsg},   {"warning", QtWarningMsg},
+    {"critical", QtCriticalMsg}, {"fatal", QtFatalMsg},
+};
+
+// The first row is also the choice for a name not in the table.
+const DiagnosticsCommandLine::Block Blocks[] = {
+    {"external", ExternalMemory, Device::FLASH, "external"},
+    {"program", ProgramMemory, Device::FLASH, "program"},
+    {"config", ConfigMemory, Device::CONFIG, "configuration"},
+    {"userid", UserIdMemory, Device::FLASH, "user ID"},
+    {"eeprom", EepromMemory, Device::EEPROM, "EEPROM"},
+};
+
+} // namespace
+
+DiagnosticsCommandLine::DiagnosticsCommandLine()
+    : m_help(m_parser.addHelpOption()), m_version(m_parser.addVersionOption()),
+      m_logLevel(QStringList{QStringLiteral("l"), QStringLiteral("log")},
+                 QStringLiteral("Specify the log level to be used for debugging."),
+                 QStringLiteral("logLevel"), QStringLiteral("warning")),
+      m_keepOpen(QStringList{QStringLiteral("k"), QStringLiteral("keep-open")},
+                 QStringLiteral("Do not close the application after the device is disconnected.")),
+      m_battery(QStringList{QStringLiteral("b"), QStringLiteral("battery")},
+                QStringLiteral("Retrieve device battery voltage.")),
+      m_restart(QStringList{QStringLiteral("r"), QStringLiteral("restart")},
+                QStringLiteral("Restart the device.")),
+      m_erase(QStringList{QStringLiteral("e"), QStringLiteral("erase")},
+              QStringLiteral("Erase the device's external memory.")),
+      m_dump(QStringList{QStringLiteral("d"), QStringLiteral("dump")},
+             QStringLiteral("Dump device memory to file. Can specify external, config or userid "
+                            "as the memory block."),
+             QStringLiteral("block"), QStringLiteral("external"))
+{
+    m_parser.setApplicationDescription(
+        QStringLiteral("Diagnostic utility for Korvane devices. Provides tools to view device "
+                       "information and dump device memory for debugging purposes."));
+    m_parser.addPositionalArgument(QStringLiteral("file"),
+                                   QStringLiteral("The file to which data will be written."),
+                                   QString());
+    for (const QCommandLineOption* option :
+         {&m_logLevel, &m_keepOpen, &m_battery, &m_restart, &m_erase, &m_dump})
+        m_parser.addOption(*option);
+}
+
+DiagnosticsCommandLine::~DiagnosticsCommandLine() = default;
+
+bool DiagnosticsCommandLine::parse(const QStringList& arguments)
+{
+    return m_parser.parse(arguments);
+}
+
+void DiagnosticsCommandLine::process(const QStringList& arguments)
+{
+    m_parser.process(arguments);
+}
+
+bool DiagnosticsCommandLine::isHelpRequested() const
+{
+    return m_parser.isSet(m_help);
+}
+
+bool DiagnosticsCommandLine::isVersionRequested() const
+{
+    return m_parser.isSet(m_version);
+}
+
+bool DiagnosticsCommandLine::logLevelNamed(const QString& name, QtMsgType* level)
+{
+    for (const LogLevelName& entry : LogLevels) {
+        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
+            *level = entry.level;
+            return true;
+        }
+    }
+    return false;
+}
+
+const DiagnosticsCommandLine::Block& DiagnosticsCommandLine::blockNamed(const QString& name)
+{
+    for (const Block& block : Blocks) {
+        if (name.compare(QLatin1String(block.name), Qt::CaseInsensitive) == 0)
+            return block;
+    }
+    return Blocks[0];
+}
