@@ -16,6 +16,14 @@ uchar DateTimeConverter::encodeComponent(int value)
 
 QDateTime DateTimeConverter::fromDevice(const DeviceDateTime* time)
 {
+    // A nibble above 9 is no decimal digit: such a stamp is corrupt as a whole, whatever number
+    // its nibbles add up to (0x1A is no day 20, 0xDE no year 144 of the century).
+    const auto isBcd = [](uchar value) { return (value >> 4) <= 9 && (value & 0x0F) <= 9; };
+    const uchar hourBits = (time->hour & 0x40) ? (time->hour & 0x1F) : (time->hour & 0x3F);
+    if (!isBcd(time->year) || !isBcd(time->month & 0x1F) || !isBcd(time->day & 0x3F) ||
+        !isBcd(hourBits) || !isBcd(time->minute & 0x7F) || !isBcd(time->second & 0x7F))
+        return QDateTime();
+
     const int day = decodeComponent(time->day & 0x3F, 1);
     const int month = decodeComponent(time->month & 0x1F, 1);
     const int year = (QDate::currentDate().year() / 100) * 100 + decodeComponent(time->year, 0);

@@ -99,13 +99,21 @@ void DateTimeConverterTest::decodeImpossibleDate_data()
     QTest::newRow("month 13") << QByteArray::fromHex("151314140630");
     QTest::newRow("day 32") << QByteArray::fromHex("150832140630");
     QTest::newRow("30 February") << QByteArray::fromHex("150230140630");
+    // A nibble above 9 is no digit, even where the nibbles would add up to a possible value.
+    QTest::newRow("year digit above 9") << QByteArray::fromHex("de0214000000");
+    QTest::newRow("month digit above 9") << QByteArray::fromHex("150a14140630");
+    QTest::newRow("day digit above 9") << QByteArray::fromHex("15081a140630");
+    QTest::newRow("hour digit above 9") << QByteArray::fromHex("1508140c0630");
+    QTest::newRow("12-hour digit above 9") << QByteArray::fromHex("1508144b0630");
+    QTest::newRow("minute digit above 9") << QByteArray::fromHex("150814140a30");
+    QTest::newRow("second digit above 9") << QByteArray::fromHex("15081414061a");
 }
 
 void DateTimeConverterTest::decodeImpossibleDate()
 {
     QFETCH(QByteArray, stamp);
 
-    // No report, no crash: a date that does not exist gives no valid time.
+    // No report, no crash: a date or time that does not exist gives no valid time.
     const DeviceDateTime s = stampOf(stamp);
     QVERIFY(!DateTimeConverter::fromDevice(&s).isValid());
 }
