@@ -248,7 +248,12 @@ void Device::run()
         } else if (queueEmpty) {
             if (isAvailable()) {
                 qCDebug(lcLink, "Device connected to USB, connecting to device.");
-                connect();
+                // A meter that is there but cannot be opened (no permission) or fails every
+                // handshake (its link broken) is tried again after the idle pause, not at once:
+                // otherwise the worker would spin, and each attempt's warnings would flood the
+                // log. The pause ends early when a message is queued or the device stops.
+                if (connect() != Success)
+                    idleWait();
             } else if (m_connected.load()) {
                 // The transport closed the link and the meter is gone: the session is over too.
                 qCDebug(lcLink, "Device physically disconnected, propagating disconnect event.");

@@ -350,6 +350,31 @@ private slots:
         QVERIFY(log.events().isEmpty());
     }
 
+    void failingMeterIsRetriedAfterAPause_data()
+    {
+        QTest::addColumn<bool>("refuse"); // the link does not open, or the handshake fails
+        QTest::newRow("link refused") << true;
+        QTest::newRow("handshake fails") << false;
+    }
+    void failingMeterIsRetriedAfterAPause()
+    {
+        // A meter that is attached but cannot be used is tried again once per idle pause, not
+        // over and over at full speed (which flooded the log with each attempt's warnings).
+        QFETCH(bool, refuse);
+        auto device = makeDevice();
+        if (refuse)
+            device->setConnectResult(Device::Failed);
+        else
+            device->setHandshake([](TestDevice*) { return Device::Failed; });
+        device->start();
+        QTRY_VERIFY_WITH_TIMEOUT(device->connectCount() >= 2, Bound);
+        QTest::qWait(10 * Interval);
+        device->stop();
+        QVERIFY(device->wait(Bound));
+        // About one attempt per pause; without the pause there were thousands.
+        QVERIFY2(device->connectCount() <= 20, qPrintable(QString::number(device->connectCount())));
+    }
+
     void disconnectWhileNotConnectedEmitsNothing()
     {
         auto device = makeDevice();
