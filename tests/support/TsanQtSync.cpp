@@ -31,6 +31,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -270,12 +271,49 @@ private:
     bool m_active;
 };
 
+// Emissions off the main thread under way: each posts its events inside Qt and only then says
+// so (QueueUse's release). The main thread, about to deliver an event, waits for those under
+// way to finish first (briefly: an emission that waits for the main thread itself is let be),
+// so that the release it acquires is the one that follows the posting.
+std::atomic<int> emissionsUnderWay{0};
+
+struct Emission
+{
+    explicit Emission(bool active) : m_active(active)
+    {
+        if (m_active) {
+            emissionsUnderWay.fetch_add(1);
+            __tsan_acquire(&eventQueue);
+        }
+    }
+    ~Emission()
+    {
+        if (m_active) {
+            __tsan_release(&eventQueue);
+            emissionsUnderWay.fetch_sub(1);
+        }
+    }
+    Emission(const Emission&) = delete;
+    Emission& operator=(const Emission&) = delete;
+
+private:
+    bool m_active;
+};
+
+void awaitEmissions()
+{
+    const QDeadlineTimer deadline(100);
+    while (emissionsUnderWay.load() != 0 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+}
+
 class DeliveryNote : public QObject
 {
 public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent*) override
     {
+        awaitEmissions();
         QueueUse use;
         return false;
     }
@@ -296,7 +334,7 @@ void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSi
 {
     static const auto real = qtDefinition<void (*)(QObject*, const QMetaObject*, int, void**)>(
         "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    QueueUse use(isOffMainThread());
+    Emission emission(isOffMainThread());
     real(sender, meta, localSignalIndex, arguments);
 }
 
@@ -305,7 +343,7 @@ void QMetaObject::activate(QObject* sender, int signalOffset, int localSignalInd
 {
     static const auto real = qtDefinition<void (*)(QObject*, int, int, void**)>(
         "_ZN11QMetaObject8activateEP7QObjectiiPPv");
-    QueueUse use(isOffMainThread());
+    Emission emission(isOffMainThread());
     real(sender, signalOffset, localSignalIndex, arguments);
 }
 
