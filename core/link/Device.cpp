@@ -299,7 +299,7 @@ Device::ErrorCode Device::sendPacket(Message* message)
         const int n = writeRaw(request.bytes, Request::Size);
         if (n == -1) {
             qCDebug(lcLink, "sendPacket %d write error (-1)", c);
-            markDisconnected();
+            m_linkFailed = true; // the session goes down once the message has heard of it
             return Failed;
         }
         if (interval.elapsed() > m_communicationTimeout) {
@@ -336,7 +336,7 @@ Device::ErrorCode Device::receivePacket(Message* message)
         const int n = readRaw(response.bytes, Response::Size);
         if (n == -1) {
             qCDebug(lcLink, "receivePacket %d read error (-1)", c);
-            markDisconnected();
+            m_linkFailed = true; // the session goes down once the message has heard of it
             return Failed;
         }
         if (interval.elapsed() > m_communicationTimeout) {
@@ -352,12 +352,24 @@ Device::ErrorCode Device::receivePacket(Message* message)
     }
 }
 
+// A transport error (-1) takes the session down, but only after the message in transfer has
+// had its failure notification: owners delete their messages when the session goes down (the
+// diagnostics tool does), and the message must not go while the worker still notifies it.
+void Device::endSessionIfTheLinkFailed()
+{
+    if (!m_linkFailed)
+        return;
+    m_linkFailed = false;
+    markDisconnected();
+}
+
 Device::ErrorCode Device::sendReceivePacket(Message* message)
 {
     ErrorCode result = sendPacket(message);
     if (result != Success) {
         emit sendFailed(message, result);
         message->onSendFailed(Message::ErrorCode(result), this);
+        endSessionIfTheLinkFailed();
         return result;
     }
     // A message without a reply is done once its sent notification has run, and its owner may
@@ -386,6 +398,7 @@ Device::ErrorCode Device::sendReceivePacket(Message* message)
     if (result != Success) {
         emit receiveFailed(message, result);
         message->onReceiveFailed(Message::ErrorCode(result), this);
+        endSessionIfTheLinkFailed();
         return result;
     }
     emit received(message);

@@ -142,6 +142,7 @@ private:
     void enqueue(Message* message, bool atHead);
     void idleWait();
     void markDisconnected();
+    void endSessionIfTheLinkFailed();
 
     QMutex m_transferLock;
     std::atomic<bool> m_connected{false};
@@ -153,6 +154,7 @@ private:
     std::vector<MemoryBlock> m_memoryBlocks;
     DeviceInformation m_details;
     std::atomic<bool> m_isPublic{false};
+    bool m_linkFailed = false; // a transfer met -1; worker thread only
 
     // The pending queue and the messages watched for destruction, with their command codes
     // (remembered when queued: when the destruction notice arrives the message is already

@@ -223,9 +223,65 @@ private slots:
             onWrite ? "device.sendFailed ping 255" : "device.receiveFailed ping 255";
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(failure), Bound);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("disconnected"), Bound);
-        QVERIFY(log.events().indexOf("disconnected") < log.events().indexOf(failure));
+        // The message hears of its failure before the session goes down (see below).
+        QVERIFY(log.events().indexOf(failure) < log.events().indexOf("disconnected"));
         // The worker closes the stale link on its next pass.
         QTRY_VERIFY_WITH_TIMEOUT(!device->linkOpen() || device->connectCount() > 1, Bound);
+    }
+
+    void messageHearsOfATransportErrorBeforeTheSessionGoes_data()
+    {
+        QTest::addColumn<bool>("onWrite");
+        QTest::newRow("write -1") << true;
+        QTest::newRow("read -1") << false;
+    }
+    void messageHearsOfATransportErrorBeforeTheSessionGoes()
+    {
+        // Owners delete their messages when the session goes down (the diagnostics tool does
+        // on disconnected()): the worker must be done with the failed message by then. It
+        // used to end the session first and notify the message after, a use after free in
+        // Diagnostics when a dump met a broken link.
+        struct Probe : Message
+        {
+            Probe() : Message(42, true) {}
+            void onSendFailed(Message::ErrorCode result, Device* device) override
+            {
+                Message::onSendFailed(result, device);
+                notified = true;
+            }
+            void onReceiveFailed(Message::ErrorCode result, Device* device) override
+            {
+                Message::onReceiveFailed(result, device);
+                notified = true;
+            }
+            std::atomic<bool> notified{false};
+        };
+        QFETCH(bool, onWrite);
+        auto device = makeDevice();
+        EventLog log;
+        watchDevice(log, device.get());
+        device->start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("connected"), Bound);
+
+        Probe probe;
+        std::atomic<bool> disconnected{false};
+        std::atomic<bool> notifiedBefore{false};
+        connect(
+            device.get(), &Device::disconnected, device.get(),
+            [&] {
+                notifiedBefore = probe.notified.load();
+                disconnected = true;
+            },
+            Qt::DirectConnection);
+        if (onWrite)
+            device->setWriteResult(-1);
+        else
+            device->setReadResult(-1);
+        device->send(&probe);
+        QTRY_VERIFY_WITH_TIMEOUT(disconnected.load(), Bound);
+        QVERIFY(notifiedBefore.load());
+        device->stop();
+        QVERIFY(device->wait(Bound));
     }
 
     // Messages queued while no link is open fail in queue order with NotConnected, which shows
