@@ -85,19 +85,17 @@ void removeCategoryFilter()
 
 Logger::Logger(QObject* parent) : QObject(parent)
 {
-    m_file.open(stdout, QIODevice::WriteOnly | QIODevice::Text);
-    m_stream.setDevice(&m_file);
-    m_stream.setCodec("UTF-8");
+    m_file.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 Logger::Logger(const QString& fileName, QObject* parent) : QObject(parent), m_file(fileName)
 {
     m_level = QtWarningMsg;
+    m_ownFile = true;
     QFile::remove(fileName);
-    // Not checked: without a log file the program runs as usual and logs nothing.
-    m_file.open(QIODevice::WriteOnly | QIODevice::Text);
-    m_stream.setDevice(&m_file);
-    m_stream.setCodec("UTF-8");
+    // Not checked: without a log file the program runs as usual and logs nothing. Unbuffered, so
+    // that every line reaches the file in one write whose count tells whether it arrived whole.
+    m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 Logger::~Logger()
@@ -115,7 +113,6 @@ Logger::~Logger()
     if (wasInstance)
         removeCategoryFilter();
     QMutexLocker locker(&m_lock);
-    m_stream.flush();
     if (m_file.isOpen())
         m_file.close();
 }
@@ -202,10 +199,34 @@ void Logger::logMessage(QtMsgType type, const QMessageLogContext& context, const
         return;
     if (m_level > int(type))
         return;
-    m_stream << prefix(type) << '['
-             << QLocale::c().toString(QDateTime::currentDateTime(),
-                                      QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-             << "] " << message << '\n';
-    m_stream.flush();
-    m_file.flush();
+    QByteArray line(prefix(type));
+    line += '[';
+    line += QLocale::c()
+                .toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                .toLatin1();
+    line += "] ";
+    line += message.toUtf8();
+    line += '\n';
+    // Standard output is a stdio stream, shared with the tool's own lines: flushed at once so
+    // that every line keeps its place among them.
+    const qint64 written = m_file.write(line);
+    if (written == line.size() && m_file.flush()) {
+        m_written += written;
+        return;
+    }
+    if (!m_ownFile)
+        return; // standard output that nobody reads any more: the tool's own lines fail too
+    // The disk is full or the file may grow no further: the log keeps its whole lines, drops the
+    // part of this one that got through, and stops. Said once on standard error, the only place
+    // left to say it.
+    // A short write sets no error: the rest, tried once more, tells why.
+    if (written >= 0 && written < line.size())
+        m_file.write(line.mid(int(written)));
+    const QString reason = m_file.errorString();
+    m_file.resize(m_written);
+    m_file.close();
+    std::fprintf(stderr, "%s: logging stopped, the file cannot be written: %s\n",
+                 QFile::encodeName(m_file.fileName()).constData(),
+                 reason.toLocal8Bit().constData());
+    std::fflush(stderr);
 }

@@ -5,7 +5,6 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QTextStream>
 #include <QtGlobal>
 
 // The process-wide message handler: every Qt log message of the process reaches logMessage(),
@@ -19,8 +18,10 @@
 // messages, and level 4 writes only info messages.
 //
 // The desktop program logs to a file that is created afresh at every start; the diagnostics tool
-// logs to standard output. There is at most one Logger per process; destroying it puts the
-// message handler back that was installed before it.
+// logs to standard output. Every line is written whole or not at all: when the disk fills, the
+// log file keeps the lines before and logging stops with one line on standard error. There is at
+// most one Logger per process; destroying it puts the message handler back that was installed
+// before it.
 //
 // While the level holds debug messages back, the debug output of the system's own logging
 // categories (names beginning "korvane.") is switched off at the category, so that a qCDebug in a
@@ -58,7 +59,8 @@ private:
                               const QString& message);
 
     QFile m_file;
-    QTextStream m_stream;
+    bool m_ownFile = false; // the log file, not standard output
+    qint64 m_written = 0;   // bytes of whole lines in the file
     int m_level = QtWarningMsg;
     mutable QMutex m_lock;
 

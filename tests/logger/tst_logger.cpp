@@ -1,18 +1,25 @@
 // The process-wide Logger: the line it writes for each message type, which types each level lets
-// through, whole lines from many threads at once, and how it hands the process back when it goes.
+// through, whole lines from many threads at once, a disk that fills, and how it hands the process
+// back when it goes.
 
+#include "FileSizeLimit.h"
 #include "Logger.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcOwn, "korvane.logtest")
 Q_LOGGING_CATEGORY(lcForeign, "elsewhere.logtest")
@@ -72,6 +79,7 @@ private slots:
     void previousHandlerRestored();
     void oldLogFileIsReplaced();
     void unopenableFileLogsNothing();
+    void fullDiskKeepsWholeLines();
     void debugOfOwnCategoriesFollowsLevel();
 
 private:
@@ -293,6 +301,56 @@ void tst_Logger::unopenableFileLogsNothing()
     QVERIFY(!QFile::exists(m_path));
     QCOMPARE(blocker.size(), qint64(0));
     QCOMPARE(handedOn, QStringList());
+}
+
+// The disk fills while the program logs: the file keeps every line that got through whole, the
+// line that met the limit leaves nothing of itself, logging stops, and standard error says why,
+// once.
+void tst_Logger::fullDiskKeepsWholeLines()
+{
+    Logger* logger = createLogger();
+    qWarning("first");
+    const qint64 lineSize = QFileInfo(m_path).size();
+    QVERIFY(lineSize > 20);
+
+    // Standard error goes to a pipe, which no file size limit reaches.
+    int errors[2];
+    QVERIFY(pipe(errors) == 0);
+    const int savedStderr = dup(STDERR_FILENO);
+    QVERIFY(savedStderr >= 0);
+    std::fflush(stderr);
+    QVERIFY(dup2(errors[1], STDERR_FILENO) >= 0);
+    close(errors[1]);
+    {
+        // Room for the first two lines and half of the third.
+        FileSizeLimit limit(2 * lineSize + lineSize / 2);
+        if (limit.isActive()) {
+            qWarning("second");
+            qWarning("third");
+            qWarning("fourth");
+            qCritical("fifth");
+        }
+        std::fflush(stderr);
+        dup2(savedStderr, STDERR_FILENO);
+        close(savedStderr);
+        QVERIFY(limit.isActive());
+    }
+    qWarning("after the limit is lifted"); // logging has stopped for good
+    QVERIFY(logger != nullptr);
+
+    const QStringList lines = readLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).endsWith(QLatin1String("] first")), qPrintable(lines.join('|')));
+    QVERIFY2(lines.at(1).endsWith(QLatin1String("] second")), qPrintable(lines.join('|')));
+
+    QByteArray said(4096, '\0');
+    const ssize_t n = read(errors[0], said.data(), size_t(said.size()));
+    close(errors[0]);
+    said.resize(int(std::max<ssize_t>(n, 0)));
+    QVERIFY2(said.count('\n') == 1 && said.endsWith('\n'), said.constData());
+    QVERIFY2(said.startsWith(QFile::encodeName(m_path) +
+                             ": logging stopped, the file cannot be written: File too large"),
+             said.constData());
 }
 
 void tst_Logger::debugOfOwnCategoriesFollowsLevel()
