@@ -13,6 +13,25 @@
 #error "UPDATE_DEFAULT_SERVER_ADDRESS must be set by the build"
 #endif
 
+namespace {
+
+// Qt's own error texts name the address in full, a password in it too; the reason of a failure
+// is shown and logged, so the address in it goes without its password.
+QString withoutPassword(QString text, const QUrl& address)
+{
+    if (address.password().isEmpty())
+        return text;
+    for (const QUrl::ComponentFormattingOptions form : {QUrl::PrettyDecoded, QUrl::FullyEncoded}) {
+        text.replace(address.toString(form), address.toDisplayString(form));
+        const QString userAndPassword =
+            address.userName(form) + QLatin1Char(':') + address.password(form) + QLatin1Char('@');
+        text.replace(userAndPassword, address.userName(form) + QLatin1Char('@'));
+    }
+    return text;
+}
+
+} // namespace
+
 HttpUpdateServer::HttpUpdateServer(QObject* parent)
     : QObject(parent), m_serverAddress(defaultServerAddress()), m_deadline(this)
 {
@@ -171,7 +190,8 @@ void HttpUpdateServer::onFinished()
     QString failure = m_failure;
     m_failure.clear();
     if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
-        failure = reply->errorString();
+        failure = withoutPassword(withoutPassword(reply->errorString(), reply->url()),
+                                  reply->request().url());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (failure.isEmpty() && status != 200)
         failure = QStringLiteral("HTTP status %1").arg(status);

@@ -1,8 +1,8 @@
 #pragma once
 
 // An HTTP server on 127.0.0.1 for the update check's tests: it answers each GET by its path
-// with bytes set by the test (a well-formed answer, a broken one, or nothing at all), and
-// counts the connections it accepts.
+// with bytes set by the test (a well-formed answer, a broken one, or nothing at all), counts
+// the connections it accepts and keeps the paths it was asked for.
 
 #include <QByteArray>
 #include <QHash>
@@ -26,6 +26,7 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
     }
     int connections() const { return m_connections; }
+    QList<QByteArray> requestedPaths() const { return m_paths; }
 
     // The bytes that answer a GET of path. Empty bytes: the server reads the request and says
     // nothing. With keepOpen the connection stays open after the bytes.
@@ -83,6 +84,7 @@ private:
         // "GET /path HTTP/1.1"
         const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
         const QByteArray path = requestLine.value(1);
+        m_paths.append(path);
         m_requests.remove(socket);
         const Answer answer = m_answers.value(path, Answer{status(404, "Not Found"), false});
         if (answer.bytes.isEmpty())
@@ -96,4 +98,5 @@ private:
     QHash<QByteArray, Answer> m_answers;
     QHash<QTcpSocket*, QByteArray> m_requests;
     int m_connections = 0;
+    QList<QByteArray> m_paths;
 };

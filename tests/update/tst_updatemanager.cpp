@@ -48,6 +48,7 @@ private slots:
     void failedCheckKeepsTheEarlierResult();
     void checkWhileCheckingIsIgnored();
     void defaultAddressIsTheVendorsServer();
+    void credentialsStayOutOfReasonsAndLog();
     void declaredInQml();
 };
 
@@ -80,6 +81,10 @@ void TestUpdateManager::reportsTheLatestRelease_data()
     QTest::newRow("same release, tag with a line end")
         << TinyHttpServer::ok(versionFile(ThisRelease, "2.4.2")) << false
         << QString::fromLatin1(ThisRelease + "\n") << false << same << "2.4.2";
+    // The server's text is shown and logged as it stands, never taken as a format.
+    QTest::newRow("name with printf directives")
+        << TinyHttpServer::ok(versionFile(NewerRelease, "%s%n%x%p")) << false
+        << QString::fromLatin1(ThisRelease) << true << newer << "%s%n%x%p";
     QTest::newRow("older release is offered too")
         << TinyHttpServer::ok(versionFile(NewerRelease, "2.4.1")) << false
         << QString::fromLatin1(ThisRelease) << true << newer << "2.4.1";
@@ -138,6 +143,9 @@ void TestUpdateManager::reportsTheLatestRelease()
     auto* latest = manager.property("latestVersion").value<Update*>();
     QVERIFY(latest);
     QCOMPARE(latest->property("id").toString(), id);
+    // The version file and nothing else: no installer or other file is fetched.
+    QCOMPARE(http.requestedPaths(),
+             redirected ? QList<QByteArray>({Path, "/moved/VERSION"}) : QList<QByteArray>({Path}));
 }
 
 void TestUpdateManager::failedCheckChangesNothing_data()
@@ -272,8 +280,65 @@ void TestUpdateManager::checkWhileCheckingIsIgnored()
 
 void TestUpdateManager::defaultAddressIsTheVendorsServer()
 {
-    QCOMPARE(HttpUpdateServer().serverAddress(),
-             QUrl(QStringLiteral(KORVANE_VENDOR_URL "/installer/VERSION")));
+    const QUrl address = HttpUpdateServer().serverAddress();
+    QCOMPARE(address, QUrl(QStringLiteral(KORVANE_VENDOR_URL "/installer/VERSION")));
+    QCOMPARE(address.scheme(), QStringLiteral("https"));
+}
+
+namespace {
+QStringList* loggedLines = nullptr;
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (loggedLines)
+        loggedLines->append(message);
+}
+} // namespace
+
+// An address may carry a user and password for the server; neither a failure's reason (which
+// the program shows and logs) nor the check's own trace gives the password away, whether the
+// server refuses the request, moves it to another scheme or stays silent.
+void TestUpdateManager::credentialsStayOutOfReasonsAndLog()
+{
+    const QByteArray secret = "s3cretWord";
+    TinyHttpServer http;
+    QVERIFY(http.listen());
+    http.answer("/denied", TinyHttpServer::status(401, "Unauthorized"));
+    http.answer("/missing", TinyHttpServer::status(404, "Not Found"));
+    http.answer("/moved",
+                TinyHttpServer::redirect(QStringLiteral("https://korvane:%1@127.0.0.1:%2/")
+                                             .arg(QString::fromLatin1(secret))
+                                             .arg(http.port())
+                                             .toLatin1()));
+    http.answer("/silent", QByteArray());
+
+    QStringList lines;
+    loggedLines = &lines;
+    QLoggingCategory::setFilterRules(QStringLiteral("update.check.debug=true"));
+    const QtMessageHandler before = qInstallMessageHandler(&recordMessage);
+    QStringList reasons;
+    for (const char* path : {"/denied", "/missing", "/moved", "/silent"}) {
+        HttpUpdateServer server;
+        server.setTimeout(ShortTimeout);
+        QUrl address = http.url(QString::fromLatin1(path));
+        address.setUserName(QStringLiteral("korvane"));
+        address.setPassword(QString::fromLatin1(secret));
+        server.setServerAddress(address);
+        UpdateManager manager;
+        manager.setUpdateServer(&server);
+        QSignalSpy failed(&manager, &UpdateManager::checkFailed);
+        manager.checkForUpdate();
+        if (!failed.wait(Bound))
+            break;
+        reasons.append(failed.at(0).at(0).toString());
+    }
+    qInstallMessageHandler(before);
+    QLoggingCategory::setFilterRules(QString());
+    loggedLines = nullptr;
+
+    QCOMPARE(reasons.size(), 4);
+    QVERIFY2(!lines.isEmpty(), "the check's trace was not on"); // the trace did run
+    for (const QString& text : reasons + lines)
+        QVERIFY2(!text.contains(QString::fromLatin1(secret)), qPrintable(text));
 }
 
 void TestUpdateManager::declaredInQml()
