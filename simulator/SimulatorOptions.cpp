@@ -28,7 +28,7 @@ bool parseVersion(const QString& text, int* major, int* minor)
 const char* const KnownOptions =
     "public, occupational, family=N, flag=N, bootloader=M.N, firmware=M.N, battery=RAW, "
     "memory-disabled, delay=MS, rejoin=MS, live, frozen, stall, stall-after=N, error-after=N, "
-    "unplug-after=N, foreign-echo, corrupt-header=N";
+    "unplug-after=N, foreign-echo, corrupt-header=N, plug-file=PATH";
 
 } // namespace
 
@@ -144,6 +144,15 @@ bool SimulatorOptions::parse(const QString& spec, SimulatorOptions* out, QString
         if (known)
             continue;
 
+        if (name == QLatin1String("plug-file")) {
+            if (value.isEmpty()) {
+                *error = QStringLiteral("Option 'plug-file' needs the path of a file that stands "
+                                        "for the cable, as in plug-file=/tmp/meter-plugged.");
+                return false;
+            }
+            options.plugFile = value;
+            continue;
+        }
         if (name == QLatin1String("bootloader") || name == QLatin1String("firmware")) {
             int* major = name == QLatin1String("firmware") ? &options.firmwareMajor
                                                            : &options.bootloaderMajor;

@@ -25,6 +25,8 @@
 //                       0..60000 (default 1000)
 //   live / frozen       the newest field recording grows by one reading per second while the meter
 //                       is attached, or stays as it is (default: live for demo, frozen for a file)
+//   plug-file=PATH      the meter is on the bus only while the file PATH exists: creating the file
+//                       plugs it in, deleting it pulls the cable (from a test, a script or a shell)
 // Faults, for trying the error paths:
 //   stall               the meter never answers (same as stall-after=0)
 //   stall-after=N       the meter stops answering after N exchanges
@@ -63,6 +65,7 @@ public:
     int delayMs = 0;
     int rejoinMs = 1000;
     bool live = true;
+    QString plugFile; // empty: always plugged in
 
     int stallAfter = -1; // -1: never
     int errorAfter = -1;

@@ -5,6 +5,7 @@
 #include "SimulatorLogging.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 VirtualMeter::VirtualMeter(const MeterImage& image, const SimulatorOptions& options)
@@ -56,12 +57,23 @@ std::unique_ptr<VirtualMeter> VirtualMeter::fromSpec(const QString& spec, QStrin
 
 bool VirtualMeter::isAttachedLocked() const
 {
-    return !m_unplugged && (m_offBusUntilMs < 0 || m_clock.elapsed() >= m_offBusUntilMs);
+    if (m_unplugged || (m_offBusUntilMs >= 0 && m_clock.elapsed() < m_offBusUntilMs))
+        return false;
+    return m_options.plugFile.isEmpty() || QFileInfo::exists(m_options.plugFile);
 }
 
 bool VirtualMeter::isLinkUsableLocked() const
 {
     return m_open && !m_broken && isAttachedLocked();
+}
+
+void VirtualMeter::closeIfDetachedLocked()
+{
+    if (isAttachedLocked() || (!m_open && m_replies.isEmpty()))
+        return;
+    m_open = false;
+    m_replies.clear();
+    m_replyReady.wakeAll();
 }
 
 bool VirtualMeter::isAttached() const
@@ -73,8 +85,10 @@ bool VirtualMeter::isAttached() const
 bool VirtualMeter::open()
 {
     QMutexLocker lock(&m_mutex);
-    if (!isAttachedLocked())
+    if (!isAttachedLocked()) {
+        closeIfDetachedLocked();
         return false;
+    }
     m_open = true;
     return true;
 }
@@ -96,8 +110,10 @@ bool VirtualMeter::isOpen() const
 int VirtualMeter::write(const unsigned char* data, int length)
 {
     QMutexLocker lock(&m_mutex);
-    if (!isLinkUsableLocked())
+    if (!isLinkUsableLocked()) {
+        closeIfDetachedLocked();
         return -1;
+    }
     if (!data || length < 2 || length > MeterFirmware::RequestSize) {
         qCWarning(lcSimulator) << "Virtual meter: an output report of" << length
                                << "bytes cannot be sent; reports are 2 to 65 bytes.";
@@ -146,8 +162,10 @@ int VirtualMeter::read(unsigned char* data, int length, int waitMs)
     QMutexLocker lock(&m_mutex);
     const qint64 deadline = m_clock.elapsed() + qMax(waitMs, 0);
     for (;;) {
-        if (!isLinkUsableLocked())
+        if (!isLinkUsableLocked()) {
+            closeIfDetachedLocked();
             return -1;
+        }
         const qint64 now = m_clock.elapsed();
         if (!m_replies.isEmpty() && m_replies.head().readyAtMs <= now) {
             const PendingReply reply = m_replies.dequeue();

@@ -18,6 +18,10 @@ class MeterFirmware;
 // faults chosen in SimulatorOptions. With the live option the meter goes on recording: its newest
 // field recording gains one reading per second of wall time.
 //
+// With the plug-file option a file stands for the cable: the meter is on the bus only while the
+// file exists. Deleting it pulls the cable; the open link is closed with its pending replies the
+// next time the host writes or reads, as a HID handle dies with its device.
+//
 // Thread-safe: isAttached() and isOpen() may be called from any thread at any time; open, close,
 // write and read come from one worker thread.
 class VirtualMeter
@@ -36,8 +40,9 @@ public:
     // The meter that a KORVANE_SIMULATOR value describes.
     static std::unique_ptr<VirtualMeter> fromSpec(const QString& spec, QString* error);
 
-    // True while the meter is on the bus: false for a moment after a restart or an erase, and for
-    // good after an unplug fault. Cheap.
+    // True while the meter is on the bus: false for a moment after a restart or an erase, for
+    // good after an unplug fault, and while the plug file is missing. Cheap (one stat() with a
+    // plug file).
     bool isAttached() const;
 
     // Opens the link; fails while the meter is off the bus. Leaving the bus closes it.
@@ -82,6 +87,8 @@ private:
 
     bool isAttachedLocked() const;
     bool isLinkUsableLocked() const;
+    // A link whose meter is off the bus is closed and its pending replies are gone.
+    void closeIfDetachedLocked();
     void leaveBusLocked(int forMs);
     void completeExchangeLocked();
     void advanceLiveRecordingLocked();

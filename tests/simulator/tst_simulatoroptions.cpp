@@ -35,6 +35,11 @@ void TestSimulatorOptions::defaults()
     QCOMPARE(options.source, SimulatorOptions::Source::ImageFile);
     QCOMPARE(options.imagePath, QStringLiteral("/tmp/meter.bin"));
     QVERIFY(!options.live); // a replayed dump does not grow unless asked to
+
+    QVERIFY(options.plugFile.isEmpty());
+    QVERIFY(SimulatorOptions::parse(QStringLiteral("demo,plug-file = /tmp/k plugged,public"),
+                                    &options, &error));
+    QCOMPARE(options.plugFile, QStringLiteral("/tmp/k plugged"));
 }
 
 // Each row names one field and the value it must take.
@@ -162,6 +167,8 @@ void TestSimulatorOptions::badSpecs_data()
                                  << "MAJOR.MINOR";
     QTest::newRow("version part too big") << "demo,bootloader=1.300"
                                           << "bootloader";
+    QTest::newRow("plug file without path") << "demo,plug-file="
+                                            << "plug-file";
 }
 
 void TestSimulatorOptions::badSpecs()

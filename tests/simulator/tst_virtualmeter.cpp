@@ -193,6 +193,7 @@ private slots:
     void faults_data();
     void faults();
     void unplugAfterAnExchangeWithoutReply();
+    void plugFileIsTheCable();
     void foreignEcho();
     void liveRecordingGrows();
     void frozenMeterDoesNotGrow();
@@ -760,6 +761,45 @@ void TestVirtualMeter::unplugAfterAnExchangeWithoutReply()
     QCOMPARE(send(*meter, "0301"), 65);
     QVERIFY(!meter->isAttached());
     QVERIFY(!meter->open());
+}
+
+void TestVirtualMeter::plugFileIsTheCable()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString cable = folder.filePath(QStringLiteral("plugged"));
+    VirtualMeter meter(threeRecordings(), optionsFor("demo,frozen,plug-file=" + cable));
+    QVERIFY(!meter.isAttached());
+    QVERIFY(!meter.open());
+
+    QFile plug(cable);
+    QVERIFY(plug.open(QIODevice::WriteOnly));
+    plug.close();
+    QVERIFY(meter.isAttached());
+    QVERIFY(meter.open());
+    QCOMPARE(int(exchange(meter, "02").at(0)), 2);
+
+    // Pulled with a reply waiting: the link dies with it.
+    QCOMPARE(send(meter, "0c"), 65);
+    QCOMPARE(meter.pendingReplyCount(), 1);
+    QVERIFY(plug.remove());
+    QVERIFY(!meter.isAttached());
+    QVERIFY(!meter.isOpen());
+    int result = -2;
+    receive(meter, 50, &result);
+    QCOMPARE(result, -1);
+    QCOMPARE(meter.pendingReplyCount(), 0);
+    QCOMPARE(send(meter, "02"), -1);
+    QVERIFY(!meter.open());
+
+    // Plugged in again: a fresh link that answers from the first exchange on.
+    QVERIFY(plug.open(QIODevice::WriteOnly));
+    plug.close();
+    QVERIFY(meter.isAttached());
+    QVERIFY(!meter.isOpen());
+    QVERIFY(meter.open());
+    QCOMPARE(int(exchange(meter, "0c").at(0)), 12);
+    QCOMPARE(meter.pendingReplyCount(), 0);
 }
 
 void TestVirtualMeter::foreignEcho()
