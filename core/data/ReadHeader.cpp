@@ -9,8 +9,9 @@
 
 #include <QThread>
 
+// A header reply: @1 the address where the walk goes on (read by the catalogue), @6 the kind,
+// @7 the recording's address, @11 its start stamp.
 namespace {
-constexpr int ContinuationOffset = 1;
 constexpr int KindOffset = 6;
 constexpr int EntryAddressOffset = 7;
 constexpr int StampOffset = 11;
