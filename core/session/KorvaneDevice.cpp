@@ -8,7 +8,38 @@
 #include "ReadIsPublic.h"
 #include "UpdateTime.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
+#include <QWaitCondition>
+
+#include <memory>
+
+namespace {
+
+// How long the worker waits for the session's thread to delete the replaced messages.
+constexpr int ReplacedDeletionWaitMs = 5000;
+// The worker looks at its stop flag at least this often while it waits.
+constexpr int StopCheckMs = 20;
+
+// The worker's wait for the session's thread, shared by both.
+struct DeletionHandover
+{
+    QMutex lock;
+    QWaitCondition done;
+    bool workerWaits = true;
+    bool deleted = false;
+};
+
+// Deletes a replaced identity read or catalogue; a catalogue's listed entries go first, at once:
+// left to the catalogue, they would be deleted later, when the worker may be reading one of them.
+void deleteMessage(QObject* object)
+{
+    if (auto* catalogue = qobject_cast<FetchDataEntries*>(object))
+        qDeleteAll(catalogue->dataEntries());
+    delete object;
+}
+
+} // namespace
 
 KorvaneDevice::KorvaneDevice(QObject* parent)
     : Device(parent), m_deviceID(new DeviceID(this)), m_bootloaderInfo(new BootloaderInfo(this)),
@@ -54,6 +85,8 @@ void KorvaneDevice::refreshDataEntries()
     adopt(catalogue);
     {
         QMutexLocker locker(&m_currentLock);
+        if (m_catalogue)
+            m_replaced.append(m_catalogue);
         m_catalogue = catalogue;
     }
     emit dataEntriesChanged();
@@ -66,7 +99,52 @@ void KorvaneDevice::refreshDataEntries()
 
 void KorvaneDevice::onConnected()
 {
+    // The new catalogue first: the screens never find a deleted one current.
     refreshDataEntries();
+    deleteReplaced();
+}
+
+void KorvaneDevice::deleteReplaced()
+{
+    QList<QPointer<QObject>> replaced;
+    {
+        QMutexLocker locker(&m_currentLock);
+        replaced.swap(m_replaced);
+    }
+    if (replaced.isEmpty())
+        return;
+    if (QThread::currentThread() == thread()) {
+        // Connected from the session's own thread (no worker runs the queue meanwhile).
+        for (const QPointer<QObject>& object : qAsConst(replaced))
+            deleteMessage(object.data());
+        return;
+    }
+
+    const auto handover = std::make_shared<DeletionHandover>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, handover, replaced] {
+            QMutexLocker locker(&handover->lock);
+            if (!handover->workerWaits) {
+                // The worker went on: the next connection deletes them.
+                QMutexLocker current(&m_currentLock);
+                m_replaced += replaced;
+                return;
+            }
+            for (const QPointer<QObject>& object : replaced)
+                deleteMessage(object.data());
+            handover->deleted = true;
+            handover->done.wakeAll();
+        },
+        Qt::QueuedConnection);
+
+    QMutexLocker locker(&handover->lock);
+    const QDeadlineTimer deadline(ReplacedDeletionWaitMs);
+    while (!handover->deleted && !isStopping() && !deadline.hasExpired())
+        handover->done.wait(&handover->lock, ulong(StopCheckMs));
+    handover->workerWaits = false;
+    if (!handover->deleted)
+        qCDebug(lcLink, "The replaced catalogues wait for the next connection to be deleted.");
 }
 
 void KorvaneDevice::onDisconnected()
@@ -122,6 +200,8 @@ Device::ErrorCode KorvaneDevice::performHandshake()
         adopt(identityRead);
         {
             QMutexLocker locker(&m_currentLock);
+            if (m_identityRead)
+                m_replaced.append(m_identityRead);
             m_identityRead = identityRead;
         }
         sendImmediate(identityRead);

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 
 class BootloaderInfo;
 class ExtendedInfo;
@@ -19,6 +20,12 @@ class UpdateTime;
 // The meter's session on top of the device link: the handshake that runs each time the meter is
 // connected (memory map, versions, exposure-limit setting, clock, identity) and the catalogue of
 // the recordings held in the meter. Transport classes derive from it.
+//
+// Each handshake makes a new identity read and each refresh a new catalogue. The ones they
+// replace are deleted, with the catalogues' entries, when the meter is next connected: a session
+// that follows a meter through many attachments holds one of each, not one per attachment.
+// Until then a catalogue stays whole (after a disconnect, dataEntries() still lists its entries;
+// after the daily refresh, the screens may still show an entry of the one before).
 class KORVANE_EXPORT KorvaneDevice : public Device
 {
     Q_OBJECT
@@ -60,6 +67,12 @@ private:
     // Hands an object made on the worker thread to the session's thread, and arranges its
     // deferred deletion when the session is destroyed.
     void adopt(QObject* object);
+    // Deletes the replaced identity reads and catalogues (with their listed entries) on the
+    // session's thread. Called by the worker between two messages, which waits meanwhile: no
+    // message of theirs (the walk, its header read, an entry's recording read) can be in
+    // transfer while they go, and the queued ones leave the queue as they are destroyed. A
+    // session's thread that does not answer in time keeps them for the next connection.
+    void deleteReplaced();
 
     DeviceID* m_deviceID;
     Version m_codeVersion;
@@ -68,8 +81,10 @@ private:
     UpdateTime* m_updateTime;
     ReadIsPublic* m_readIsPublic;
 
-    // Replaced by each handshake and refresh; earlier ones live until the session is destroyed.
+    // Replaced by each handshake and refresh; the replaced ones wait in m_replaced for the next
+    // connection.
     mutable QMutex m_currentLock;
     ReadDeviceIDMemory* m_identityRead = nullptr;
     FetchDataEntries* m_catalogue = nullptr;
+    QList<QPointer<QObject>> m_replaced;
 };

@@ -269,12 +269,16 @@ private slots:
         QVERIFY(bytes == image.external());
     }
 
-    void reattachGivesANewCatalogueAndKeepsTheOldEntries()
+    // The catalogue stays whole while the meter is away. The next connection's catalogue
+    // replaces it, and the old one goes with its entries: a meter plugged in again and again
+    // leaves one catalogue, not one per attachment.
+    void reattachReplacesTheOldCatalogue()
     {
         const QList<Recording> recordings = sampleRecordings().mid(0, 3);
         const MeterImage image = imageOf(recordings);
         attach(meterOf(image));
         QVERIFY(waitForCatalogue());
+        QPointer<FetchDataEntries> oldCatalogue = m_device->catalogue();
         QPointer<FieldDataEntry> old = entries<FieldDataEntry>().last();
         QVERIFY(load(old, m_device.get()));
         const int readings = old->fieldReadings().size();
@@ -285,15 +289,19 @@ private slots:
         QCOMPARE(m_log.events().mid(m_log.events().indexOf("disconnected") - 1),
                  QStringList({"hasAllHeadersChanged false", "disconnected"}));
         // The catalogue is kept while the meter is away.
+        QCOMPARE(m_device->catalogue(), oldCatalogue.data());
         QCOMPARE(m_device->dataEntries().size(), recordings.size());
+        QVERIFY(old);
 
         m_device->plug(meterOf(image));
         QVERIFY(waitForCatalogue(3));
         QCOMPARE(m_log.count("connected"), 2);
-        QVERIFY(!m_device->dataEntries().contains(old.data()));
+        QVERIFY(!old);
+        QVERIFY(!oldCatalogue);
         QCOMPARE(m_device->dataEntries().size(), recordings.size());
-        QVERIFY(old);
-        QCOMPARE(old->fieldReadings().size(), readings);
+        auto* fresh = entries<FieldDataEntry>().last();
+        QVERIFY(load(fresh, m_device.get()));
+        QCOMPARE(fresh->fieldReadings().size(), readings);
     }
 
     void loadFailsWhenTheMeterGoesAway()
