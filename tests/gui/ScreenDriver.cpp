@@ -61,10 +61,12 @@ ScreenDriver::ScreenDriver(QQmlApplicationEngine* engine, const QString& screens
     : QObject(parent), m_screenshotFolder(screenshotFolder)
 {
     // Only this run's pictures.
-    QDir folder(m_screenshotFolder);
-    if (folder.exists())
-        folder.removeRecursively();
-    QDir().mkpath(m_screenshotFolder);
+    if (!m_screenshotFolder.isEmpty()) {
+        QDir folder(m_screenshotFolder);
+        if (folder.exists())
+            folder.removeRecursively();
+        QDir().mkpath(m_screenshotFolder);
+    }
     const QList<QObject*> roots = engine->rootObjects();
     if (!roots.isEmpty())
         m_window = qobject_cast<QQuickWindow*>(roots.first());
@@ -164,7 +166,7 @@ bool ScreenDriver::isViewItemVisible(const QString& name) const
 
 void ScreenDriver::screenshot(const QString& name)
 {
-    if (!m_window)
+    if (!m_window || m_screenshotFolder.isEmpty())
         return;
     const QImage picture = m_window->grabWindow();
     const QString path = QDir(m_screenshotFolder).filePath(name + QStringLiteral(".png"));
@@ -191,6 +193,8 @@ void ScreenDriver::onCurrentViewChanged()
     if (name.isEmpty())
         return;
     m_viewHistory.append(name);
+    if (m_screenshotFolder.isEmpty())
+        return;
     m_pendingScreenshot =
         QStringLiteral("%1-%2").arg(m_viewHistory.size(), 2, 10, QLatin1Char('0')).arg(name);
     onStackSettled();

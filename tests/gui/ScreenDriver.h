@@ -16,7 +16,8 @@ class QQuickWindow;
 // warnings (binding loops, undefined references, failed loads) so that a test can fail on them.
 //
 // Every view the stack shows is photographed once it has settled, as NN-objectName.png in the
-// screenshot folder, so that a person can look at the run afterwards.
+// screenshot folder, so that a person can look at the run afterwards. With no folder (an empty
+// name) no pictures are taken at all: for long runs that change views thousands of times.
 class ScreenDriver : public QObject
 {
     Q_OBJECT
