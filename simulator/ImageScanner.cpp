@@ -4,6 +4,8 @@
 #include "MeterImage.h"
 #include "MeterLayout.h"
 
+#include <cstring>
+
 using namespace MeterLayout;
 
 namespace {
@@ -26,6 +28,26 @@ public:
             return false;
         return at(address) == HeaderMarker &&
                BcdStamp::isValid(m_bytes + (address - ExternalStart) + 1);
+    }
+
+    // The first address in [from, to) where a header may begin, or to. A header is the marker
+    // (0xFF, the erased byte itself) and a stamp whose first byte, a BCD year, is never 0xFF: in
+    // a run of erased bytes only the last one can be a marker. Erased memory is passed over a
+    // word at a time.
+    quint32 nextCandidate(quint32 from, quint32 to) const
+    {
+        const quint32 stop = qMin(to + 1, m_areaEnd);
+        quint32 next = from + 1; // the byte after a marker at from
+        while (next + sizeof(quint64) <= stop) {
+            quint64 word;
+            std::memcpy(&word, m_bytes + (next - ExternalStart), sizeof word);
+            if (word != ~quint64(0))
+                break;
+            next += sizeof word;
+        }
+        while (next < stop && at(next) == ErasedByte)
+            ++next;
+        return next < stop ? next - 1 : to;
     }
 
     bool repeatsHeader(quint32 sector, const QByteArray& header) const
@@ -129,7 +151,10 @@ QVector<ImageScanner::Recording> ImageScanner::scanArea(const MeterImage& image,
             continue;
         }
         if (!walker.isHeaderAt(position)) {
-            ++position;
+            // On to the next place in this sector that may hold a header and leaves room for a
+            // recording.
+            const quint32 lastInSector = sectorStart(position) + SectorSize - MinimumRecordingSpace;
+            position = walker.nextCandidate(position + 1, qMin(lastInSector + 1, end));
             continue;
         }
         Recording recording;
