@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdint>
 #include <cstring>
@@ -163,6 +164,15 @@ inline void ensureApplication()
     static QCoreApplication* application =
         QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     Q_UNUSED(application)
+}
+
+// The application, with every log line switched off: a target's inputs make the session warn at
+// will, and the lines would only slow the run down.
+inline void ensureQuietApplication()
+{
+    ensureApplication();
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 }
 
 // Runs queued deliveries and deferred deletes, as the program's event loop would.

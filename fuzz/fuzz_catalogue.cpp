@@ -17,8 +17,6 @@
 #include "DataEntry.h"
 #include "FetchDataEntries.h"
 
-#include <QLoggingCategory>
-
 namespace {
 
 constexpr int MaxExchanges = 3000;
@@ -43,9 +41,7 @@ void checkList(const FetchDataEntries& catalogue)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    ensureApplication();
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    ensureQuietApplication();
     return 0;
 }
 

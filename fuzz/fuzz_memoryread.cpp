@@ -16,8 +16,6 @@
 #include "ReadBlockMemory.h"
 #include "ReadFieldMemory.h"
 
-#include <QLoggingCategory>
-
 #include <memory>
 
 namespace {
@@ -28,9 +26,7 @@ constexpr int MaxExchanges = 1500;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    ensureApplication();
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    ensureQuietApplication();
     return 0;
 }
 

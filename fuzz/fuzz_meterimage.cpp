@@ -26,7 +26,6 @@
 #include "MeterLayout.h"
 #include "SimulatorOptions.h"
 
-#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -201,9 +200,7 @@ void writtenImage(FuzzInput& input)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    ensureApplication();
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    ensureQuietApplication();
     return 0;
 }
 

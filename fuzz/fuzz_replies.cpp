@@ -30,8 +30,6 @@
 #include "UpdateTime.h"
 #include "UserTrigger.h"
 
-#include <QLoggingCategory>
-
 #include <memory>
 
 namespace {
@@ -96,9 +94,7 @@ std::unique_ptr<Message> messageFor(int kind, uint32_t parameter, FuzzDevice* de
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    ensureApplication();
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    ensureQuietApplication();
     return 0;
 }
 
