@@ -343,6 +343,10 @@ int main(int argc, char** argv)
     const QString cable = folder.filePath(QStringLiteral("meter-plugged"));
     const QString meter = qEnvironmentVariable("KORVANE_SIMULATOR", QStringLiteral("demo"));
     qputenv("KORVANE_SIMULATOR", (meter + QStringLiteral(",plug-file=") + cable).toLocal8Bit());
+    // QtTest ends a test function after 5 minutes; the soak takes longer, and every one of its
+    // waits has a bound of its own (CTest's time-out covers the whole run).
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "3600000");
 
     KorvaneApplication application(argc, argv);
     application.loadMainWindow();
