@@ -32,9 +32,9 @@ const char* const KnownOptions =
 
 } // namespace
 
-bool SimulatorOptions::parse(const QString& spec, SimulatorOptions* out, QString* error)
+bool SimulatorOptions::parse(const QString& setting, SimulatorOptions* out, QString* error)
 {
-    const QStringList items = spec.split(QLatin1Char(','));
+    const QStringList items = setting.split(QLatin1Char(','));
     SimulatorOptions options;
 
     const QString source = items.first().trimmed();

@@ -75,6 +75,6 @@ public:
 
     static constexpr const char* EnvironmentVariable = "KORVANE_SIMULATOR";
 
-    // Parses spec; on failure returns false with a message in error and leaves out alone.
-    static bool parse(const QString& spec, SimulatorOptions* out, QString* error);
+    // Parses setting; on failure returns false with a message in error and leaves out alone.
+    static bool parse(const QString& setting, SimulatorOptions* out, QString* error);
 };

@@ -34,17 +34,17 @@ std::unique_ptr<VirtualMeter> VirtualMeter::fromEnvironment(QString* error)
         return nullptr;
     }
     std::unique_ptr<VirtualMeter> meter =
-        fromSpec(qEnvironmentVariable(SimulatorOptions::EnvironmentVariable), error);
+        fromSetting(qEnvironmentVariable(SimulatorOptions::EnvironmentVariable), error);
     if (!meter)
         *error = QStringLiteral("%1: %2").arg(QLatin1String(SimulatorOptions::EnvironmentVariable),
                                               *error);
     return meter;
 }
 
-std::unique_ptr<VirtualMeter> VirtualMeter::fromSpec(const QString& spec, QString* error)
+std::unique_ptr<VirtualMeter> VirtualMeter::fromSetting(const QString& setting, QString* error)
 {
     SimulatorOptions options;
-    if (!SimulatorOptions::parse(spec, &options, error))
+    if (!SimulatorOptions::parse(setting, &options, error))
         return nullptr;
     MeterImage image;
     if (options.source == SimulatorOptions::Source::Demo) {

@@ -38,7 +38,7 @@ public:
     // is unset, malformed, or names an image that cannot be loaded.
     static std::unique_ptr<VirtualMeter> fromEnvironment(QString* error);
     // The meter that a KORVANE_SIMULATOR value describes.
-    static std::unique_ptr<VirtualMeter> fromSpec(const QString& spec, QString* error);
+    static std::unique_ptr<VirtualMeter> fromSetting(const QString& setting, QString* error);
 
     // True while the meter is on the bus: false for a moment after a restart or an erase, for
     // good after an unplug fault, and while the plug file is missing. Cheap (one stat() with a

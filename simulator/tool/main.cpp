@@ -2,7 +2,7 @@
 //
 //   korvane-image demo OUT [--now TIME]   writes the demo meter's image
 //   korvane-image info IMAGE              lists the recordings an image holds
-//   korvane-image build SPEC OUT          builds an image from a text description
+//   korvane-image build DESCRIPTION OUT   builds an image from a text description
 //
 // A description holds one recording per line; '#' starts a comment, blank lines are skipped:
 //   field 2024-05-01T09:12:00Z 0:30:40 1:31:41 2:29:40*100
@@ -200,9 +200,9 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(
         QStringLiteral("Makes and inspects images of the meter's external memory for the virtual "
                        "meter (KORVANE_SIMULATOR).\n\n"
-                       "  demo OUT          write the demo meter's image to OUT\n"
-                       "  info IMAGE        list the recordings in IMAGE\n"
-                       "  build SPEC OUT    build an image from the description SPEC\n\n"
+                       "  demo OUT               write the demo meter's image to OUT\n"
+                       "  info IMAGE             list the recordings in IMAGE\n"
+                       "  build DESCRIPTION OUT  build an image from the text file DESCRIPTION\n\n"
                        "A description has one recording per line ('#' starts a comment):\n"
                        "  field 2024-05-01T09:12:00Z 0:30:40 1:31:41 2:29:40*100\n"
                        "  audio 2024-05-01T10:00:00Z 7f8081 7f*7000\n"
@@ -246,7 +246,7 @@ int main(int argc, char* argv[])
     }
     if (command == QLatin1String("build")) {
         if (args.size() != 3)
-            return fail(QStringLiteral("usage: korvane-image build SPEC OUT"));
+            return fail(QStringLiteral("usage: korvane-image build DESCRIPTION OUT"));
         MeterImage image;
         if (!buildImage(args.at(1), &image, &error) || !image.save(args.at(2), &error))
             return fail(error);

@@ -40,7 +40,7 @@ struct Run
     }
 };
 
-// Runs the program (through `program` when given, e.g. a shell) with the meter spec; a run that
+// Runs the program (through `program` when given, e.g. a shell) with the meter setting; a run that
 // does not end in time is killed and counts as failed.
 Run run(const QString& meter, const QStringList& arguments, const QString& program = QString(),
         const QStringList& programArguments = {})

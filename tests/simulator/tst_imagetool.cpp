@@ -67,9 +67,9 @@ void TestImageTool::demoThenInfo()
 void TestImageTool::buildFromDescription()
 {
     QVERIFY(m_dir.isValid());
-    const QString spec = m_dir.filePath(QStringLiteral("spec.txt"));
+    const QString description = m_dir.filePath(QStringLiteral("description.txt"));
     const QString image = m_dir.filePath(QStringLiteral("built.bin"));
-    QFile file(spec);
+    QFile file(description);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
     file.write("# two recordings\n"
                "field 2024-05-01T09:12:00Z 0:30:40 1:31:41 2:29:40*100   # a comment\n"
@@ -77,7 +77,7 @@ void TestImageTool::buildFromDescription()
                "audio 2024-05-01T11:12:00+02:00 7f8081 7f*7000\n");
     file.close();
 
-    const Run build = run({"build", spec, image});
+    const Run build = run({"build", description, image});
     QCOMPARE(build.exitCode, 0);
     const Run info = run({"info", image});
     QCOMPARE(info.exitCode, 0);
@@ -92,7 +92,7 @@ void TestImageTool::buildFromDescription()
 void TestImageTool::errors_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("spec"); // written to spec.txt when not empty
+    QTest::addColumn<QByteArray>("description"); // written to description.txt when not empty
     QTest::addColumn<QString>("mentions");
 
     QTest::newRow("no command") << QStringList() << QByteArray() << "no command";
@@ -102,21 +102,21 @@ void TestImageTool::errors_data()
     QTest::newRow("info of a missing image")
         << QStringList{"info", "@/missing.bin"} << QByteArray() << "does not exist";
     QTest::newRow("info of a short file")
-        << QStringList{"info", "@/spec.txt"} << QByteArray("field") << "exactly 4194304";
+        << QStringList{"info", "@/description.txt"} << QByteArray("field") << "exactly 4194304";
     QTest::newRow("bad demo time")
         << QStringList{"demo", "@/x.bin", "--now", "yesterday"} << QByteArray() << "yesterday";
-    QTest::newRow("bad kind") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+    QTest::newRow("bad kind") << QStringList{"build", "@/description.txt", "@/x.bin"}
                               << QByteArray("\nvoice 2024-05-01T09:12:00Z 7f\n") << "line 2";
-    QTest::newRow("bad time") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+    QTest::newRow("bad time") << QStringList{"build", "@/description.txt", "@/x.bin"}
                               << QByteArray("field noon 1:2:3\n") << "start time";
-    QTest::newRow("bad reading") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+    QTest::newRow("bad reading") << QStringList{"build", "@/description.txt", "@/x.bin"}
                                  << QByteArray("field 2024-05-01T09:12:00Z 1:2\n") << "'1:2'";
-    QTest::newRow("bad step") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+    QTest::newRow("bad step") << QStringList{"build", "@/description.txt", "@/x.bin"}
                               << QByteArray("field 2024-05-01T09:12:00Z 0:1:1 0:2:2\n")
                               << "time step 0";
-    QTest::newRow("audio 255") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+    QTest::newRow("audio 255") << QStringList{"build", "@/description.txt", "@/x.bin"}
                                << QByteArray("audio 2024-05-01T09:12:00Z 7fff\n") << "code 255";
-    QTest::newRow("does not fit") << QStringList{"build", "@/spec.txt", "@/x.bin"}
+    QTest::newRow("does not fit") << QStringList{"build", "@/description.txt", "@/x.bin"}
                                   << QByteArray("audio 2024-05-01T09:12:00Z 7f*4000000\n")
                                   << "does not fit";
 }
@@ -124,15 +124,15 @@ void TestImageTool::errors_data()
 void TestImageTool::errors()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, spec);
+    QFETCH(QByteArray, description);
     QFETCH(QString, mentions);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    if (!spec.isEmpty()) {
-        QFile file(dir.filePath(QStringLiteral("spec.txt")));
+    if (!description.isEmpty()) {
+        QFile file(dir.filePath(QStringLiteral("description.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(spec);
+        file.write(description);
     }
     for (QString& argument : arguments)
         argument.replace(QLatin1String("@"), dir.path());

@@ -45,7 +45,7 @@ void TestSimulatorOptions::defaults()
 // Each row names one field and the value it must take.
 void TestSimulatorOptions::goodSpecs_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("value");
 
@@ -95,13 +95,13 @@ void TestSimulatorOptions::goodSpecs_data()
 
 void TestSimulatorOptions::goodSpecs()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, setting);
     QFETCH(QString, field);
     QFETCH(int, value);
 
     SimulatorOptions options;
     QString error;
-    QVERIFY2(SimulatorOptions::parse(spec, &options, &error), qPrintable(error));
+    QVERIFY2(SimulatorOptions::parse(setting, &options, &error), qPrintable(error));
     const QMap<QString, int> fields = {
         {"isPublic", options.isPublic},
         {"family", options.family},
@@ -123,10 +123,10 @@ void TestSimulatorOptions::goodSpecs()
     QCOMPARE(fields.value(field), value);
 }
 
-// Each bad spec is refused with a message that names the offending part.
+// Each bad setting is refused with a message that names the offending part.
 void TestSimulatorOptions::badSpecs_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("mentions");
 
     QTest::newRow("empty") << ""
@@ -173,13 +173,13 @@ void TestSimulatorOptions::badSpecs_data()
 
 void TestSimulatorOptions::badSpecs()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, setting);
     QFETCH(QString, mentions);
 
     SimulatorOptions options;
     options.family = 77; // must stay untouched
     QString error;
-    QVERIFY(!SimulatorOptions::parse(spec, &options, &error));
+    QVERIFY(!SimulatorOptions::parse(setting, &options, &error));
     QVERIFY2(error.contains(mentions, Qt::CaseInsensitive), qPrintable(error));
     QCOMPARE(options.family, 77);
 }

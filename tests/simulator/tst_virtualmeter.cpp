@@ -17,20 +17,20 @@ namespace {
 
 constexpr int ReplyWaitMs = 2000;
 
-SimulatorOptions optionsFor(const QString& spec)
+SimulatorOptions optionsFor(const QString& setting)
 {
     SimulatorOptions options;
     QString error;
-    if (!SimulatorOptions::parse(spec, &options, &error))
-        qFatal("bad test spec %s: %s", qPrintable(spec), qPrintable(error));
+    if (!SimulatorOptions::parse(setting, &options, &error))
+        qFatal("bad test setting %s: %s", qPrintable(setting), qPrintable(error));
     return options;
 }
 
-// A meter over image with the options of spec, its link open.
+// A meter over image with the options of setting, its link open.
 std::unique_ptr<VirtualMeter> openMeter(const MeterImage& image,
-                                        const QString& spec = "demo,frozen")
+                                        const QString& setting = "demo,frozen")
 {
-    auto meter = std::make_unique<VirtualMeter>(image, optionsFor(spec));
+    auto meter = std::make_unique<VirtualMeter>(image, optionsFor(setting));
     meter->open();
     return meter;
 }
@@ -197,7 +197,7 @@ private slots:
     void foreignEcho();
     void liveRecordingGrows();
     void frozenMeterDoesNotGrow();
-    void fromSpecAndEnvironment();
+    void fromSettingAndEnvironment();
     void concurrentPolling();
 };
 
@@ -205,7 +205,7 @@ private slots:
 // whole 64-byte reply: head, then zeros, then tail (the data field is filled from its end).
 void TestVirtualMeter::wireAnswers_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("setting");
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("tail");
@@ -358,12 +358,12 @@ void TestVirtualMeter::wireAnswers_data()
 
 void TestVirtualMeter::wireAnswers()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, setting);
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, tail);
 
-    auto meter = openMeter(MeterImage(), spec);
+    auto meter = openMeter(MeterImage(), setting);
     QVERIFY(meter->isOpen());
     const QByteArray h = QByteArray::fromHex(head);
     const QByteArray t = QByteArray::fromHex(tail);
@@ -433,7 +433,7 @@ void TestVirtualMeter::headerWalkOverALoadedDump()
     const QString path = dir.filePath(QStringLiteral("dump.bin"));
     QString error;
     QVERIFY(made.save(path, &error));
-    auto meter = VirtualMeter::fromSpec(path + QStringLiteral(",frozen"), &error);
+    auto meter = VirtualMeter::fromSetting(path + QStringLiteral(",frozen"), &error);
     QVERIFY2(meter, qPrintable(error));
     QVERIFY(meter->open());
 
@@ -499,7 +499,7 @@ void TestVirtualMeter::wholeExternalMemoryReadsBack()
 
 void TestVirtualMeter::smallRegionsReadBack_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("setting");
     QTest::addColumn<int>("region");
     QTest::addColumn<int>("bytesPerAddress");
 
@@ -515,12 +515,12 @@ void TestVirtualMeter::smallRegionsReadBack_data()
 // region's bytes; the next address after it answers nothing.
 void TestVirtualMeter::smallRegionsReadBack()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, setting);
     QFETCH(int, region);
     QFETCH(int, bytesPerAddress);
 
     const MeterImage image;
-    auto meter = openMeter(image, spec);
+    auto meter = openMeter(image, setting);
     const MeterImage::Region r = MeterImage::Region(region);
     quint32 address = MeterImage::regionAddress(r);
     QByteArray read;
@@ -716,7 +716,7 @@ void TestVirtualMeter::linkDelay()
 // Each row: a fault, how many exchanges are still answered, and what the link does after them.
 void TestVirtualMeter::faults_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("setting");
     QTest::addColumn<int>("answered");
     QTest::addColumn<int>("writeAfter");
     QTest::addColumn<int>("readAfter");
@@ -732,13 +732,13 @@ void TestVirtualMeter::faults_data()
 
 void TestVirtualMeter::faults()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, setting);
     QFETCH(int, answered);
     QFETCH(int, writeAfter);
     QFETCH(int, readAfter);
     QFETCH(bool, attachedAfter);
 
-    VirtualMeter meter(threeRecordings(), optionsFor(spec));
+    VirtualMeter meter(threeRecordings(), optionsFor(setting));
     QCOMPARE(meter.open(),
              answered > 0 || attachedAfter); // only an unplugged meter cannot be opened
     for (int i = 0; i < answered; ++i) {
@@ -859,19 +859,19 @@ void TestVirtualMeter::frozenMeterDoesNotGrow()
     QVERIFY(meter->image().external() == demo.external());
 }
 
-void TestVirtualMeter::fromSpecAndEnvironment()
+void TestVirtualMeter::fromSettingAndEnvironment()
 {
     QString error;
-    auto demo = VirtualMeter::fromSpec(QStringLiteral("demo,family=3"), &error);
+    auto demo = VirtualMeter::fromSetting(QStringLiteral("demo,family=3"), &error);
     QVERIFY2(demo, qPrintable(error));
     QVERIFY(demo->isAttached());
     QVERIFY(demo->open());
     QCOMPARE(int(exchange(*demo, "02").at(2)), 3);
     QVERIFY(walk(*demo).size() > 5);
 
-    QVERIFY(!VirtualMeter::fromSpec(QStringLiteral("/no/such/meter.bin"), &error));
+    QVERIFY(!VirtualMeter::fromSetting(QStringLiteral("/no/such/meter.bin"), &error));
     QVERIFY2(error.contains(QLatin1String("/no/such/meter.bin")), qPrintable(error));
-    QVERIFY(!VirtualMeter::fromSpec(QStringLiteral("demo,bogus"), &error));
+    QVERIFY(!VirtualMeter::fromSetting(QStringLiteral("demo,bogus"), &error));
     QVERIFY2(error.contains(QLatin1String("bogus")), qPrintable(error));
 
     qputenv("KORVANE_SIMULATOR", "demo,public");
