@@ -61,10 +61,14 @@ class SessionFaultsTest : public QObject
     std::unique_ptr<FaultDevice> m_device;
     EventLog m_log;
 
-    void attach(std::unique_ptr<VirtualMeter> meter)
+    // A report filter is in place before the worker starts: the handshake and the walk may be
+    // well on their way before this thread runs again.
+    void attach(std::unique_ptr<VirtualMeter> meter, FaultDevice::ReportFilter filter = {})
     {
         m_log.clear();
         m_device = std::make_unique<FaultDevice>(std::move(meter));
+        if (filter)
+            m_device->setReportFilter(std::move(filter));
         watchSession(m_log, m_device.get());
         m_device->start();
     }
@@ -278,9 +282,8 @@ private slots:
     void corruptStampsInTheWalk()
     {
         QFETCH(QByteArray, stamp);
-        attach(meterOf(m_image));
         // Damage the stamp of every header reply for the field recordings of the 11th and 12th.
-        m_device->setReportFilter([stamp](unsigned char* report) {
+        attach(meterOf(m_image), [stamp](unsigned char* report) {
             if (report[0] != 13 || report[6] != 1)
                 return;
             if (report[11] == 0x26 && report[12] == 0x10 &&
