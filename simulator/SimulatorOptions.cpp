@@ -28,7 +28,7 @@ bool parseVersion(const QString& text, int* major, int* minor)
 const char* const KnownOptions =
     "public, occupational, family=N, flag=N, bootloader=M.N, firmware=M.N, battery=RAW, "
     "memory-disabled, delay=MS, rejoin=MS, live, frozen, stall, stall-after=N, error-after=N, "
-    "unplug-after=N, foreign-echo, corrupt-header=N, plug-file=PATH";
+    "unplug-after=N, foreign-echo, corrupt-header=N, plug-file=PATH, stall-file=PATH";
 
 } // namespace
 
@@ -151,6 +151,16 @@ bool SimulatorOptions::parse(const QString& setting, SimulatorOptions* out, QStr
                 return false;
             }
             options.plugFile = value;
+            continue;
+        }
+        if (name == QLatin1String("stall-file")) {
+            if (value.isEmpty()) {
+                *error = QStringLiteral("Option 'stall-file' needs the path of a file that holds "
+                                        "the meter's answers while it exists, as in "
+                                        "stall-file=/tmp/meter-stalled.");
+                return false;
+            }
+            options.stallFile = value;
             continue;
         }
         if (name == QLatin1String("bootloader") || name == QLatin1String("firmware")) {

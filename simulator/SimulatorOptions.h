@@ -30,6 +30,8 @@
 // Faults, for trying the error paths:
 //   stall               the meter never answers (same as stall-after=0)
 //   stall-after=N       the meter stops answering after N exchanges
+//   stall-file=PATH     the meter gives no answer while the file PATH exists (a stall that a test
+//                       starts and ends when it chooses)
 //   error-after=N       every read and write fails (-1) after N exchanges
 //   unplug-after=N      the meter leaves the bus for good after N exchanges
 //   foreign-echo        a report with a foreign command code comes before every reply
@@ -68,6 +70,7 @@ public:
     QString plugFile; // empty: always plugged in
 
     int stallAfter = -1; // -1: never
+    QString stallFile;   // empty: none
     int errorAfter = -1;
     int unplugAfter = -1;
     bool foreignEcho = false;

@@ -132,7 +132,9 @@ int VirtualMeter::write(const unsigned char* data, int length)
     ++m_exchanges;
     qCDebug(lcSimulator) << "Virtual meter: request" << m_exchanges << "command" << request[1];
 
-    const bool stalled = m_options.stallAfter >= 0 && m_completedExchanges >= m_options.stallAfter;
+    const bool stalled =
+        (m_options.stallAfter >= 0 && m_completedExchanges >= m_options.stallAfter) ||
+        (!m_options.stallFile.isEmpty() && QFileInfo::exists(m_options.stallFile));
     if (stalled) {
         qCDebug(lcSimulator) << "Virtual meter: stalled, no answer.";
         completeExchangeLocked();

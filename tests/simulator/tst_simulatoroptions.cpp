@@ -40,6 +40,10 @@ void TestSimulatorOptions::defaults()
     QVERIFY(SimulatorOptions::parse(QStringLiteral("demo,plug-file = /tmp/k plugged,public"),
                                     &options, &error));
     QCOMPARE(options.plugFile, QStringLiteral("/tmp/k plugged"));
+    QVERIFY(options.stallFile.isEmpty());
+    QVERIFY(SimulatorOptions::parse(QStringLiteral("demo,stall-file=/tmp/k stalled"), &options,
+                                    &error));
+    QCOMPARE(options.stallFile, QStringLiteral("/tmp/k stalled"));
 }
 
 // Each row names one field and the value it must take.
@@ -169,6 +173,8 @@ void TestSimulatorOptions::badSpecs_data()
                                           << "bootloader";
     QTest::newRow("plug file without path") << "demo,plug-file="
                                             << "plug-file";
+    QTest::newRow("stall file without path") << "demo,stall-file="
+                                             << "stall-file";
 }
 
 void TestSimulatorOptions::badSpecs()

@@ -194,6 +194,7 @@ private slots:
     void faults();
     void unplugAfterAnExchangeWithoutReply();
     void plugFileIsTheCable();
+    void stallFileHoldsTheAnswers();
     void foreignEcho();
     void liveRecordingGrows();
     void frozenMeterDoesNotGrow();
@@ -800,6 +801,27 @@ void TestVirtualMeter::plugFileIsTheCable()
     QVERIFY(meter.open());
     QCOMPARE(int(exchange(meter, "0c").at(0)), 12);
     QCOMPARE(meter.pendingReplyCount(), 0);
+}
+
+void TestVirtualMeter::stallFileHoldsTheAnswers()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString stall = folder.filePath(QStringLiteral("stalled"));
+    auto meter = openMeter(threeRecordings(), "demo,frozen,stall-file=" + stall);
+    QCOMPARE(int(exchange(*meter, "02").at(0)), 2);
+
+    QFile file(stall);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(send(*meter, "02"), 65); // taken, never answered
+    int result = -2;
+    receive(*meter, 50, &result);
+    QCOMPARE(result, 0);
+    QVERIFY(meter->isAttached());
+
+    QVERIFY(file.remove());
+    QCOMPARE(int(exchange(*meter, "0c").at(0)), 12);
 }
 
 void TestVirtualMeter::foreignEcho()
