@@ -140,6 +140,13 @@ ApplicationWindow {
         viewStack.push("qrc:/Views/NoHeaders.qml")
     }
 
+    // The Diagnostics view's status request. It lives as long as the window: the link may still
+    // be transferring it (a stalling meter holds it for up to five seconds) when the view closes.
+    KorvanePackets.DeviceStatus {
+        id: diagnosticsStatus
+        objectName: "deviceStatus"
+    }
+
     KorvanePackets.Erase {
         id: eraseDevice
         onSent: {

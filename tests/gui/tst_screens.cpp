@@ -11,6 +11,7 @@
 #include "AudioDataEntry.h"
 #include "CommaSeparatedExporter.h"
 #include "DataEntry.h"
+#include "Device.h"
 #include "FieldDataEntry.h"
 #include "GraphSeries.h"
 #include "KorvaneApplication.h"
@@ -21,8 +22,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -51,6 +54,15 @@ const QString DemoFirmware = QStringLiteral("v3.1.0");
 QString simulatorSetting()
 {
     return QString::fromLocal8Bit(qgetenv("KORVANE_SIMULATOR"));
+}
+
+// The file that stalls the virtual meter while it exists (its option stall-file=PATH), or empty.
+QString simulatorStallFile()
+{
+    for (const QString& item : simulatorSetting().split(QLatin1Char(',')))
+        if (item.trimmed().startsWith(QLatin1String("stall-file=")))
+            return item.trimmed().mid(11);
+    return QString();
 }
 
 // The battery voltage as the diagnostics view shows it: the virtual meter's raw reading (its
@@ -125,6 +137,7 @@ private slots:
     void playsVoiceNote();
     void savesVoiceNoteAsWav();
     void showsDiagnostics();
+    void closesDiagnosticsWhileTheMeterStalls();
     void restartsMeter();
     void exportsIntoFolder();
     void erasesMeter();
@@ -235,7 +248,9 @@ void ScreensTest::cleanup()
 
 void ScreensTest::showsIndexAfterConnecting()
 {
-    if (simulatorSetting().contains(QLatin1String("stall")))
+    static const QRegularExpression stalls(
+        QStringLiteral("(^|,)\\s*stall(-after=[0-9]+)?\\s*(,|$)"));
+    if (stalls.match(simulatorSetting()).hasMatch())
         QSKIP("the meter stalls: its index never completes");
     QVERIFY(waitForView(QStringLiteral("dataView"), ConnectTimeout));
     const QStringList history = m_driver->viewHistory();
@@ -591,6 +606,45 @@ void ScreensTest::showsDiagnostics()
     QCOMPARE(m_driver->stackDepth(), 2);
 }
 
+// The meter stops answering while the Diagnostics view asks for its status, and the view is
+// closed before the request times out: the link finishes with the request after the view has
+// gone, and the program goes on (a request owned by the view was freed under the link).
+void ScreensTest::closesDiagnosticsWhileTheMeterStalls()
+{
+    const QString stallFile = simulatorStallFile();
+    if (stallFile.isEmpty())
+        QSKIP("the meter of this run has no stall file");
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    auto* link = qobject_cast<Device*>(device());
+    QVERIFY(link);
+    int failed = 0;
+    connect(
+        link, &Device::receiveFailed, this, [&failed] { ++failed; }, Qt::QueuedConnection);
+
+    QFile stall(stallFile);
+    QVERIFY(stall.open(QIODevice::WriteOnly));
+    stall.close();
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("deviceStatusArea")));
+    QVERIFY(waitForView(QStringLiteral("diagnosticsView"), UiTimeout));
+    const QPointer<QQuickItem> view = m_driver->currentView();
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), UiTimeout); // the view is gone
+    QCOMPARE(failed, 0);                                // while the request is still out
+    // Five one-second intervals, and then some.
+    QTRY_VERIFY_WITH_TIMEOUT(failed > 0, 15000);
+
+    // The meter answers again, and so does the next status request.
+    QVERIFY(stall.remove());
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("deviceStatusArea")));
+    QVERIFY(waitForView(QStringLiteral("diagnosticsView"), UiTimeout));
+    QTRY_COMPARE_WITH_TIMEOUT(m_driver->viewProperty(QStringLiteral("batteryValue"), "text"),
+                              QVariant(expectedBattery()), LoadTimeout);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+}
+
 void ScreensTest::restartsMeter()
 {
     if (m_driver->currentViewName() != QLatin1String("dataView"))
@@ -739,6 +793,9 @@ void ScreensTest::closeEndsProgram()
 
 int main(int argc, char** argv)
 {
+    // A stall file that an earlier run left behind would hold the meter's first answers.
+    if (!simulatorStallFile().isEmpty())
+        QFile::remove(simulatorStallFile());
     KorvaneApplication application(argc, argv);
     application.loadMainWindow();
     // Watching from the start, before the event loop lets the meter's session in.

@@ -32,10 +32,9 @@ Rectangle {
             device.send(deviceStatus)
     }
 
-    KorvanePackets.DeviceStatus {
-        id: deviceStatus
-        objectName: "deviceStatus"
-    }
+    // The status request belongs to the window (main.qml), not to this view: a request that a
+    // stalling meter holds in transfer must outlive a view that is closed meanwhile.
+    readonly property QtObject deviceStatus: diagnosticsStatus
 
     Korvane.Clipboard {
         id: diagnosticsClipboard
