@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -143,8 +144,12 @@ void TestUpdateManager::reportsTheLatestRelease()
     auto* latest = manager.property("latestVersion").value<Update*>();
     QVERIFY(latest);
     QCOMPARE(latest->property("id").toString(), id);
-    // The version file and nothing else: no installer or other file is fetched.
-    QCOMPARE(http.requestedPaths(),
+    // The version file and nothing else: no installer or other file is fetched. (Qt's network
+    // access sends a request again when the server closes a connection before it is read, so
+    // one path may come twice in a row.)
+    QList<QByteArray> asked = http.requestedPaths();
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    QCOMPARE(asked,
              redirected ? QList<QByteArray>({Path, "/moved/VERSION"}) : QList<QByteArray>({Path}));
 }
 
