@@ -931,6 +931,8 @@ void TestVirtualMeter::concurrentPolling()
     std::unique_ptr<QThread> b(QThread::create(poll));
     a->start();
     b->start();
+    // The pollers are at it before the exchanges begin (a busy machine may start them late).
+    QTRY_VERIFY_WITH_TIMEOUT(polls.load() > 0, 5000);
     int answered = 0;
     for (int i = 0; i < 2000; ++i) {
         if (i % 500 == 499) {
@@ -945,7 +947,6 @@ void TestVirtualMeter::concurrentPolling()
     QVERIFY(a->wait(5000));
     QVERIFY(b->wait(5000));
     QCOMPARE(answered, 2000 - 4);
-    QVERIFY(polls.load() > 0);
 }
 
 QTEST_GUILESS_MAIN(TestVirtualMeter)
