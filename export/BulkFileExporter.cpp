@@ -40,19 +40,42 @@ BulkFileExporter::BulkFileExporter(QObject* parent) : QObject(parent), m_folder(
     qRegisterMetaType<QFile::FileError>();
 }
 
-void BulkFileExporter::setFolder(QUrl folder)
+bool BulkFileExporter::mayChange(const char* what) const
 {
+    if (!m_writing)
+        return true;
+    qWarning("A folder export is running; its %s stays as it is.", what);
+    return false;
+}
+
+void BulkFileExporter::setRunning(bool running)
+{
+    m_writing = running;
+    emit runningChanged();
+}
+
+bool BulkFileExporter::setFolder(QUrl folder)
+{
+    if (!mayChange("folder"))
+        return false;
     m_folder = QDir(folder.isLocalFile() ? folder.toLocalFile() : QString());
+    return true;
 }
 
-void BulkFileExporter::setDataEntries(QList<QObject*> dataEntries)
+bool BulkFileExporter::setDataEntries(QList<QObject*> dataEntries)
 {
+    if (!mayChange("list of recordings"))
+        return false;
     m_dataEntries = dataEntries;
+    return true;
 }
 
-void BulkFileExporter::setDevice(QObject* deviceObject)
+bool BulkFileExporter::setDevice(QObject* deviceObject)
 {
+    if (!mayChange("meter"))
+        return false;
     m_device = qobject_cast<Device*>(deviceObject);
+    return true;
 }
 
 QList<QObject*> BulkFileExporter::dataEntries() const
@@ -68,13 +91,13 @@ void BulkFileExporter::fail(QFile::FileError error, const QString& message)
     emit this->error(error);
 }
 
-void BulkFileExporter::writeAll()
+bool BulkFileExporter::writeAll()
 {
     if (m_writing) {
         qWarning("A folder export is already running; the second one is ignored.");
-        return;
+        return false;
     }
-    m_writing = true;
+    setRunning(true);
     m_writtenFiles.clear();
     m_errorString.clear();
     m_errorCount = 0;
@@ -99,44 +122,59 @@ void BulkFileExporter::writeAll()
                      QStringLiteral("A recording went away before it could be saved."));
                 continue;
             }
-            saveEntry(entries.at(i));
+            if (!saveEntry(entries.at(i))) {
+                const int left = entries.size() - i - 1;
+                if (left > 0)
+                    fail(QFile::AbortError,
+                         QStringLiteral("The folder export stopped; %1 more recordings were not "
+                                        "saved.")
+                             .arg(left));
+                break;
+            }
         }
     }
 
-    m_writing = false;
+    setRunning(false);
     emit dataSaved();
+    return true;
 }
 
-void BulkFileExporter::saveEntry(DataEntry* dataEntry)
+bool BulkFileExporter::saveEntry(DataEntry* dataEntry)
 {
     if (dataEntry->type() != DataEntry::Field && dataEntry->type() != DataEntry::Audio)
-        return;
+        return true;
     const QString what = describe(dataEntry);
     QPointer<DataEntry> guard(dataEntry);
     const EntryLoader::Outcome outcome =
         EntryLoader::load(dataEntry, m_device, true, m_loadTimeoutMs);
     if (outcome != EntryLoader::Outcome::Loaded) {
-        fail(outcome == EntryLoader::Outcome::TimedOut ? QFile::TimeOutError : QFile::ReadError,
+        QFile::FileError code = QFile::ReadError;
+        if (outcome == EntryLoader::Outcome::TimedOut)
+            code = QFile::TimeOutError;
+        else if (outcome == EntryLoader::Outcome::Interrupted)
+            code = QFile::AbortError;
+        fail(code,
              QStringLiteral("Could not save %1: %2.").arg(what, EntryLoader::reason(outcome)));
-        return;
+        return outcome != EntryLoader::Outcome::Interrupted;
     }
     if (!guard || !m_device) {
         fail(QFile::ReadError,
              QStringLiteral("Could not save %1: %2.")
                  .arg(what, EntryLoader::reason(guard ? EntryLoader::Outcome::Disconnected
                                                       : EntryLoader::Outcome::Gone)));
-        return;
+        return true;
     }
     if (!dataEntry->isValid()) {
         // Its readings would be those of an earlier read, or none: not the recording.
         fail(QFile::ReadError,
              QStringLiteral("Could not save %1: its data did not match its header.").arg(what));
-        return;
+        return true;
     }
     if (dataEntry->type() == DataEntry::Field)
         writeFieldFile(dataEntry, m_device->isPublic());
     else
         writeAudioFile(dataEntry);
+    return true;
 }
 
 QString BulkFileExporter::uniqueBaseName(const DataEntry* dataEntry, const QString& extension) const

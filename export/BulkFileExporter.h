@@ -37,10 +37,14 @@ class FieldReading;
 //
 // writeAll() runs on the caller's thread (the entries' thread) and returns when it is done. While
 // it waits for a recording it runs a local event loop, so the device's replies, screen updates and
-// user input are handled meanwhile; it is not re-entrant.
+// user input are handled meanwhile. While it runs (isRunning()) the exporter refuses whatever
+// would change it: a second writeAll() and the setters return false and change nothing. When the
+// thread's event loops are told to quit meanwhile (the program is ending), writeAll() stops: the
+// recordings not yet saved are reported, and nothing is written for them.
 class KORVANEEXPORT_EXPORT BulkFileExporter : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
 
 public:
     // How long a read may go without any reply from the meter before writeAll gives it up.
@@ -49,12 +53,14 @@ public:
     explicit BulkFileExporter(QObject* parent = nullptr);
 
     // The URL's local path; a URL that is no local file gives the working directory.
-    Q_INVOKABLE void setFolder(QUrl folder);
+    Q_INVOKABLE bool setFolder(QUrl folder);
     // Each element must be a DataEntry; others are skipped. The entries are not owned.
-    Q_INVOKABLE void setDataEntries(QList<QObject*> dataEntries);
+    Q_INVOKABLE bool setDataEntries(QList<QObject*> dataEntries);
     // The device to read the recordings with; anything that is not a Device leaves none.
-    Q_INVOKABLE void setDevice(QObject* deviceObject);
-    Q_INVOKABLE void writeAll();
+    Q_INVOKABLE bool setDevice(QObject* deviceObject);
+    // False (and nothing done, no dataSaved()) while an export runs.
+    Q_INVOKABLE bool writeAll();
+    bool isRunning() const { return m_writing; }
     Q_INVOKABLE QList<QObject*> dataEntries() const;
 
     QDir folder() const { return m_folder; }
@@ -82,12 +88,17 @@ public:
 
 signals:
     void dataSaved();
+    void runningChanged();
     void error(QFile::FileError error);
     // writeAll is about to read and save recording index (1-based) of count.
     void progress(int index, int count);
 
 private:
-    void saveEntry(DataEntry* dataEntry);
+    // False when the export cannot go on (the wait for the entry was interrupted).
+    bool saveEntry(DataEntry* dataEntry);
+    // False, with a warning, while an export runs.
+    bool mayChange(const char* what) const;
+    void setRunning(bool running);
     // The base name (folder, "/", T and the ending) with the counter that frees extension.
     QString uniqueBaseName(const DataEntry* dataEntry, const QString& extension) const;
     bool saveFile(const QString& path, const QByteArray& data);

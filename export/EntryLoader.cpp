@@ -16,7 +16,9 @@ EntryLoader::Outcome EntryLoader::load(DataEntry* dataEntry, Device* device, boo
         return Outcome::Disconnected;
 
     QPointer<DataEntry> entry(dataEntry);
-    Outcome outcome = Outcome::Loaded;
+    // Only the entry settling, the meter or the time-out set the outcome; a loop that ends
+    // without any of them was ended from outside.
+    Outcome outcome = Outcome::Interrupted;
     bool waiting = true;
     QEventLoop loop;
     auto finish = [&](Outcome result) {
@@ -72,6 +74,8 @@ QString EntryLoader::reason(Outcome outcome)
         return QStringLiteral("the meter stopped answering");
     case Outcome::Gone:
         return QStringLiteral("it went away while it was read");
+    case Outcome::Interrupted:
+        return QStringLiteral("the wait for it was interrupted (the program is ending)");
     }
     return QString();
 }

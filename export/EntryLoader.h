@@ -15,7 +15,9 @@ class Device;
 // fail at the link (Failed: the entry leaves the loading state without being loaded); be refused
 // (DataEntry::load returns false); lose the meter (Disconnected: the device disconnects or is
 // destroyed); lose the entry (Gone); or make no progress (TimedOut: no reply from the meter for
-// timeoutMs, however long the read has taken so far).
+// timeoutMs, however long the read has taken so far). A wait that ends for any other reason is
+// Interrupted: the thread's event loops were told to quit (the program is ending), and every
+// later wait on that thread returns at once, Interrupted too; the entry is not loaded then.
 class KORVANEEXPORT_EXPORT EntryLoader
 {
 public:
@@ -27,6 +29,7 @@ public:
         Disconnected,
         TimedOut,
         Gone,
+        Interrupted,
     };
 
     static Outcome load(DataEntry* entry, Device* device, bool force, int timeoutMs);

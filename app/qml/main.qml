@@ -46,6 +46,9 @@ ApplicationWindow {
     property bool folderExportFailed: false
 
     function saveAllToFolder(folder) {
+        // One export at a time: a second one would share the running one's failure flag.
+        if (bulkFileExport.running)
+            return
         folderExportFailed = false
         viewStack.push("qrc:/Views/SavingFiles.qml")
         bulkFileExport.setFolder(folder)
@@ -181,6 +184,7 @@ ApplicationWindow {
 
     KorvaneExport.BulkFileExport {
         id: bulkFileExport
+        objectName: "bulkFileExport"
         onDataSaved: {
             viewStack.push("qrc:/Views/Data.qml")
             if (mainWindow.folderExportFailed)
@@ -300,6 +304,7 @@ ApplicationWindow {
                 objectName: "exportButton"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: device.connected
+                enabled: !bulkFileExport.running
                 text: "Export"
                 onClicked: {
                     bulkFileExport.setDevice(device)
@@ -312,6 +317,7 @@ ApplicationWindow {
                 objectName: "resetButton"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: device.connected
+                enabled: !bulkFileExport.running
                 text: "RST"
                 onClicked: {
                     device.send(resetDevice)
@@ -327,6 +333,7 @@ ApplicationWindow {
                 objectName: "clearButton"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: device.connected
+                enabled: !bulkFileExport.running
                 text: "CLR"
                 onClicked: viewStack.push("qrc:/Views/ClearDevice.qml")
             }

@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -341,6 +342,78 @@ private slots:
         QCOMPARE(failed.at(0).at(0).value<QFile::FileError>(), QFile::TimeOutError);
         QVERIFY(exporter.errorString().contains(QLatin1String("stopped answering")));
         QVERIFY(filesIn(m_dir->path()).isEmpty());
+    }
+
+    void quitDuringExportWritesNothing()
+    {
+        // The program quits (its close button) while the export waits for the first recording:
+        // the event loops of the thread end, and with them every wait of the export. Both
+        // entries hold readings of an earlier read, which must not be written as if read anew.
+        ScriptedTransport<TestDevice> device; // never started: nothing ever answers
+        auto first = EntryFixture::fieldEntry(utc(3, 1, 10), false, EntryFixture::readings(5));
+        auto second = EntryFixture::fieldEntry(utc(3, 2, 10), false, EntryFixture::readings(5));
+        QVERIFY(first && second);
+        BulkFileExporter exporter;
+        exporter.setLoadTimeout(Bound);
+        exporter.setDevice(&device);
+        exporter.setDataEntries({first.get(), second.get()});
+        exporter.setFolder(QUrl::fromLocalFile(m_dir->path()));
+        QSignalSpy saved(&exporter, &BulkFileExporter::dataSaved);
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+
+        // As in the program: the export starts from the running event loop, the quit comes
+        // while it waits.
+        QTimer::singleShot(0, &exporter, [&] { exporter.writeAll(); });
+        QTimer::singleShot(200, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(!exporter.isRunning());
+        QVERIFY(failed.size() >= 1);
+        QCOMPARE(failed.first().at(0).value<QFile::FileError>(), QFile::AbortError);
+        QVERIFY2(exporter.writtenFiles().isEmpty(),
+                 qPrintable(exporter.writtenFiles().join(QLatin1Char(' '))));
+        QVERIFY(filesIn(m_dir->path()).isEmpty());
+    }
+
+    void runningExportRefusesChanges()
+    {
+        const QList<Recording> recordings = sampleRecordings();
+        QVERIFY(attach(imageOf(recordings)));
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+
+        BulkFileExporter exporter;
+        QSignalSpy running(&exporter, &BulkFileExporter::runningChanged);
+        QSignalSpy saved(&exporter, &BulkFileExporter::dataSaved);
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+        // Whatever the screens might do while the export waits for its second recording.
+        QList<bool> accepted;
+        bool wasRunning = false;
+        connect(&exporter, &BulkFileExporter::progress, this, [&](int index) {
+            if (index != 2)
+                return;
+            wasRunning = exporter.isRunning();
+            accepted << exporter.setFolder(QUrl::fromLocalFile(elsewhere.path()))
+                     << exporter.setDataEntries({}) << exporter.setDevice(nullptr)
+                     << exporter.writeAll();
+        });
+        exportAll(&exporter);
+
+        QVERIFY(wasRunning);
+        QCOMPARE(accepted, (QList<bool>{false, false, false, false}));
+        QCOMPARE(saved.size(), 1); // the refused writeAll() announces nothing
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(running.size(), 2);
+        QVERIFY(!exporter.isRunning());
+        const auto expected = ReferenceDecode::files(recordings, false);
+        const auto actual = filesIn(m_dir->path());
+        QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+        QVERIFY(filesIn(elsewhere.path()).isEmpty());
+
+        // Once it has ended, the exporter takes changes again.
+        QVERIFY(exporter.setFolder(QUrl::fromLocalFile(elsewhere.path())));
+        QCOMPARE(exporter.folder().absolutePath(), QDir(elsewhere.path()).absolutePath());
     }
 };
 

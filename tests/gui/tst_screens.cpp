@@ -9,6 +9,7 @@
 #include "ScreenDriver.h"
 
 #include "AudioDataEntry.h"
+#include "BulkFileExporter.h"
 #include "CommaSeparatedExporter.h"
 #include "DataEntry.h"
 #include "Device.h"
@@ -140,6 +141,7 @@ private slots:
     void closesDiagnosticsWhileTheMeterStalls();
     void restartsMeter();
     void exportsIntoFolder();
+    void exportHoldsOffOtherActions();
     void erasesMeter();
     void returnsToNotConnectedWhenUnplugged();
     void showsMalfunctionWhenIndexStalls();
@@ -716,6 +718,70 @@ void ScreensTest::exportsIntoFolder()
                                  m_driver->currentViewName() == QLatin1String("dataView"),
                              ExportTimeout);
     QVERIFY(waitForNotification(QStringLiteral("Failed to save to folder")));
+}
+
+// While a folder export runs, nothing may change it or the meter under it: Export, RST and CLR
+// are off, and a second acceptance of the folder dialog neither starts a second export nor
+// redirects the running one.
+void ScreensTest::exportHoldsOffOtherActions()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    auto* exporter =
+        qobject_cast<BulkFileExporter*>(m_driver->find(QStringLiteral("bulkFileExport")));
+    QObject* dialog = m_driver->find(QStringLiteral("bulkDownloadFileDialog"));
+    QVERIFY(exporter && dialog);
+    const QDir folder(m_folder.filePath(QStringLiteral("held")));
+    const QDir other(m_folder.filePath(QStringLiteral("redirected")));
+    QVERIFY(QDir().mkpath(folder.path()) && QDir().mkpath(other.path()));
+
+    // Seen while the export waits for its second recording.
+    QString viewDuring;
+    int depthDuring = -1;
+    bool runningDuring = false;
+    QStringList enabledDuring;
+    bool dialogOpened = false;
+    bool checked = false;
+    const QMetaObject::Connection watch =
+        connect(exporter, &BulkFileExporter::progress, this, [&](int index) {
+            if (index != 2 || checked)
+                return;
+            checked = true;
+            viewDuring = m_driver->currentViewName();
+            depthDuring = m_driver->stackDepth();
+            runningDuring = exporter->property("running").toBool();
+            for (const char* name : {"exportButton", "resetButton", "clearButton"}) {
+                QQuickItem* button = m_driver->item(QString::fromLatin1(name));
+                if (ScreenDriver::isEnabled(button))
+                    enabledDuring << QString::fromLatin1(name);
+            }
+            // A click on Export where it would land, enabled or not.
+            QQuickItem* button = m_driver->item(QStringLiteral("exportButton"));
+            const QPoint middle =
+                button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            QTest::mouseClick(m_driver->window(), Qt::LeftButton, Qt::NoModifier, middle);
+            dialogOpened = dialog->property("visible").toBool();
+            QMetaObject::invokeMethod(m_driver->window(), "saveAllToFolder",
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(other.path())));
+            depthDuring = qMax(depthDuring, m_driver->stackDepth());
+        });
+    const int depth = m_driver->stackDepth();
+    QVERIFY(QMetaObject::invokeMethod(m_driver->window(), "saveAllToFolder", Qt::QueuedConnection,
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(folder.path()))));
+    QTRY_VERIFY_WITH_TIMEOUT(checked && !exporter->property("running").toBool(), ExportTimeout);
+    disconnect(watch);
+
+    QCOMPARE(viewDuring, QStringLiteral("savingFilesView"));
+    QCOMPARE(depthDuring, depth + 1);
+    QVERIFY(runningDuring);
+    QVERIFY2(enabledDuring.isEmpty(), qPrintable(enabledDuring.join(QLatin1Char(' '))));
+    QVERIFY(!dialogOpened);
+    QVERIFY(waitForNotification(QStringLiteral("Saved to folder")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QVERIFY(other.entryList(QDir::Files).isEmpty());
+    QVERIFY(!folder.entryList(QDir::Files).isEmpty());
+    for (const char* name : {"exportButton", "resetButton", "clearButton"})
+        QVERIFY2(ScreenDriver::isEnabled(m_driver->item(QString::fromLatin1(name))), name);
 }
 
 void ScreensTest::erasesMeter()

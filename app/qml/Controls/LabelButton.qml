@@ -1,6 +1,6 @@
 import QtQuick 2.5
 
-// A text that acts as a button.
+// A text that acts as a button; greyed out and deaf to the mouse while disabled.
 Rectangle {
     id: button
 
@@ -11,13 +11,13 @@ Rectangle {
     width: label.implicitWidth + 28
     height: 40
     radius: 4
-    color: mouseArea.containsMouse ? "#666" : "transparent"
+    color: mouseArea.containsMouse && enabled ? "#666" : "transparent"
 
     Text {
         id: label
         anchors.centerIn: parent
         text: "Text"
-        color: "#f6861f"
+        color: button.enabled ? "#f6861f" : "#888"
         font.pixelSize: 14
     }
 
@@ -25,7 +25,7 @@ Rectangle {
         id: mouseArea
         anchors.fill: parent
         hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
+        cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: button.clicked()
     }
 }
