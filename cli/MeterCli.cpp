@@ -6,6 +6,7 @@
 #include "EntryLoader.h"
 #include "FieldDataEntry.h"
 #include "HIDDevice.h"
+#include "Terminal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -39,7 +39,7 @@ QString describe(const DataEntry* entry)
 } // namespace
 
 MeterCli::MeterCli(const CliOptions& options, QObject* parent)
-    : QObject(parent), m_options(options), m_showProgress(isatty(STDERR_FILENO) == 1)
+    : QObject(parent), m_options(options), m_showProgress(Terminal::isTerminal(stderr))
 {
 }
 

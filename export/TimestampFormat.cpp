@@ -1,9 +1,10 @@
 #include "TimestampFormat.h"
 
+#include "LocalTime.h"
+
 #include <QString>
 
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -63,12 +64,11 @@ int TimestampFormat::writeLocal(qint64 msecsSinceEpoch, char* out)
 
     if (!m_hasLocal || second != m_localSecond) {
         if (!m_zoneRead) {
-            tzset();
+            LocalTime::readZone();
             m_zoneRead = true;
         }
-        const time_t t = time_t(second);
-        tm local;
-        if (!localtime_r(&t, &local))
+        std::tm local;
+        if (!LocalTime::fromSeconds(std::time_t(second), &local))
             return write(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime), out);
         const int year = local.tm_year + 1900;
         const int day = year * 400 + local.tm_yday;

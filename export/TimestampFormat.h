@@ -11,9 +11,9 @@
 // A QDateTime already holds its wall-clock time in its own zone, so write() takes the text from
 // its date and time fields without a time-zone conversion. A decoded reading keeps only its
 // instant (FieldSample::isLocalTime); writeLocal() turns that into local wall-clock time with the
-// C library's localtime_r, which is what QDateTime itself calls for local times in the years
-// 1970..2037, daylight-saving changes included, but without QDateTime's reading of the time zone
-// before every conversion (three file-system calls when TZ is unset). Readings are seconds
+// C library's local time (LocalTime), which is what QDateTime itself calls for local times in the
+// years 1970..2037, daylight-saving changes included, but without QDateTime's reading of the time
+// zone before every conversion (three file-system calls when TZ is unset). Readings are seconds
 // apart: the date part is kept and only rebuilt when the day changes. One object per export;
 // not shared between threads.
 class KORVANEEXPORT_EXPORT TimestampFormat

@@ -155,7 +155,7 @@ void FileExportTest::binaryFailures()
     {
         std::unique_ptr<FileSizeLimit> limit;
         if (sizeLimit > 0) {
-            limit = std::make_unique<FileSizeLimit>(rlim_t(sizeLimit));
+            limit = std::make_unique<FileSizeLimit>(sizeLimit);
             QVERIFY(limit->isActive());
         }
         exporter.write(QByteArray(200000, 'x'));

@@ -4,15 +4,54 @@
 #include <QDebug>
 #include <QSocketNotifier>
 
-#ifdef Q_OS_UNIX
+#include <atomic>
 #include <csignal>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
-#ifdef Q_OS_UNIX
+// The watcher that receives the requests; null while there is none.
+std::atomic<TerminationWatcher*> activeWatcher{nullptr};
+
+#ifdef Q_OS_WIN
+// Called by Windows on a thread of its own. Answering TRUE for Ctrl+C and Ctrl+Break keeps the
+// process alive until the event loop has wound down; for the close, logoff and shutdown events
+// Windows ends the process when the handler returns (after a few seconds at most), so the
+// handler waits a little for the program to finish.
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    int signalNumber = 0;
+    switch (event) {
+    case CTRL_C_EVENT:
+        signalNumber = SIGINT;
+        break;
+    case CTRL_BREAK_EVENT:
+        signalNumber = SIGBREAK;
+        break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        signalNumber = SIGTERM;
+        break;
+    default:
+        return FALSE;
+    }
+    TerminationWatcher* watcher = activeWatcher.load();
+    if (!watcher)
+        return FALSE;
+    QMetaObject::invokeMethod(watcher, "onTerminationRequested", Qt::QueuedConnection,
+                              Q_ARG(int, signalNumber));
+    if (signalNumber == SIGTERM)
+        Sleep(2000);
+    return TRUE;
+}
+#else
 constexpr int WatchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // [0] is written by the handler, [1] read by the event loop; -1 while no watcher exists.
 int signalSockets[2] = {-1, -1};
@@ -29,14 +68,22 @@ void onSignal(int signalNumber)
 
 TerminationWatcher::TerminationWatcher(QObject* parent) : QObject(parent)
 {
-#ifdef Q_OS_UNIX
-    if (signalSockets[0] != -1) {
+    TerminationWatcher* none = nullptr;
+    if (!activeWatcher.compare_exchange_strong(none, this)) {
         qWarning("TerminationWatcher: a watcher exists already");
         return;
     }
+#ifdef Q_OS_WIN
+    if (!SetConsoleCtrlHandler(onConsoleEvent, TRUE)) {
+        qWarning("TerminationWatcher: no console handler, Ctrl+C ends the program at once");
+        activeWatcher.store(nullptr);
+        return;
+    }
+#else
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0) {
         qWarning("TerminationWatcher: no socket pair, termination signals end the program at once");
         signalSockets[0] = signalSockets[1] = -1;
+        activeWatcher.store(nullptr);
         return;
     }
     m_notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
@@ -49,13 +96,16 @@ TerminationWatcher::TerminationWatcher(QObject* parent) : QObject(parent)
     for (int signalNumber : WatchedSignals)
         ::sigaction(signalNumber, &action, nullptr);
 #endif
+    m_watching = true;
 }
 
 TerminationWatcher::~TerminationWatcher()
 {
-#ifdef Q_OS_UNIX
-    if (!m_notifier)
+    if (!m_watching)
         return;
+#ifdef Q_OS_WIN
+    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+#else
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -67,19 +117,25 @@ TerminationWatcher::~TerminationWatcher()
     ::close(signalSockets[1]);
     signalSockets[0] = signalSockets[1] = -1;
 #endif
+    activeWatcher.store(nullptr);
 }
 
 void TerminationWatcher::onSignalArrived()
 {
-#ifdef Q_OS_UNIX
+#ifndef Q_OS_WIN
     unsigned char byte = 0;
     int signalNumber = 0;
     while (::read(signalSockets[1], &byte, 1) == 1)
         signalNumber = byte;
-    if (signalNumber == 0)
-        return;
+    if (signalNumber != 0)
+        onTerminationRequested(signalNumber);
+#endif
+}
+
+void TerminationWatcher::onTerminationRequested(int signalNumber)
+{
     qDebug("Terminating on signal %d", signalNumber);
     emit terminationRequested(signalNumber);
-    QCoreApplication::quit();
-#endif
+    if (m_quitsApplication)
+        QCoreApplication::quit();
 }
