@@ -61,7 +61,9 @@ bool writeAll(QFileDevice* file, const QByteArray& data, QString* reason)
 
 // Writes data to fileName whole or not at all. A regular file (or a new one) is written to a
 // temporary file beside it and renamed into place once every byte is on disk; a device or a pipe
-// (/dev/null, a terminal) cannot be replaced that way and is written directly.
+// (/dev/null, a terminal) cannot be replaced that way and is written directly. Always in binary
+// (no QIODevice::Text): the bytes reach the file unchanged on every system, never a line feed
+// turned into CR LF as Windows does for text.
 DumpResult writeDump(const QString& fileName, const QByteArray& data, QString* reason)
 {
     const QFileInfo target(fileName);

@@ -94,8 +94,9 @@ Logger::Logger(const QString& fileName, QObject* parent) : QObject(parent), m_fi
     m_ownFile = true;
     QFile::remove(fileName);
     // Not checked: without a log file the program runs as usual and logs nothing. Unbuffered, so
-    // that every line reaches the file in one write whose count tells whether it arrived whole.
-    m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // that every line reaches the file in one write whose count tells whether it arrived whole;
+    // in text mode, so that each line ends as the platform's text files do (CR LF on Windows).
+    m_file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered);
 }
 
 Logger::~Logger()
@@ -211,7 +212,9 @@ void Logger::logMessage(QtMsgType type, const QMessageLogContext& context, const
     // that every line keeps its place among them.
     const qint64 written = m_file.write(line);
     if (written == line.size() && m_file.flush()) {
-        m_written += written;
+        // The file's position, not the count: in text mode on Windows a line feed takes two
+        // bytes in the file and counts as one.
+        m_written = m_file.pos();
         return;
     }
     if (!m_ownFile)

@@ -60,7 +60,7 @@ private:
 
     QFile m_file;
     bool m_ownFile = false; // the log file, not standard output
-    qint64 m_written = 0;   // bytes of whole lines in the file
+    qint64 m_written = 0;   // bytes of whole lines in the file (its size after the last one)
     int m_level = QtWarningMsg;
     mutable QMutex m_lock;
 
