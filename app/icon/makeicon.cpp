@@ -1,5 +1,7 @@
 // Draws the program's icon, a meter dial, and writes it as a Windows icon holding the sizes
 // 16, 32, 48 and 256 pixels. Run by the build: makeicon OUTPUT.ico
+// With --hicolor it writes the same drawing as PNG files for the desktop's icon theme instead:
+// makeicon --hicolor FOLDER NAME writes FOLDER/<n>x<n>/apps/NAME.png for each theme size.
 //
 // Qt's ico writer stores one image per file, so each size is written on its own and the
 // directories are merged: an .ico is a 6-byte header (0, type 1, count) and one 16-byte entry
@@ -8,6 +10,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -86,13 +89,37 @@ QByteArray singleIcon(const QImage& image)
 constexpr int HeaderSize = 6;
 constexpr int EntrySize = 16;
 
+// The sizes that desktops look for in the hicolor theme's apps folders.
+int writeHicolor(const QString& folder, const QString& name)
+{
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
+        const QString target = QStringLiteral("%1/%2.png").arg(dir, name);
+        const QString partial = target + QStringLiteral(".part");
+        if (!QDir().mkpath(dir) || !drawIcon(size).save(partial, "PNG")) {
+            QTextStream(stderr) << "makeicon: cannot write " << partial << '\n';
+            QFile::remove(partial);
+            return 1;
+        }
+        QFile::remove(target);
+        if (!QFile::rename(partial, target)) {
+            QTextStream(stderr) << "makeicon: cannot rename " << partial << " to " << target
+                                << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--hicolor") == 0)
+        return writeHicolor(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc != 2) {
-        QTextStream(stderr) << "usage: makeicon OUTPUT.ico\n";
+        QTextStream(stderr) << "usage: makeicon OUTPUT.ico | makeicon --hicolor FOLDER NAME\n";
         return 2;
     }
 
