@@ -31,14 +31,22 @@ double sixMinAvg(int count, StepAt stepAt, AgeAt ageAt, MaxAt maxAt)
 
 FieldDataEntry::FieldDataEntry(QDateTime dateTime, ulong absoluteAddress, bool isFieldDataPublic,
                                QObject* parent)
-    : DataEntry(Field, dateTime, absoluteAddress, parent), m_isFieldDataPublic(isFieldDataPublic)
+    : DataEntry(Field, dateTime, absoluteAddress, parent), m_isFieldDataPublic(isFieldDataPublic),
+      m_finalReadings(isFieldDataPublic)
 {
+    m_statistics.isPublic = isFieldDataPublic;
 }
 
 QList<FieldReading*> FieldDataEntry::fieldReadings() const
 {
     QMutexLocker locker(&m_readingsLock);
     return m_readings;
+}
+
+FieldStatistics FieldDataEntry::statistics() const
+{
+    QMutexLocker locker(&m_readingsLock);
+    return m_statistics;
 }
 
 QList<QVariant> FieldDataEntry::fieldReadingsVariantList() const
@@ -168,6 +176,22 @@ void FieldDataEntry::onDataAvailable(QByteArray data, bool complete)
                    m_isFieldDataPublic, this, &m_timeline);
     m_decodedBytes = data;
 
+    // The statistics: the readings before the last are final (a later delivery keeps them), so
+    // they are added for good; the last one is added to a copy. A delivery that starts afresh
+    // (kept below what was added) starts the sums afresh too.
+    if (kept < m_finalReadings.count())
+        m_finalReadings = FieldStatisticsAccumulator(m_isFieldDataPublic);
+    const int total = kept + added.size();
+    auto readingAt = [&](int i) -> const FieldReading& {
+        return i < kept ? *m_readings.at(i) : *added.at(i - kept);
+    };
+    for (int i = m_finalReadings.count(); i < total - 1; ++i)
+        m_finalReadings.add(readingAt(i));
+    FieldStatisticsAccumulator all = m_finalReadings;
+    if (total > 0)
+        all.add(readingAt(total - 1));
+    const FieldStatistics statistics = all.result();
+
     // Decoded in full before the list changes, and changed at once under its lock: a reader on
     // another thread copies the old list or the new one, never one in between.
     QList<FieldReading*> replaced;
@@ -176,6 +200,7 @@ void FieldDataEntry::onDataAvailable(QByteArray data, bool complete)
         replaced = m_readings.mid(kept);
         m_readings.erase(m_readings.begin() + kept, m_readings.end());
         m_readings.append(added);
+        m_statistics = statistics;
     }
     for (FieldReading* reading : qAsConst(replaced))
         reading->deleteLater();

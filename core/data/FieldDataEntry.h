@@ -4,6 +4,8 @@
 
 #include "DataEntry.h"
 #include "FieldReading.h"
+#include "FieldStatistics.h"
+#include "FieldStatisticsAccumulator.h"
 
 #include <QList>
 #include <QMutex>
@@ -38,6 +40,9 @@ public:
     QList<FieldReading*> fieldReadings() const;
     Q_INVOKABLE QList<QVariant> fieldReadingsVariantList() const;
     bool isFieldDataPublic() const { return m_isFieldDataPublic; }
+    // The statistics of the current readings, kept up to date by every delivery at the cost of
+    // the readings it adds. Safe to take from another thread, like fieldReadings().
+    FieldStatistics statistics() const;
 
     // Stores the six-minute average of the last reading in it; with no readings, nothing.
     void updateLatestReadingSixMinAvg();
@@ -83,4 +88,8 @@ private:
     // under the lock; readers on other threads copy it under the lock.
     mutable QMutex m_readingsLock;
     QList<FieldReading*> m_readings;
+    FieldStatistics m_statistics; // of m_readings, under the same lock
+    // The readings that no later delivery can change (all but the last), added up; this
+    // thread only.
+    FieldStatisticsAccumulator m_finalReadings;
 };
