@@ -16,6 +16,15 @@ const char* const Description =
     "  save FOLDER   saves every recording into FOLDER (created if missing) and prints the\n"
     "                files it wrote. A recording saved before gets numbered files (_1, _2, ...)\n"
     "                unless --new-only skips it.\n"
+    "  stats         the statistics of every field recording, newest first: peak exposure,\n"
+    "                E-field and H-field with their times, time-weighted mean, highest\n"
+    "                six-minute average, time above the limit and in each alarm state.\n"
+    "  report FOLDER writes a PDF report of every field recording into FOLDER (created if\n"
+    "                missing) as yyyyMMdd-HHmmss_report.pdf, named after its local start, and\n"
+    "                prints the files it wrote; --new-only skips reports that exist.\n"
+    "\n"
+    "With --json, list and stats print one JSON array of objects instead (times in UTC,\n"
+    "ISO 8601).\n"
     "\n"
     "Exit status: 0 done; 1 a recording could not be read or saved (the files of the others\n"
     "are written; no file is ever left half-written); 2 a bad command line; 3 no meter within\n"
@@ -45,9 +54,13 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
         QStringLiteral("save: skip recordings whose files are in FOLDER already."));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Show the link's warnings and debug messages."));
-    parser.addOptions({timeout, load, newOnly, verbose});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or save"));
-    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("save: the folder"),
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("list, stats: print JSON."));
+    parser.addOptions({timeout, load, newOnly, json, verbose});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("list, save, stats or report"));
+    parser.addPositionalArgument(QStringLiteral("FOLDER"),
+                                 QStringLiteral("save, report: the folder"),
                                  QStringLiteral("[FOLDER]"));
 
     if (!parser.parse(arguments)) {
@@ -68,16 +81,23 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
             *error = QStringLiteral("list takes no further arguments");
             return false;
         }
-    } else if (command == QLatin1String("save")) {
-        options.command = Command::Save;
+    } else if (command == QLatin1String("save") || command == QLatin1String("report")) {
+        options.command = command == QLatin1String("save") ? Command::Save : Command::Report;
         if (positional.size() != 2 || positional.at(1).isEmpty()) {
-            *error = QStringLiteral("save takes one FOLDER");
+            *error = QStringLiteral("%1 takes one FOLDER").arg(command);
             return false;
         }
         options.folder = positional.at(1);
+    } else if (command == QLatin1String("stats")) {
+        options.command = Command::Stats;
+        if (positional.size() > 1) {
+            *error = QStringLiteral("stats takes no further arguments");
+            return false;
+        }
     } else {
-        *error = command.isEmpty() ? QStringLiteral("no command given (list or save; see --help)")
-                                   : QStringLiteral("unknown command \"%1\"").arg(command);
+        *error = command.isEmpty()
+                     ? QStringLiteral("no command given (list, save, stats or report; see --help)")
+                     : QStringLiteral("unknown command \"%1\"").arg(command);
         return false;
     }
 
@@ -92,13 +112,18 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
     }
     options.load = parser.isSet(load);
     options.newOnly = parser.isSet(newOnly);
+    options.json = parser.isSet(json);
     options.verbose = parser.isSet(verbose);
     if (options.load && options.command != Command::List) {
         *error = QStringLiteral("--load applies to list only");
         return false;
     }
-    if (options.newOnly && options.command != Command::Save) {
-        *error = QStringLiteral("--new-only applies to save only");
+    if (options.newOnly && options.command != Command::Save && options.command != Command::Report) {
+        *error = QStringLiteral("--new-only applies to save and report only");
+        return false;
+    }
+    if (options.json && options.command != Command::List && options.command != Command::Stats) {
+        *error = QStringLiteral("--json applies to list and stats only");
         return false;
     }
     *out = options;

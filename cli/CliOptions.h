@@ -5,8 +5,10 @@
 
 // The command line of korvane-cli:
 //
-//   korvane-cli [--timeout SECONDS] [--load] [--verbose] list
+//   korvane-cli [--timeout SECONDS] [--load] [--json] [--verbose] list
 //   korvane-cli [--timeout SECONDS] [--new-only] [--verbose] save FOLDER
+//   korvane-cli [--timeout SECONDS] [--json] [--verbose] stats
+//   korvane-cli [--timeout SECONDS] [--new-only] [--verbose] report FOLDER
 //
 // parse() handles --help and --version itself (it prints and ends the program, status 0).
 struct CliOptions
@@ -15,6 +17,8 @@ struct CliOptions
     {
         List,
         Save,
+        Stats,
+        Report,
     };
 
     static constexpr int DefaultTimeoutSeconds = 30;
@@ -24,6 +28,7 @@ struct CliOptions
     int timeoutSeconds = DefaultTimeoutSeconds; // 0: wait for ever
     bool load = false;
     bool newOnly = false;
+    bool json = false;
     bool verbose = false;
 
     // On a bad command line returns false with a one-line reason in error.

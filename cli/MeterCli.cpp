@@ -1,9 +1,15 @@
 #include "MeterCli.h"
 
+#include "RecordingJson.h"
+#include "RecordingReader.h"
+#include "StatsCommand.h"
+#ifdef KORVANE_CLI_REPORT
+#include "ReportCommand.h"
+#endif
+
 #include "AudioDataEntry.h"
 #include "BulkFileExporter.h"
 #include "DataEntry.h"
-#include "EntryLoader.h"
 #include "FieldDataEntry.h"
 #include "HIDDevice.h"
 #include "Terminal.h"
@@ -12,6 +18,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,13 +37,6 @@ void print(FILE* stream, const QString& line)
     std::fflush(stream);
 }
 
-QString describe(const DataEntry* entry)
-{
-    return QStringLiteral("the %1 recording of %2")
-        .arg(entry->type() == DataEntry::Audio ? QStringLiteral("audio") : QStringLiteral("field"),
-             entry->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-}
-
 } // namespace
 
 MeterCli::MeterCli(const CliOptions& options, QObject* parent)
@@ -51,7 +52,8 @@ int MeterCli::fail(const QString& message, int status)
 
 int MeterCli::run()
 {
-    if (m_options.command == CliOptions::Command::Save) {
+    if (m_options.command == CliOptions::Command::Save ||
+        m_options.command == CliOptions::Command::Report) {
         // Before any wait for the meter: a folder that cannot be made is the caller's mistake.
         const QFileInfo folder(m_options.folder);
         if (folder.exists() && !folder.isDir())
@@ -67,6 +69,12 @@ int MeterCli::run()
                       NoMeter);
     } else if (m_options.command == CliOptions::Command::List) {
         status = list(&device);
+    } else if (m_options.command == CliOptions::Command::Stats) {
+        RecordingReader reader(&device);
+        status =
+            StatsCommand::run(&device, m_options.json, &reader) ? Done : fail(reader.summary());
+    } else if (m_options.command == CliOptions::Command::Report) {
+        status = report(&device);
     } else {
         status = save(&device);
     }
@@ -98,23 +106,11 @@ bool MeterCli::waitForCatalogue(KorvaneDevice* device)
 
 QString MeterCli::lineFor(const DataEntry* entry)
 {
-    QString type;
-    switch (entry->type()) {
-    case DataEntry::Field:
-        type = QStringLiteral("field");
-        break;
-    case DataEntry::Audio:
-        type = QStringLiteral("audio");
-        break;
-    default:
-        type = QStringLiteral("other");
-        break;
-    }
     const QDateTime start = entry->dateTime();
-    QString line = QStringLiteral("%1  %2  %3  0x%4")
-                       .arg(type, start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                            start.toUTC().toString(Qt::ISODate))
-                       .arg(qulonglong(entry->absoluteAddress()), 8, 16, QLatin1Char('0'));
+    QString line =
+        QStringLiteral("%1  %2  %3  %4")
+            .arg(RecordingJson::type(entry), start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 start.toUTC().toString(Qt::ISODate), RecordingJson::address(entry));
     if (!entry->isLoaded())
         return line;
     if (!entry->isValid())
@@ -132,32 +128,43 @@ QString MeterCli::lineFor(const DataEntry* entry)
 int MeterCli::list(KorvaneDevice* device)
 {
     const QList<QObject*> entries = device->dataEntries();
-    QString firstProblem;
-    int problems = 0;
+    RecordingReader reader(device);
+    QJsonArray array;
     for (int i = 0; i < entries.size(); ++i) {
         auto* entry = qobject_cast<DataEntry*>(entries.at(i));
         if (!entry)
             continue;
         if (m_options.load) {
             showProgress(i + 1, entries.size());
-            const EntryLoader::Outcome outcome =
-                EntryLoader::load(entry, device, false, BulkFileExporter::DefaultLoadTimeoutMs);
-            QString problem;
-            if (outcome != EntryLoader::Outcome::Loaded)
-                problem = EntryLoader::reason(outcome);
-            else if (!entry->isValid())
-                problem = QStringLiteral("its data did not match its header");
-            if (!problem.isEmpty() && problems++ == 0)
-                firstProblem =
-                    QStringLiteral("could not read %1: %2").arg(describe(entry), problem);
+            reader.load(entry);
         }
         if (m_showProgress && m_options.load)
             std::fputs("\r\033[K", stderr);
-        print(stdout, lineFor(entry));
+        if (m_options.json)
+            array.append(RecordingJson::listing(entry, m_options.load));
+        else
+            print(stdout, lineFor(entry));
     }
-    if (problems > 1)
-        firstProblem += QStringLiteral(" (and %1 more)").arg(problems - 1);
-    return problems == 0 ? Done : fail(firstProblem);
+    if (m_options.json) {
+        const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Indented);
+        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+        std::fflush(stdout);
+    }
+    return reader.problems() == 0 ? Done : fail(reader.summary());
+}
+
+int MeterCli::report(KorvaneDevice* device)
+{
+#ifdef KORVANE_CLI_REPORT
+    RecordingReader reader(device);
+    QString error;
+    return ReportCommand::run(device, m_options.folder, m_options.newOnly, &reader, &error)
+               ? Done
+               : fail(error);
+#else
+    Q_UNUSED(device)
+    return fail(QStringLiteral("this build of korvane-cli makes no PDF reports"));
+#endif
 }
 
 int MeterCli::save(KorvaneDevice* device)

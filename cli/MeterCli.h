@@ -33,6 +33,7 @@ private:
     bool waitForCatalogue(KorvaneDevice* device);
     int list(KorvaneDevice* device);
     int save(KorvaneDevice* device);
+    int report(KorvaneDevice* device);
     void stop(KorvaneDevice* device);
 
     // "\rrecording i of n" on standard error when that is a terminal.

@@ -7,8 +7,13 @@
 #include "korvane_build.h"
 
 #include <QCoreApplication>
+#ifdef KORVANE_CLI_REPORT
+#include <QGuiApplication>
+#endif
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -45,15 +50,32 @@ void logToStderr(QtMsgType type, const QMessageLogContext& context, const QStrin
     std::fflush(stderr);
 }
 
+// The report command paints PDF documents, which needs fonts and so a GUI application; it runs
+// on the offscreen platform unless one is chosen, so that it works without a display.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char* argv[])
+{
+#ifdef KORVANE_CLI_REPORT
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "report") == 0) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QGuiApplication>(argc, argv);
+        }
+    }
+#endif
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Before the application: its set-up may already have something to say.
+    qInstallMessageHandler(logToStderr);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvane-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral("%1 (%2)").arg(
         QStringLiteral(KORVANE_VERSION), QStringLiteral(KORVANE_SOURCE_REVISION).left(12)));
-    qInstallMessageHandler(logToStderr);
 
     CliOptions options;
     QString error;

@@ -5,12 +5,17 @@
 #include "ReferenceDecode.h"
 #include "SimulatedTransport.h"
 
+#include "FieldDataEntry.h"
+#include "FieldStatistics.h"
 #include "KorvaneDevice.h"
 
 #include "ImageWriter.h"
 #include "MeterImage.h"
 #include "VirtualMeter.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -136,6 +141,49 @@ QString differences(const QMap<QString, QByteArray>& actual,
     return lines.join(QStringLiteral("; "));
 }
 
+// The recording's bytes after its header, as the meter writes them.
+QByteArray fieldBytes(const QVector<ImageWriter::Reading>& readings)
+{
+    QByteArray bytes;
+    for (const ImageWriter::Reading& r : readings)
+        bytes.append(char(r.step)).append(char(r.eCode)).append('\0').append(char(r.hCode));
+    return bytes;
+}
+
+// The statistics of a recording, from its bytes.
+FieldStatistics statisticsOf(const Recording& recording, bool isPublic)
+{
+    QObject owner;
+    return FieldStatistics::of(FieldDataEntry::decode(fieldBytes(recording.readings),
+                                                      recording.start.toLocalTime(), isPublic,
+                                                      &owner),
+                               isPublic);
+}
+
+QString isoUtc(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODate);
+}
+
+QJsonArray parseArray(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        qWarning("not a JSON array: %s", qPrintable(error.errorString()));
+    return document.array();
+}
+
+// Runs a poppler tool on a PDF and returns its standard output.
+QByteArray poppler(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(Bound) || process.exitCode() != 0)
+        return QByteArray();
+    return process.readAllStandardOutput();
+}
+
 } // namespace
 
 class KorvaneCliTest : public QObject
@@ -158,6 +206,11 @@ private slots:
     void unwritableTargets();
     void failedReadFailsTheRun();
     void noMeter();
+    void statsJsonCarriesTheFigures_data();
+    void statsJsonCarriesTheFigures();
+    void statsOfARecordingWithoutReadings();
+    void listJson();
+    void reportWritesAPdfPerFieldRecording();
     void commandLine_data();
     void commandLine();
 };
@@ -343,6 +396,203 @@ void KorvaneCliTest::noMeter()
     QCOMPARE(silent.out, QByteArray());
 }
 
+void KorvaneCliTest::statsJsonCarriesTheFigures_data()
+{
+    QTest::addColumn<bool>("isPublic");
+    QTest::newRow("occupational meter") << false;
+    QTest::newRow("public meter") << true;
+}
+
+void KorvaneCliTest::statsJsonCarriesTheFigures()
+{
+    QFETCH(bool, isPublic);
+    const QString meter = m_image + (isPublic ? ",public" : "");
+    const Run stats = run(meter, {"stats", "--json"});
+    QVERIFY2(stats.exitCode == 0, stats.err.constData());
+    const QJsonArray array = parseArray(stats.out);
+
+    const QStringList keys{"address",
+                           "duration_s",
+                           "limit",
+                           "max_six_min_avg",
+                           "mean",
+                           "peak",
+                           "peak_e",
+                           "peak_h",
+                           "readings",
+                           "seconds_above_limit",
+                           "seconds_in_alarm",
+                           "start"};
+    QStringList headings; // of the text form, in the same order
+    int next = 0;
+    for (int i = 0; i < m_recordings.size(); ++i) {
+        const Recording& r = m_recordings[i];
+        if (!r.field)
+            continue;
+        QVERIFY2(next < array.size(), "a field recording is missing");
+        const QJsonObject o = array.at(next++).toObject();
+        QCOMPARE(o.keys(), keys);
+        const FieldStatistics s = statisticsOf(r, isPublic);
+        const QString address = QStringLiteral("0x%1").arg(m_addresses[i], 8, 16, QChar('0'));
+        QCOMPARE(o.value("start").toString(), isoUtc(r.start));
+        QCOMPARE(o.value("address").toString(), address);
+        QCOMPARE(o.value("limit").toString(), isPublic ? "public" : "occupational");
+        QCOMPARE(o.value("readings").toInt(), r.readings.size());
+        QCOMPARE(o.value("duration_s").toDouble(), double(s.durationSeconds));
+        QCOMPARE(o.value("mean").toDouble(), s.mean); // full precision: equal doubles
+        const QList<QPair<const char*, FieldStatistics::Extreme>> extremes{
+            {"peak", s.peak},
+            {"peak_e", s.peakE},
+            {"peak_h", s.peakH},
+            {"max_six_min_avg", s.maxSixMinAvg}};
+        for (const auto& extreme : extremes) {
+            const QJsonObject e = o.value(extreme.first).toObject();
+            QCOMPARE(e.keys(), (QStringList{"time", "value"}));
+            QCOMPARE(e.value("value").toDouble(), extreme.second.value);
+            QCOMPARE(e.value("time").toString(), isoUtc(extreme.second.time));
+        }
+        QCOMPARE(o.value("seconds_above_limit").toDouble(), double(s.secondsAboveLimit));
+        const QJsonArray inAlarm = o.value("seconds_in_alarm").toArray();
+        QCOMPARE(inAlarm.size(), 4);
+        qint64 total = 0;
+        for (int state = 0; state < 4; ++state) {
+            QCOMPARE(inAlarm.at(state).toDouble(), double(s.secondsInAlarm[size_t(state)]));
+            total += s.secondsInAlarm[size_t(state)];
+        }
+        QCOMPARE(total, s.durationSeconds);
+        headings << QStringLiteral("field  %1  %2  %3  %4")
+                        .arg(r.start.toLocalTime().toString("yyyy-MM-dd HH:mm:ss"), isoUtc(r.start),
+                             address, isPublic ? "public" : "occupational");
+    }
+    QCOMPARE(array.size(), next);
+
+    const Run text = run(meter, {"stats"});
+    QCOMPARE(text.exitCode, 0);
+    QStringList shown;
+    for (const QString& line : text.outLines()) {
+        if (line.startsWith("field  "))
+            shown << line;
+    }
+    QCOMPARE(shown, headings);
+}
+
+void KorvaneCliTest::statsOfARecordingWithoutReadings()
+{
+    MeterImage image;
+    ImageWriter writer(&image);
+    QString error;
+    QVERIFY2(writer.addFieldRecording(utc(11, 4, 14, 0), {}, &error), qPrintable(error));
+    const QString path = m_dir.filePath(QStringLiteral("empty.bin"));
+    QVERIFY2(image.save(path, &error), qPrintable(error));
+
+    const Run stats = run(path, {"stats", "--json"});
+    QVERIFY2(stats.exitCode == 0, stats.err.constData());
+    const QJsonArray array = parseArray(stats.out);
+    QCOMPARE(array.size(), 1);
+    const QJsonObject o = array.at(0).toObject();
+    QCOMPARE(o.value("readings").toInt(-1), 0);
+    QCOMPARE(o.value("start").toString(), QStringLiteral("2026-11-04T14:00:42Z"));
+    QCOMPARE(o.value("limit").toString(), QStringLiteral("occupational"));
+    for (const char* key : {"duration_s", "peak", "peak_e", "peak_h", "max_six_min_avg", "mean",
+                            "seconds_above_limit", "seconds_in_alarm"})
+        QVERIFY2(o.contains(key) && o.value(key).isNull(), key);
+}
+
+void KorvaneCliTest::listJson()
+{
+    const Run plain = run(m_image, {"list", "--json"});
+    const Run loaded = run(m_image, {"list", "--json", "--load"});
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(loaded.exitCode, 0);
+    const QJsonArray listed = parseArray(plain.out);
+    const QJsonArray sized = parseArray(loaded.out);
+    QCOMPARE(listed.size(), m_recordings.size());
+    QCOMPARE(sized.size(), m_recordings.size());
+    for (int i = 0; i < m_recordings.size(); ++i) {
+        const Recording& r = m_recordings[i];
+        QJsonObject expected{
+            {"type", r.field ? "field" : "audio"},
+            {"start", isoUtc(r.start)},
+            {"address", QStringLiteral("0x%1").arg(m_addresses[i], 8, 16, QChar('0'))}};
+        QCOMPARE(listed.at(i).toObject(), expected);
+        if (r.field) {
+            expected.insert("readings", r.readings.size());
+        } else {
+            const int samples = r.codes.size() >= 1500 ? r.codes.size() - 1500 : r.codes.size();
+            expected.insert("audio_seconds", samples / 7000.0);
+        }
+        QCOMPARE(sized.at(i).toObject(), expected);
+    }
+}
+
+void KorvaneCliTest::reportWritesAPdfPerFieldRecording()
+{
+    const QString target = folder(QStringLiteral("reports"));
+    const Run report = run(m_image, {"report", target});
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    QCOMPARE(report.err, QByteArray());
+
+    QStringList expected;
+    for (const Recording& r : m_recordings) {
+        if (!r.field)
+            continue;
+        const QString name =
+            r.start.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + "_report.pdf";
+        expected << QDir(target).filePath(name);
+        const QString path = expected.last();
+        const QByteArray info = poppler("pdfinfo", {path}).simplified();
+        QVERIFY2(info.contains("Pages: 1 "), info.constData());
+        QVERIFY2(info.contains("Page size: 595 x 842 pts (A4)"), info.constData());
+
+        // The figures in the text, as the report shows them: one decimal and a percent sign,
+        // times in local time.
+        const FieldStatistics s = statisticsOf(r, false);
+        const QString text =
+            QString::fromUtf8(poppler("pdftotext", {"-layout", path, "-"})).simplified();
+        auto percent = [](double v) { return QStringLiteral("%1 %").arg(v, 0, 'f', 1); };
+        auto local = [](const QDateTime& t) {
+            return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        };
+        const QStringList figures{
+            "Field recording report",
+            "Occupational exposure limit",
+            "Start " + local(r.start) +
+                (r.start.toLocalTime().offsetFromUtc() == 3600 ? " UTC+01:00" : " UTC+02:00"),
+            QStringLiteral("Readings %1").arg(r.readings.size()),
+            "Peak exposure " + percent(s.peak.value) + " " + local(s.peak.time),
+            "Peak E-Field " + percent(s.peakE.value) + " " + local(s.peakE.time),
+            "Peak H-Field " + percent(s.peakH.value) + " " + local(s.peakH.time),
+            "Mean exposure (time-weighted) " + percent(s.mean),
+            "Highest six-minute average " + percent(s.maxSixMinAvg.value),
+            "State 0 (below 50 %)",
+            "100 %"};
+        for (const QString& figure : figures)
+            QVERIFY2(text.contains(figure), qPrintable(name + " lacks: " + figure));
+    }
+    QCOMPARE(report.outLines(), expected);
+
+    // Again with --new-only: nothing to do. Without, every report is written again.
+    const Run again = run(m_image, {"report", "--new-only", target});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out, QByteArray());
+    QVERIFY(QFile::remove(expected.at(1)));
+    const Run repair = run(m_image, {"report", "--new-only", target});
+    QCOMPARE(repair.outLines(), QStringList{expected.at(1)});
+
+    // A disk that fills up: a report is written whole or not at all.
+    const QString full = folder(QStringLiteral("reports-full"));
+    const Run limited = run(
+        m_image, {"report", full}, QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 20 && exec \"$0\" \"$@\"")});
+    QCOMPARE(limited.exitCode, 1);
+    QCOMPARE(limited.errLines().size(), 1);
+    QVERIFY2(limited.err.contains("File too large"), limited.err.constData());
+    for (const QString& name : QDir(full).entryList(QDir::Files | QDir::Hidden)) {
+        QVERIFY2(name.endsWith("_report.pdf"), qPrintable(name));
+        QVERIFY(!poppler("pdfinfo", {QDir(full).filePath(name)}).isEmpty());
+    }
+}
+
 void KorvaneCliTest::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -364,7 +614,14 @@ void KorvaneCliTest::commandLine_data()
     QTest::newRow("negative timeout") << QStringList{"list", "--timeout=-1"} << 2
                                       << "korvane-cli: --timeout needs a whole number";
     QTest::newRow("new-only with list")
-        << QStringList{"list", "--new-only"} << 2 << "korvane-cli: --new-only applies to save only";
+        << QStringList{"list", "--new-only"} << 2
+        << "korvane-cli: --new-only applies to save and report only";
+    QTest::newRow("json with save") << QStringList{"save", "x", "--json"} << 2
+                                    << "korvane-cli: --json applies to list and stats only";
+    QTest::newRow("report without folder")
+        << QStringList{"report"} << 2 << "korvane-cli: report takes one FOLDER";
+    QTest::newRow("stats with a folder")
+        << QStringList{"stats", "a"} << 2 << "korvane-cli: stats takes no further arguments";
     QTest::newRow("load with save")
         << QStringList{"save", "x", "--load"} << 2 << "korvane-cli: --load applies to list only";
     QTest::newRow("unknown option")
@@ -392,6 +649,7 @@ void KorvaneCliTest::commandLine()
     }
     if (arguments == QStringList{"--help"}) {
         QVERIFY(result.out.contains("save FOLDER"));
+        QVERIFY(result.out.contains("report FOLDER"));
         QVERIFY(result.out.contains("--new-only"));
         QVERIFY(result.out.contains("Exit status"));
     }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class DataEntry;
+class FieldDataEntry;
+
+// The PDF report of a field recording, for handing on: A4 portrait with the meter's identity,
+// the limit basis, start and end in local time with their UTC offset, the statistics as a
+// table, the time in each alarm state, and the chart of the whole recording.
+class FieldReport
+{
+public:
+    // Who measured: the meter's barcode and firmware version, as texts (empty: unknown).
+    struct Meter
+    {
+        QString barcode;
+        QString firmwareVersion;
+    };
+
+    // The whole document. Needs a QGuiApplication (fonts).
+    static QByteArray render(const FieldDataEntry& entry, const Meter& meter);
+    // yyyyMMdd-HHmmss_report.pdf after the recording's local start.
+    static QString fileName(const DataEntry& entry);
+};

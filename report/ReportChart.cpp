@@ -1,0 +1,73 @@
+#include "ReportChart.h"
+
+#include "FieldReading.h"
+
+#include "DateAxis.h"
+#include "GraphSeries.h"
+#include "LineGraph.h"
+#include "PercentAxis.h"
+
+#include <QPainter>
+#include <QVector>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The exposure line, the line at the limit, and the axis frame.
+const QColor ExposureColor(0xf6, 0x86, 0x1f);
+const QColor LimitColor(0xd4, 0x3f, 0x3a);
+const QColor AxisColor(0x44, 0x44, 0x44);
+const QColor GridColor(0xdd, 0xdd, 0xdd);
+
+} // namespace
+
+void ReportChart::paint(QPainter* painter, const QRectF& rect, const QList<FieldReading*>& readings,
+                        bool isPublic)
+{
+    // Each value holds until the next reading: a step up or down at every reading's time,
+    // in fractions of the limit.
+    QVector<QPointF> steps;
+    steps.reserve(readings.size() * 2);
+    double peak = 0;
+    for (int i = 0; i < readings.size(); ++i) {
+        const FieldReading* reading = readings.at(i);
+        const double value = reading->MaxField() / 100.0;
+        const double x = double(reading->msecsSinceEpoch());
+        if (i > 0)
+            steps.append(QPointF(x, steps.last().y()));
+        steps.append(QPointF(x, value));
+        peak = std::max(peak, value);
+    }
+
+    DateAxis dateAxis;
+    PercentAxis percentAxis;
+    // The field pane's scale (200 % occupational, 1000 % public), higher when a reading is.
+    const double scale = isPublic ? 10 : 2;
+    percentAxis.setMinimum(0);
+    percentAxis.setMaximum(std::max(scale, std::ceil(peak)));
+    GraphSeries exposure;
+    exposure.setStrokeColor(ExposureColor);
+    exposure.setStrokeWeight(1);
+    GraphSeries limit;
+    limit.setStrokeColor(LimitColor);
+    limit.setStrokeWeight(1);
+    if (!steps.isEmpty()) {
+        const double last = steps.last().x();
+        const double first = steps.first().x();
+        limit.setVertices(QVector<QPointF>{{first, 1.0}, {last, 1.0}});
+    }
+    exposure.setVertices(std::move(steps));
+
+    LineGraph chart;
+    chart.setXAxis(&dateAxis);
+    chart.setYAxis(&percentAxis);
+    chart.setDrawAxes(true);
+    chart.setDrawGridLines(true);
+    chart.setAxisColor(AxisColor);
+    chart.setGridColor(GridColor);
+    chart.addSeries(&exposure);
+    chart.addSeries(&limit);
+    chart.paint(painter, rect);
+}
