@@ -30,11 +30,15 @@
 #include "TabSeparatedExporter.h"
 
 #include "AudiostreamPlayer.h"
+#include "ChartZoom.h"
 #include "Clipboard.h"
 #include "DataEntryPresenter.h"
 #include "EFieldGraphSeries.h"
 #include "ExposureGraphSeries.h"
+#include "FieldStatisticsSummary.h"
 #include "HFieldGraphSeries.h"
+#include "ReadingReadout.h"
+#include "ReportMaker.h"
 
 #include "HttpUpdateServer.h"
 #include "Update.h"
@@ -124,6 +128,12 @@ void KorvaneApplication::registerTypes()
     qmlRegisterType<UpdateManager>(UpdateUri, Major, Minor, "UpdateManager");
     qmlRegisterType<HttpUpdateServer>(UpdateUri, Major, Minor, "HttpUpdateServer");
     qmlRegisterUncreatableType<Update>(UpdateUri, Major, Minor, "Update", QStringLiteral("Cannot create an update object directly."));
+
+    // The field pane's analysis: its statistics line, read-out, zoom and PDF report.
+    qmlRegisterType<FieldStatisticsSummary>(KorvaneUri, Major, Minor, "FieldStatisticsSummary");
+    qmlRegisterType<ReadingReadout>(KorvaneUri, Major, Minor, "ReadingReadout");
+    qmlRegisterType<ChartZoom>(KorvaneUri, Major, Minor, "ChartZoom");
+    qmlRegisterType<ReportMaker>(KorvaneUri, Major, Minor, "ReportMaker");
     // clang-format on
 }
 

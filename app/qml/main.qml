@@ -41,6 +41,14 @@ ApplicationWindow {
         fileExport.write(presenter.audioDataEntry.wavData)
     }
 
+    // The save dialog's acceptance while a field recording is shown: its PDF report.
+    function saveReportFile(url) {
+        if (!presenter.fieldDataEntry)
+            return
+        fileExport.url = url
+        fileExport.write(reportMaker.pdf(presenter.fieldDataEntry, device))
+    }
+
     // The folder dialog's acceptance: every recording into the folder.
     // Set by a failure during the running folder export: its end must not announce success.
     property bool folderExportFailed: false
@@ -176,6 +184,10 @@ ApplicationWindow {
         objectName: "presenter"
     }
 
+    Korvane.ReportMaker {
+        id: reportMaker
+    }
+
     KorvaneExport.BinaryFile {
         id: fileExport
         onDataWritten: notification.show("Saved to file", awesome.icons.fa_floppy_o, 3000)
@@ -223,7 +235,9 @@ ApplicationWindow {
         selectExisting: false
         title: "Save File"
         nameFilters: ["All File Types (*.*)"]
-        onAccepted: mainWindow.saveAudioFile(fileUrl)
+        // The field pane saves reports, the audio pane voice notes.
+        onAccepted: presenter.fieldDataEntry ? mainWindow.saveReportFile(fileUrl)
+                                             : mainWindow.saveAudioFile(fileUrl)
     }
 
     FileDialog {

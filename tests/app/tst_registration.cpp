@@ -136,6 +136,11 @@ void RegistrationTest::everyRow_data()
     creatable("29 UpdateManager", "Update.UpdateManager", "UpdateManager");
     creatable("30 HttpUpdateServer", "Update.HttpUpdateServer", "HttpUpdateServer");
     refused("31 Update", "Update.Update", "Cannot create an update object directly.");
+    creatable("32 FieldStatisticsSummary", "Korvane.FieldStatisticsSummary",
+              "FieldStatisticsSummary");
+    creatable("33 ReadingReadout", "Korvane.ReadingReadout", "ReadingReadout");
+    creatable("34 ChartZoom", "Korvane.ChartZoom", "ChartZoom");
+    creatable("35 ReportMaker", "Korvane.ReportMaker", "ReportMaker");
 }
 
 void RegistrationTest::everyRow()

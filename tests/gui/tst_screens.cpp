@@ -14,8 +14,11 @@
 #include "DataEntry.h"
 #include "Device.h"
 #include "FieldDataEntry.h"
+#include "FieldStatistics.h"
+#include "FieldStatisticsFormat.h"
 #include "GraphSeries.h"
 #include "KorvaneApplication.h"
+#include "LineGraph.h"
 #include "TabSeparatedExporter.h"
 #include "korvane_build.h"
 
@@ -24,6 +27,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -132,6 +136,7 @@ private slots:
     void footerTellsOfUpdates();
     void fieldRecordingShowsGraph();
     void zoomAndAdvancedView();
+    void analysesFieldRecording();
     void newestRecordingGrowsWhileShown();
     void copiesFieldData_data();
     void copiesFieldData();
@@ -411,6 +416,152 @@ void ScreensTest::zoomAndAdvancedView()
     m_driver->screenshot(QStringLiteral("field-advanced"));
     QVERIFY(m_driver->clickViewItem(QStringLiteral("advancedButton")));
     QVERIFY(m_driver->isViewItemVisible(QStringLiteral("legendExposure")));
+}
+
+// The statistics line, the read-out under the pointer, zoom with the wheel about the pointer,
+// panning by dragging, the buttons zooming about the middle, and the PDF report.
+void ScreensTest::analysesFieldRecording()
+{
+    if (m_storedFieldEntry < 0)
+        QSKIP("no field recording shown in this run");
+    auto* entry = qobject_cast<FieldDataEntry*>(entries().at(m_storedFieldEntry));
+    QVERIFY(entry && entry->isLoaded());
+    QQuickItem* pane = m_driver->viewItem(QStringLiteral("fieldPane"));
+    QQuickItem* chartArea = m_driver->viewItem(QStringLiteral("chartArea"));
+    auto* chart = qobject_cast<LineGraph*>(m_driver->find(QStringLiteral("lineGraph"), pane));
+    QVERIFY(pane && chartArea && chart);
+    QCOMPARE(pane->property("zoom").toDouble(), 1.0);
+    QQuickWindow* window = m_driver->window();
+
+    using Format = FieldStatisticsFormat;
+    const FieldStatistics s = entry->statistics();
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("statisticsLine"), "text").toString(),
+             QStringLiteral("Peak %1 at %2    Mean %3    Highest 6-min average %4    "
+                            "Above the limit %5    Duration %6")
+                 .arg(Format::percent(s.peak.value), Format::clockTime(s.peak.time),
+                      Format::percent(s.mean), Format::percent(s.maxSixMinAvg.value),
+                      Format::duration(s.secondsAboveLimit), Format::duration(s.durationSeconds)));
+
+    // The moment at a point of the visible chart (in its own coordinates), as the chart maps it.
+    const double width = chartArea->width();
+    auto momentAt = [&](double x) {
+        const double contentX = chartArea->property("contentX").toDouble();
+        const double contentWidth = chartArea->property("contentWidth").toDouble();
+        const QRectF range = chart->range();
+        return range.left() + (contentX + x) / contentWidth * range.width();
+    };
+    auto windowPoint = [&](double x) {
+        return chartArea->mapToScene(QPointF(x, chartArea->height() / 2)).toPoint();
+    };
+
+    // The read-out follows the pointer: the reading in force there, in local time and percent.
+    QQuickItem* box = m_driver->viewItem(QStringLiteral("readoutBox"));
+    QVERIFY(box);
+    const QList<FieldReading*> readings = entry->fieldReadings();
+    for (double fraction : {0.3, 0.7}) {
+        const double x = fraction * width;
+        QTest::mouseMove(window, windowPoint(x));
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), UiTimeout);
+        const double t = momentAt(x);
+        int index = -1;
+        while (index + 1 < readings.size() && readings[index + 1]->msecsSinceEpoch() <= t)
+            ++index;
+        QVERIFY(index >= 0);
+        const QString expected = QStringLiteral("%1  Exposure %2")
+                                     .arg(Format::clockTime(readings[index]->dateTime()),
+                                          Format::percent(readings[index]->MaxField()));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_driver->viewProperty(QStringLiteral("readoutText"), "text").toString(), expected,
+            UiTimeout);
+    }
+    QTest::qWait(200);
+    m_driver->screenshot(QStringLiteral("field-readout"));
+    // Off the chart (over the header) it disappears.
+    QTest::mouseMove(window, pane->mapToScene(QPointF(pane->width() / 2, 5)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), UiTimeout);
+
+    // The wheel zooms about the pointer: the moment under it stays under it.
+    auto turnWheel = [&](double x, int delta) {
+        const QPoint at = windowPoint(x);
+        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &wheel);
+    };
+    const double anchor = 0.25 * width;
+    const double before = momentAt(anchor);
+    turnWheel(anchor, 120);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->property("zoom").toDouble(), 2.0, UiTimeout);
+    QVERIFY(chartArea->property("contentX").toDouble() > 0);
+    const double tolerance =
+        chart->range().width() / chartArea->property("contentWidth").toDouble();
+    QVERIFY2(std::abs(momentAt(anchor) - before) <= tolerance,
+             qPrintable(QStringLiteral("moved by %1 ms").arg(momentAt(anchor) - before)));
+    turnWheel(anchor, 240);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->property("zoom").toDouble(), 4.0, UiTimeout);
+    QVERIFY(std::abs(momentAt(anchor) - before) <= tolerance);
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("chevronRight")));
+    QTest::mouseMove(window, windowPoint(anchor));
+    QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), UiTimeout);
+    QTest::qWait(200);
+    m_driver->screenshot(QStringLiteral("field-wheel-zoomed"));
+
+    // Dragging pans towards later times.
+    const double panned = chartArea->property("contentX").toDouble();
+    QPoint at = windowPoint(0.8 * width);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    for (int step = 0; step < 12; ++step) {
+        at.rx() -= 20;
+        QTest::mouseMove(window, at, 16);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at, 16);
+    QTRY_VERIFY_WITH_TIMEOUT(chartArea->property("contentX").toDouble() > panned + 100, UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!chartArea->property("moving").toBool(), UiTimeout);
+
+    // The buttons keep the middle of the visible window where it is.
+    const double middle = momentAt(width / 2);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("zoomInButton")));
+    QCOMPARE(pane->property("zoom").toDouble(), 5.0);
+    QVERIFY(std::abs(momentAt(width / 2) - middle) <= tolerance);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("zoomOutButton")));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("zoomOutButton")));
+    QCOMPARE(pane->property("zoom").toDouble(), 3.0);
+    QVERIFY(std::abs(momentAt(width / 2) - middle) <= tolerance);
+    turnWheel(width / 2, -1200);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->property("zoom").toDouble(), 1.0, UiTimeout);
+    QCOMPARE(chartArea->property("contentX").toDouble(), 0.0);
+
+    // "PDF": the save dialog for a report, whose acceptance writes it.
+    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
+    QVERIFY(dialog);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("savePdfButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save PDF Report"));
+    QCOMPARE(dialog->property("nameFilters").toStringList(),
+             QStringList{QStringLiteral("PDF Files (*.pdf)")});
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
+
+    const QString path = m_folder.filePath(QStringLiteral("report.pdf"));
+    QVERIFY(QMetaObject::invokeMethod(window, "saveReportFile",
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
+    QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(LoadTimeout));
+    const QString report = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    for (const QString& figure :
+         {QStringLiteral("Field recording report"), QStringLiteral("Meter barcode ") + DemoBarcode,
+          QStringLiteral("Firmware version ") + DemoFirmware.mid(1),
+          QStringLiteral("Peak exposure %1 %2")
+              .arg(Format::percent(s.peak.value), Format::localTime(s.peak.time)),
+          QStringLiteral("Mean exposure (time-weighted) ") + Format::percent(s.mean)})
+        QVERIFY2(report.contains(figure), qPrintable(QStringLiteral("lacks: ") + figure));
+
+    const QString unwritable = m_folder.filePath(QStringLiteral("missing/report.pdf"));
+    QVERIFY(QMetaObject::invokeMethod(window, "saveReportFile",
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(unwritable))));
+    QVERIFY(waitForNotification(QStringLiteral("Failed to save file")));
+    QVERIFY(!QFile::exists(unwritable));
 }
 
 void ScreensTest::newestRecordingGrowsWhileShown()

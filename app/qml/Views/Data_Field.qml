@@ -30,9 +30,31 @@ Item {
         }
     }
 
+    // Sets the zoom and moves the chart so that the moment at anchor (a position in the
+    // visible area) stays where it is: the pointer for the wheel, the middle for the buttons.
+    function zoomAbout(newZoom, anchor) {
+        var x = chartZoom.contentXAfterZoom(scrollArea.contentX, anchor, scrollArea.width,
+                                            zoom, newZoom)
+        zoom = newZoom
+        scrollArea.contentX = x
+    }
+
     Component.onCompleted: setupSeries()
     onShowAdvancedDataChanged: setupSeries()
     onZoomChanged: scrollArea.returnToBounds()
+
+    Korvane.ChartZoom {
+        id: chartZoom
+    }
+    Korvane.ReadingReadout {
+        id: readout
+        fieldEntry: presenter.fieldDataEntry
+        advanced: pane.showAdvancedData
+    }
+    Korvane.FieldStatisticsSummary {
+        id: statistics
+        fieldEntry: presenter.fieldDataEntry
+    }
 
     Graph.PercentAxis {
         id: percentAxis
@@ -108,14 +130,16 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: awesome.icons.fa_search_minus
                 enabled: pane.zoom >= pane.minZoom + pane.zoomStep
-                onClicked: pane.zoom = Math.max(pane.minZoom, pane.zoom - pane.zoomStep)
+                onClicked: pane.zoomAbout(Math.max(pane.minZoom, pane.zoom - pane.zoomStep),
+                                          scrollArea.width / 2)
             }
             Controls.IconButton {
                 objectName: "zoomInButton"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: awesome.icons.fa_search_plus
                 enabled: pane.zoom <= pane.maxZoom - pane.zoomStep
-                onClicked: pane.zoom = Math.min(pane.maxZoom, pane.zoom + pane.zoomStep)
+                onClicked: pane.zoomAbout(Math.min(pane.maxZoom, pane.zoom + pane.zoomStep),
+                                          scrollArea.width / 2)
             }
             Item {
                 width: 8
@@ -173,7 +197,42 @@ Item {
                 text: "CSV"
                 onClicked: exportCSV.format(presenter.fieldDataEntry, true)
             }
+            Item {
+                width: 8
+                height: 1
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Save as"
+                color: "#888"
+                font.pixelSize: 10
+            }
+            Controls.LabelButton {
+                objectName: "savePdfButton"
+                text: "PDF"
+                enabled: presenter.fieldDataEntry !== null && presenter.fieldDataEntry.loaded
+                onClicked: {
+                    fileDialog.title = "Save PDF Report"
+                    fileDialog.nameFilters = ["PDF Files (*.pdf)"]
+                    fileDialog.open()
+                }
+            }
         }
+    }
+
+    // Peak, mean, highest six-minute average, time above the limit and duration of the
+    // recording, following it while it grows.
+    Text {
+        id: statisticsLine
+        objectName: "statisticsLine"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        height: 16
+        text: statistics.text
+        color: "#888"
+        font.pixelSize: 10
+        elide: Text.ElideRight
     }
 
     Flickable {
@@ -181,9 +240,9 @@ Item {
         objectName: "chartArea"
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: header.bottom
+        anchors.top: statisticsLine.bottom
         anchors.bottom: parent.bottom
-        anchors.topMargin: 10
+        anchors.topMargin: 4
         clip: true
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
@@ -195,6 +254,64 @@ Item {
             width: scrollArea.contentWidth
             height: scrollArea.contentHeight
             chart: lineGraph
+        }
+
+        // The pointer: the read-out while it hovers, zoom about it with the plain wheel. It
+        // takes no buttons, so that dragging pans the chart as the flickable does.
+        MouseArea {
+            id: pointerArea
+            objectName: "pointerArea"
+            width: scrollArea.contentWidth
+            height: scrollArea.contentHeight
+            acceptedButtons: Qt.NoButton
+            hoverEnabled: true
+            property real wheelRest: 0 // eighths of a degree short of a whole notch
+
+            onWheel: {
+                var delta = wheelRest + wheel.angleDelta.y
+                var newZoom = chartZoom.zoomForWheel(pane.zoom, delta, pane.minZoom,
+                                                     pane.maxZoom, pane.zoomStep)
+                wheelRest = delta % 120
+                if (newZoom !== pane.zoom)
+                    pane.zoomAbout(newZoom, wheel.x - scrollArea.contentX)
+                wheel.accepted = true
+            }
+        }
+
+        Rectangle {
+            objectName: "readoutLine"
+            visible: readoutBox.visible
+            x: Math.round(pointerArea.mouseX)
+            width: 1
+            height: scrollArea.contentHeight
+            color: "#aaa"
+        }
+        Rectangle {
+            id: readoutBox
+            objectName: "readoutBox"
+            readonly property string text: pointerArea.containsMouse
+                ? readout.textAt(readout.timeAt(lineGraph, pointerArea.mouseX,
+                                                scrollArea.contentWidth))
+                : ""
+            visible: pointerArea.containsMouse && text !== ""
+            // Beside the pointer, on its left near the visible area's right edge.
+            x: pointerArea.mouseX + 8 + width > scrollArea.contentX + scrollArea.width
+               ? pointerArea.mouseX - 8 - width : pointerArea.mouseX + 8
+            y: 8
+            width: readoutText.implicitWidth + 12
+            height: readoutText.implicitHeight + 8
+            color: "#222"
+            border.color: "#555"
+            radius: 2
+
+            Text {
+                id: readoutText
+                objectName: "readoutText"
+                anchors.centerIn: parent
+                text: readoutBox.text
+                color: "#ddd"
+                font.pixelSize: 11
+            }
         }
     }
 }

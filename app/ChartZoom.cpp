@@ -1,0 +1,22 @@
+#include "ChartZoom.h"
+
+#include <algorithm>
+
+double ChartZoom::zoomForWheel(double zoom, int angleDelta, double minZoom, double maxZoom,
+                               double step)
+{
+    const int notches = angleDelta / WheelNotch;
+    return std::clamp(zoom + notches * step, minZoom, std::max(minZoom, maxZoom));
+}
+
+double ChartZoom::contentXAfterZoom(double contentX, double anchor, double width, double oldZoom,
+                                    double newZoom)
+{
+    if (width <= 0 || oldZoom <= 0 || newZoom <= 0)
+        return 0;
+    const double oldContent = std::max(width, width * oldZoom);
+    const double newContent = std::max(width, width * newZoom);
+    const double fraction = (contentX + anchor) / oldContent; // of the whole recording
+    const double x = fraction * newContent - anchor;
+    return std::clamp(x, 0.0, newContent - width);
+}

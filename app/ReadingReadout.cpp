@@ -1,0 +1,67 @@
+#include "ReadingReadout.h"
+
+#include "FieldDataEntry.h"
+#include "FieldReading.h"
+#include "FieldStatisticsFormat.h"
+#include "LineGraph.h"
+
+#include <algorithm>
+#include <cmath>
+
+ReadingReadout::ReadingReadout(QObject* parent) : QObject(parent) {}
+
+FieldDataEntry* ReadingReadout::fieldEntry() const
+{
+    return m_entry;
+}
+
+void ReadingReadout::setFieldEntry(FieldDataEntry* entry)
+{
+    if (entry == m_entry)
+        return;
+    m_entry = entry;
+    emit fieldEntryChanged();
+}
+
+void ReadingReadout::setAdvanced(bool advanced)
+{
+    if (advanced == m_advanced)
+        return;
+    m_advanced = advanced;
+    emit advancedChanged();
+}
+
+double ReadingReadout::timeAt(LineGraph* chart, double x, double width)
+{
+    if (!chart || width <= 0)
+        return std::nan("");
+    const QRectF range = chart->range();
+    return range.left() + x / width * range.width();
+}
+
+int ReadingReadout::readingAt(double msecs) const
+{
+    if (!m_entry || !std::isfinite(msecs))
+        return -1;
+    const QList<FieldReading*> readings = m_entry->fieldReadings();
+    // The first reading taken after msecs; the one before it is in force.
+    const auto after = std::upper_bound(
+        readings.begin(), readings.end(), msecs,
+        [](double t, const FieldReading* r) { return t < double(r->msecsSinceEpoch()); });
+    return int(after - readings.begin()) - 1;
+}
+
+QString ReadingReadout::textAt(double msecs) const
+{
+    const int index = readingAt(msecs);
+    if (index < 0)
+        return QString();
+    const FieldReading* reading = m_entry->fieldReadings().at(index);
+    const QString time = FieldStatisticsFormat::clockTime(reading->dateTime());
+    if (m_advanced)
+        return QStringLiteral("%1  E-Field %2  H-Field %3")
+            .arg(time, FieldStatisticsFormat::percent(reading->EField()),
+                 FieldStatisticsFormat::percent(reading->HField()));
+    return QStringLiteral("%1  Exposure %2")
+        .arg(time, FieldStatisticsFormat::percent(reading->MaxField()));
+}
