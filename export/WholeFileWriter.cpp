@@ -26,7 +26,10 @@ WholeFileWriter::Result WholeFileWriter::write(const QString& path, const QByteA
         return result;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: every write reaches the file at once and says how much it stored. Buffered,
+    // data smaller than the buffer would be written only by commit(), which in Qt 5 commits
+    // the file even when that last write stores only part of it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure(file, QFile::OpenError);
 
     qint64 written = 0;

@@ -11,8 +11,9 @@
 // target is left as it was (absent, or the old file) and the temporary file is removed.
 //
 // QSaveFile alone is not enough: a write() that stores fewer bytes than asked without an error
-// (a full disk, a file size limit) would be committed as if it were whole. Every count is checked
-// here and a short write cancels the file.
+// (a full disk, a file size limit) would be committed as if it were whole, and so would data that
+// waits in the file's buffer until commit() writes it short. The file is written unbuffered, every
+// count is checked here, and a short write cancels the file.
 class KORVANEEXPORT_EXPORT WholeFileWriter
 {
 public:

@@ -123,22 +123,27 @@ void FileExportTest::binaryFailures_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<qint64>("sizeLimit"); // 0: none
+    QTest::addColumn<int>("size");         // of the data written
     QTest::addColumn<int>("error");
 
     QTest::newRow("missing folder")
-        << QStringLiteral("missing/x.wav") << qint64(0) << int(QFile::OpenError);
+        << QStringLiteral("missing/x.wav") << qint64(0) << 200000 << int(QFile::OpenError);
     // Root may write into a read-only folder; nobody can create a file below a regular file.
     QTest::newRow("below a regular file")
-        << QStringLiteral("plain/x.wav") << qint64(0) << int(QFile::OpenError);
+        << QStringLiteral("plain/x.wav") << qint64(0) << 200000 << int(QFile::OpenError);
     QTest::newRow("file size limit")
-        << QStringLiteral("x.wav") << qint64(4096) << int(QFile::WriteError);
-    QTest::newRow("no name") << QString() << qint64(0) << int(QFile::OpenError);
+        << QStringLiteral("x.wav") << qint64(4096) << 200000 << int(QFile::WriteError);
+    // Data smaller than a file's write buffer reaches the disk only when the file is closed.
+    QTest::newRow("file size limit, data within one write buffer")
+        << QStringLiteral("x.wav") << qint64(4096) << 10000 << int(QFile::WriteError);
+    QTest::newRow("no name") << QString() << qint64(0) << 200000 << int(QFile::OpenError);
 }
 
 void FileExportTest::binaryFailures()
 {
     QFETCH(QString, target);
     QFETCH(qint64, sizeLimit);
+    QFETCH(int, size);
     QFETCH(int, error);
 
     QVERIFY(put(path(QStringLiteral("plain")), "a file"));
@@ -158,7 +163,7 @@ void FileExportTest::binaryFailures()
             limit = std::make_unique<FileSizeLimit>(sizeLimit);
             QVERIFY(limit->isActive());
         }
-        exporter.write(QByteArray(200000, 'x'));
+        exporter.write(QByteArray(size, 'x'));
     }
     QCOMPARE(written.size(), 0);
     QCOMPARE(failed.size(), 1);
