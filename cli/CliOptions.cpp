@@ -51,7 +51,7 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
                                   QStringLiteral("list: read every recording to show its size."));
     const QCommandLineOption newOnly(
         QStringLiteral("new-only"),
-        QStringLiteral("save: skip recordings whose files are in FOLDER already."));
+        QStringLiteral("save, report: skip recordings whose files are in FOLDER already."));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Show the link's warnings and debug messages."));
     const QCommandLineOption json(QStringLiteral("json"),
