@@ -66,9 +66,50 @@ bool DataEntry::load(Device* device, bool force)
 
     // The kept read resumes where the previous one stopped and delivers the whole recording so
     // far: a forced reload follows a recording the meter is still writing.
+    m_reader->setEndBound(readBound());
+    m_reader->setCancelled(false);
+    m_cancelling = false;
+    const bool starting = !m_loading;
     device->send(m_reader);
     setLoading(true);
+    if (starting)
+        setProgress(0, expectedBytes(), 0);
     return true;
+}
+
+void DataEntry::setReadBound(ulong endAddress)
+{
+    m_readBound.store(uint32_t(endAddress), std::memory_order_relaxed);
+}
+
+qint64 DataEntry::expectedBytes() const
+{
+    const uint32_t bound = m_readBound.load(std::memory_order_relaxed);
+    return bound > m_absoluteAddress ? qint64(bound - m_absoluteAddress) : 0;
+}
+
+void DataEntry::setProgress(qint64 bytesRead, qint64 bytesExpected, int percent)
+{
+    if (bytesRead == m_bytesRead && bytesExpected == m_bytesExpected && percent == m_loadProgress)
+        return;
+    m_bytesRead = bytesRead;
+    m_bytesExpected = bytesExpected;
+    m_loadProgress = percent;
+    emit loadProgressChanged();
+}
+
+// Reports of a read, queued from the worker thread. The bound is an estimate: the percentage
+// holds at 99 until the read's last report, and never falls.
+void DataEntry::onReadProgress(qint64 bytesRead, qint64 bytesExpected)
+{
+    if (!m_loading)
+        return; // a report that arrived after the read was given up
+    const qint64 read = qMax(bytesRead, m_bytesRead);
+    const qint64 expected = qMax(bytesExpected, read);
+    int percent = 100;
+    if (read < expected)
+        percent = qMin(99, int(read * 100 / expected));
+    setProgress(read, expected, qMax(percent, m_loadProgress));
 }
 
 bool DataEntry::createReader()
@@ -90,7 +131,9 @@ bool DataEntry::createReader()
                            connect(reader.get(), &Message::sendFailed, this,
                                    &DataEntry::onReadFailed, Qt::QueuedConnection) &&
                            connect(reader.get(), &Message::receiveFailed, this,
-                                   &DataEntry::onReadFailed, Qt::QueuedConnection);
+                                   &DataEntry::onReadFailed, Qt::QueuedConnection) &&
+                           connect(reader.get(), &ReadMemory::progress, this,
+                                   &DataEntry::onReadProgress, Qt::QueuedConnection);
     if (!connected)
         return false; // the unique_ptr deletes the unusable read
     m_reader = reader.release();
@@ -146,6 +189,7 @@ void DataEntry::rejectData(const char* warning)
 
 void DataEntry::onMemoryRead(Device*, QByteArray data)
 {
+    m_cancelling = false; // a cancel that came too late: the read had ended
     if (data.size() < HeaderSize) {
         rejectData("Data entry did not contain enough data for a header.");
         return;
@@ -169,10 +213,25 @@ void DataEntry::onMemoryRead(Device*, QByteArray data)
 // entry would stay loading for ever: load() would refuse to send again, a spinner would turn
 // for ever and an export waiting for isLoaded() would never return. The entry goes back to
 // not loaded; loadingChanged() with loading and loaded both false is the "read failed" notice.
+void DataEntry::cancelLoad()
+{
+    if (!m_loading || !m_reader)
+        return;
+    m_cancelling = true;
+    m_reader->setCancelled(true);
+}
+
 void DataEntry::onReadFailed(uchar result)
 {
     if (!m_loading)
         return;
+    if (m_cancelling) {
+        m_cancelling = false;
+        qDebug("Reading the data entry at 0x%08x was cancelled; it can be loaded again.",
+               unsigned(m_absoluteAddress));
+        setLoading(false);
+        return;
+    }
     qWarning("Reading the data entry at 0x%08x failed (error %u); it can be loaded again.",
              unsigned(m_absoluteAddress), unsigned(result));
     setLoading(false);

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class Device;
 class ReadHeaderMemory;
 
@@ -40,6 +42,7 @@ class KORVANE_EXPORT DataEntry : public QObject
     Q_PROPERTY(QString dateString READ dateString NOTIFY headerChanged)
     Q_PROPERTY(QString timeString READ timeString NOTIFY headerChanged)
     Q_PROPERTY(unsigned long absoluteAddress READ absoluteAddress NOTIFY headerChanged)
+    Q_PROPERTY(int loadProgress READ loadProgress NOTIFY loadProgressChanged)
 
 public:
     enum EntryType
@@ -72,6 +75,27 @@ public:
     // way. Returns false only when the entry cannot be read at all (type Undefined).
     Q_INVOKABLE bool load(Device* device, bool force);
     Q_INVOKABLE bool load(Device* device);
+    // Ends a read under way at its next exchange with the meter. The entry then goes back to not
+    // loaded, as after a read that failed at the link (loadingChanged() with loading and loaded
+    // both false), and a later load() resumes the read. Nothing happens when no read is under
+    // way; a read that has delivered its bytes already still completes the load.
+    Q_INVOKABLE void cancelLoad();
+
+    // Where the recording ends at the latest: the start of the next recording in the same area of
+    // memory, or the area's end. Set by the catalogue (from whichever thread it runs on); 0 while
+    // unknown. It bounds how many bytes a read takes, an estimate for progress.
+    void setReadBound(ulong endAddress);
+    ulong readBound() const { return m_readBound.load(std::memory_order_relaxed); }
+    // The bytes a read of the recording is expected to cover: the span up to readBound(), or 0.
+    qint64 expectedBytes() const;
+
+    // Progress of the running (or last) read, as the read reports it a few times a second:
+    // bytes of memory covered against the bytes expected (the estimate above, raised when the
+    // read passes it). loadProgress is the percentage, 0..100: it never falls during a read, and
+    // 100 means the read has ended (the two byte counts are then equal).
+    int loadProgress() const { return m_loadProgress; }
+    qint64 bytesRead() const { return m_bytesRead; }
+    qint64 bytesExpected() const { return m_bytesExpected; }
 
 signals:
     void headerChanged();
@@ -79,6 +103,7 @@ signals:
     void loadingChanged();
     void validChanged();
     void loaded();
+    void loadProgressChanged();
 
 protected:
     // The recording's bytes after its header; complete is true for a finished read.
@@ -91,12 +116,14 @@ protected:
 private slots:
     void onMemoryRead(Device* device, QByteArray data);
     void onReadFailed(uchar result);
+    void onReadProgress(qint64 bytesRead, qint64 bytesExpected);
 
 private:
     bool createReader();
     // A failed header check: not valid, and the read is over.
     void rejectData(const char* warning);
     void finishLoad();
+    void setProgress(qint64 bytesRead, qint64 bytesExpected, int percent);
 
     ReadHeaderMemory* m_reader = nullptr;
     EntryType m_type;
@@ -105,4 +132,9 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     bool m_valid = true;
+    bool m_cancelling = false;
+    std::atomic<uint32_t> m_readBound{0};
+    qint64 m_bytesRead = 0;
+    qint64 m_bytesExpected = 0;
+    int m_loadProgress = 0;
 };

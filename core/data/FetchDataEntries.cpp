@@ -7,6 +7,10 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 FetchDataEntries::FetchDataEntries(QObject* parent) : Message(13, true, parent)
 {
     // An entry is the catalogue's from the moment the walk finds it: its end is tied to the
@@ -79,9 +83,37 @@ void FetchDataEntries::addDataEntry(DataEntry* entry)
         if (m_entries.contains(key))
             return; // same time stamp to the millisecond: not listed, still deleted with us
         m_entries.insert(key, entry);
+        assignReadBounds();
     }
     QObject::connect(entry, &QObject::destroyed, this, &FetchDataEntries::removeDataEntry);
     emit dataEntriesChanged();
+}
+
+void FetchDataEntries::assignReadBounds()
+{
+    // The field area ends where the audio area begins; the audio area at the memory's end.
+    auto areaEnd = [](uint32_t address) -> uint32_t {
+        return address <= FieldAreaEnd ? FieldAreaEnd + 1 : AudioAreaEnd + 1;
+    };
+    std::vector<std::pair<uint32_t, DataEntry*>> byAddress;
+    byAddress.reserve(size_t(m_entries.size()));
+    for (QObject* object : qAsConst(m_entries)) {
+        auto* entry = static_cast<DataEntry*>(object);
+        byAddress.emplace_back(uint32_t(entry->absoluteAddress()), entry);
+    }
+    std::sort(byAddress.begin(), byAddress.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < byAddress.size(); ++i) {
+        const uint32_t address = byAddress[i].first;
+        uint32_t bound = areaEnd(address);
+        for (size_t j = i + 1; j < byAddress.size(); ++j) {
+            if (byAddress[j].first > address) {
+                bound = std::min(bound, byAddress[j].first);
+                break;
+            }
+        }
+        byAddress[i].second->setReadBound(bound);
+    }
 }
 
 void FetchDataEntries::removeDataEntry(QObject* entry)

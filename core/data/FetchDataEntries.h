@@ -64,6 +64,10 @@ private slots:
     void setHasAllHeaders(bool hasHeaders);
 
 private:
+    // Tells every listed entry where its recording ends at the latest: where the next recording
+    // of the same area begins, or the area's end. Called with m_entriesLock held.
+    void assignReadBounds();
+
     // A child declared by value: it moves with the catalogue when the session hands the
     // catalogue to its own thread, and is destroyed as a member.
     ReadHeader m_headerRead{this};

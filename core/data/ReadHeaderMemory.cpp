@@ -58,3 +58,9 @@ bool ReadHeaderMemory::resumesAtSectorGap(Device*)
 {
     return true;
 }
+
+unsigned long ReadHeaderMemory::progressBound(Device* device)
+{
+    const uint32_t bound = m_endBound.load(std::memory_order_relaxed);
+    return bound > startAddress() ? bound : memoryRegionEnd(device);
+}

@@ -15,6 +15,11 @@ public:
     ReadHeaderMemory(unsigned long startAddress, Device::MemoryType memoryType,
                      QObject* parent = nullptr);
 
+    // Where the recording ends at the latest: the start of the next recording in the same area of
+    // memory, or the area's end (the catalogue knows both). 0: not known, the memory's end.
+    void setEndBound(unsigned long address) { m_endBound = uint32_t(address); }
+    unsigned long endBound() const { return m_endBound; }
+
 protected:
     unsigned long memoryRegionStart(Device* device) override;
     unsigned long memoryRegionEnd(Device* device) override;
@@ -25,4 +30,8 @@ protected:
     bool isDataValid(Device* device, QByteArray data) override;
     bool hasRegion(Device* device) override;
     bool resumesAtSectorGap(Device* device) override;
+    unsigned long progressBound(Device* device) override;
+
+private:
+    std::atomic<uint32_t> m_endBound{0};
 };

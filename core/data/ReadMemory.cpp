@@ -4,6 +4,8 @@
 #include "Request.h"
 #include "Response.h"
 
+#include <algorithm>
+
 ReadMemory::ReadMemory(unsigned long startAddress, Device::MemoryType memoryType, QObject* parent)
     : Message(7, true, parent), m_startAddress(uint32_t(startAddress)),
       m_readAddress(uint32_t(startAddress)), m_memoryType(memoryType)
@@ -56,6 +58,11 @@ bool ReadMemory::hasRegion(Device*)
 bool ReadMemory::resumesAtSectorGap(Device*)
 {
     return false;
+}
+
+unsigned long ReadMemory::progressBound(Device* device)
+{
+    return memoryRegionEnd(device);
 }
 
 // --- helpers (unsigned 32-bit arithmetic; the sector size is a power of two) -------------------
@@ -117,6 +124,8 @@ Message::ErrorCode ReadMemory::write(Request* request, Device* device)
     // reported once through sendFailed, instead of queueing itself without end.
     if (!hasRegion(device) || memoryAddressSize(device) == 0)
         return Failed;
+    if (m_cancelled.load())
+        return Failed;
     request->setUInt32(2, m_readAddress);
     request->setByte(6, uint8_t(requestedPacketSize(device, m_readAddress)));
     return Success;
@@ -127,13 +136,37 @@ Message::ErrorCode ReadMemory::read(const Response* response, Device* device)
     const ErrorCode base = Message::read(response, device);
     if (base != Success)
         return base;
+    if (m_cancelled.load())
+        return Failed; // the reply is dropped: sent again, the read asks for it anew
     const bool more = copyData(device, response, &m_data);
     if (more && isDataValid(device, m_data)) {
+        reportProgress(device, false);
         device->send(this);
         return Success;
     }
+    reportProgress(device, true);
     onDataReceived(device, m_data);
     return Success;
+}
+
+void ReadMemory::reportProgress(Device* device, bool finished)
+{
+    const int interval = m_progressIntervalMs.load(std::memory_order_relaxed);
+    if (interval < 0)
+        return;
+    // One clock read per exchange; a report only a few times a second.
+    if (!finished && m_progressClock.isValid() && m_progressClock.elapsed() < interval)
+        return;
+    m_progressClock.start();
+    const qint64 bytesPerAddress = memoryAddressSize(device);
+    const qint64 done = qint64(m_covered) * bytesPerAddress;
+    if (finished) {
+        emit progress(done, done);
+        return;
+    }
+    const uint32_t bound = uint32_t(progressBound(device));
+    const qint64 span = bound > m_startAddress ? qint64(bound - m_startAddress) : 0;
+    emit progress(done, qMax(done, span * bytesPerAddress));
 }
 
 bool ReadMemory::copyData(Device* device, const Response* response, QByteArray* data)
@@ -184,6 +217,10 @@ bool ReadMemory::copyData(Device* device, const Response* response, QByteArray* 
                      int(p - first));
     }
 
+    // Progress counts the addresses covered, never past the region's end.
+    const uint32_t reach = std::min(next, uint32_t(memoryRegionEnd(device)));
+    if (reach > m_startAddress && reach - m_startAddress > m_covered)
+        m_covered = reach - m_startAddress;
     m_readAddress = uint32_t(boundedReadAddress(device, next));
     if (!more) {
         if (p == first && m_sectorGap != 0 && resumesAtSectorGap(device)) {

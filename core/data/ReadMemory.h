@@ -6,6 +6,9 @@
 #include "Message.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+
+#include <atomic>
 
 // A read of the meter's memory with command 7. One request asks for the bytes at one address;
 // one reply carries at most 58 of them. After each reply the read decides whether it has reached
@@ -23,6 +26,8 @@ class KORVANE_EXPORT ReadMemory : public Message
 public:
     static constexpr unsigned int DataFieldOffset = 6;
     static constexpr unsigned int DataFieldSize = 58;
+    // How often, at most, a read tells of its progress while it goes on.
+    static constexpr int DefaultProgressIntervalMs = 250;
 
     ReadMemory(unsigned long startAddress, Device::MemoryType memoryType,
                QObject* parent = nullptr);
@@ -31,12 +36,29 @@ public:
     unsigned long startAddress() const { return m_startAddress; }
     Device::MemoryType memoryType() const { return m_memoryType; }
 
+    // progress() at most once per interval while the read goes on, and once when it ends;
+    // a negative interval turns the reports off. Set it while the read is not queued.
+    void setProgressInterval(int milliseconds) { m_progressIntervalMs = milliseconds; }
+    int progressInterval() const { return m_progressIntervalMs; }
+
+    // Asks the read to end at its next exchange: the reply in transfer (or the request, if the
+    // read is still queued) ends it with Failed, through sendFailed or receiveFailed like a read
+    // that fails at the link, and nothing of that reply is kept. Any thread. Sent again after
+    // setCancelled(false), the read resumes where it stood.
+    void setCancelled(bool cancelled) { m_cancelled.store(cancelled); }
+    bool isCancelled() const { return m_cancelled.load(); }
+
 public slots:
     Message::ErrorCode write(Request* request, Device* device) override;
     Message::ErrorCode read(const Response* response, Device* device) override;
 
 signals:
     void dataReceived(Device* device, QByteArray data);
+    // How far the read has come: bytes of memory covered since its start against the bytes it is
+    // expected to cover (progressBound()). Emitted on the device's worker thread. bytesRead never
+    // falls within one read and never passes bytesExpected; the report at the read's end (just
+    // before dataReceived) has the two equal.
+    void progress(qint64 bytesRead, qint64 bytesExpected);
 
 protected:
     virtual unsigned long boundedReadAddress(Device* device, unsigned long address);
@@ -60,6 +82,10 @@ protected:
     // writing may yet put a reading there. Default: no.
     virtual bool resumesAtSectorGap(Device* device);
 
+    // The address where the read is expected to end at the latest, for progress(). Default: the
+    // region's end.
+    virtual unsigned long progressBound(Device* device);
+
     unsigned long readAddress() const { return m_readAddress; }
     QByteArray data() const { return m_data; }
     int dataSize() const { return m_data.size(); }
@@ -74,10 +100,17 @@ protected:
 
 private:
     bool copyData(Device* device, const Response* response, QByteArray* data);
+    void reportProgress(Device* device, bool finished);
 
     uint32_t m_startAddress;
     uint32_t m_readAddress;
     uint32_t m_sectorGap = 0; // where the last jump to the next sector began; 0: none
     Device::MemoryType m_memoryType;
     QByteArray m_data;
+    // Addresses covered so far (the furthest point reached, counted from the start): the next
+    // address can step back a little at a sector start, and wraps to the region start at its end.
+    uint32_t m_covered = 0;
+    std::atomic<int> m_progressIntervalMs{DefaultProgressIntervalMs};
+    std::atomic<bool> m_cancelled{false};
+    QElapsedTimer m_progressClock; // since the last progress report; worker thread only
 };

@@ -150,6 +150,33 @@ private slots:
         QCOMPARE(gone.count(), 1);
     }
 
+    // Each entry's read is bounded by where the next recording of its area begins, or the area's
+    // end; the walk finds them in any order, and a later find tightens an earlier bound.
+    void readBoundsFollowTheNextRecordingOfTheArea()
+    {
+        script({{0xF0000100, 1, 0xF0020008, stampAt(10)},
+                {0xF0000200, 1, 0xF0000008, stampAt(8)},
+                {0xF0000300, 2, 0xF0100008, stampAt(9)},
+                {0xF0000400, 1, 0xF0010008, stampAt(9, 30)},
+                {0xF0000500, 2, 0xF0180008, stampAt(11)},
+                {0xF0400000}});
+        FetchDataEntries catalogue;
+        pump(&catalogue);
+        QMap<ulong, ulong> bounds;
+        for (QObject* o : catalogue.dataEntries()) {
+            auto* entry = qobject_cast<DataEntry*>(o);
+            bounds.insert(entry->absoluteAddress(), entry->readBound());
+        }
+        const QMap<ulong, ulong> expected{{0xF0000008, 0xF0010008},
+                                          {0xF0010008, 0xF0020008},
+                                          {0xF0020008, 0xF0100000}, // the field area's end
+                                          {0xF0100008, 0xF0180008},
+                                          {0xF0180008, 0xF0400000}}; // the memory's end
+        QCOMPARE(bounds, expected);
+        auto* first = qobject_cast<DataEntry*>(catalogue.dataEntries().last());
+        QCOMPARE(first->expectedBytes(), qint64(0x10000));
+    }
+
     void entryOnItsWayGoesWithTheCatalogue()
     {
         // The walk runs on the worker, the catalogue lives here: a found entry reaches the list

@@ -96,6 +96,24 @@ class ReadMemoryTest : public QObject
         return exchanges;
     }
 
+    // Checks a read's progress reports: bytes read never fall, never pass the bytes expected, and
+    // the last report, the read's end, has them equal to finalBytes.
+    static void checkProgress(const QSignalSpy& reports, qint64 finalBytes)
+    {
+        QVERIFY(!reports.isEmpty());
+        qint64 previous = 0;
+        for (const QList<QVariant>& report : reports) {
+            const qint64 read = report.at(0).toLongLong();
+            const qint64 expected = report.at(1).toLongLong();
+            QVERIFY2(read >= previous,
+                     qPrintable(QStringLiteral("%1 after %2").arg(read).arg(previous)));
+            QVERIFY(read <= expected);
+            previous = read;
+        }
+        QCOMPARE(reports.last().at(0).toLongLong(), finalBytes);
+        QCOMPARE(reports.last().at(1).toLongLong(), finalBytes);
+    }
+
     static QByteArray erased() { return QByteArray(int(ExternalSize), char(0xFF)); }
 
     static QByteArray counting(int n)
@@ -254,6 +272,131 @@ private slots:
                  (header + QByteArray::fromHex("01020003").repeated(9) +
                   QByteArray::fromHex("0506000708090010"))
                      .toHex());
+    }
+
+    // Progress against the bound: a block read counts against its size; a recording read against
+    // where the next recording begins (known to the catalogue), or the memory's end when that is
+    // not known. Here one report per exchange.
+    void progressReportsEveryExchange_data()
+    {
+        QTest::addColumn<bool>("block");
+        QTest::addColumn<bool>("bounded");
+        QTest::newRow("block of 300 bytes") << true << false;
+        QTest::newRow("recording across a sector, next one known") << false << true;
+        QTest::newRow("recording across a sector, next one not known") << false << false;
+    }
+    void progressReportsEveryExchange()
+    {
+        QFETCH(bool, block);
+        QFETCH(bool, bounded);
+        std::unique_ptr<ReadMemory> read;
+        qint64 finalBytes = 0;
+        qint64 expectedFirst = 0;
+        if (block) {
+            attach(0x1000, counting(300), ProgramMemory);
+            read = std::make_unique<ReadBlockMemory>(m_device->memoryBlock(ProgramMemory),
+                                                     Device::FLASH);
+            finalBytes = expectedFirst = 300;
+        } else {
+            // A recording that begins 200 bytes before a sector's end and goes on after the
+            // sector's bookkeeping bytes; the next recording follows it at once.
+            QByteArray memory = erased();
+            const QByteArray header = QByteArray(1, char(0xFF)) + stamp();
+            const int start = int(Sector) - 200;
+            memory.replace(start, 7, header);
+            memory.replace(start + 7, 189, counting(189)); // 4 padding bytes stay 0xFF
+            memory.replace(int(Sector) + 1, 7, header);
+            memory.replace(int(Sector) + 8, 100, counting(100));
+            const int next = int(Sector) + 108;
+            memory.replace(next, 7, QByteArray(1, char(0xFF)) + stamp());
+            attach(External, memory, ExternalMemory);
+            auto recording = std::make_unique<ReadFieldMemory>(External + uint32_t(start));
+            if (bounded)
+                recording->setEndBound(External + uint32_t(next));
+            read = std::move(recording);
+            finalBytes = next - start;
+            expectedFirst = bounded ? finalBytes : qint64(ExternalSize) - start;
+        }
+        read->setProgressInterval(0);
+        QSignalSpy reports(read.get(), &ReadMemory::progress);
+        QSignalSpy received(read.get(), &ReadMemory::dataReceived);
+        const int exchanges = pump(read.get());
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(reports.count(), exchanges);
+        QCOMPARE(reports.first().at(1).toLongLong(), expectedFirst);
+        checkProgress(reports, finalBytes);
+
+        // Sent again with nothing new: it ends at once, where it was.
+        reports.clear();
+        pump(read.get());
+        checkProgress(reports, finalBytes);
+    }
+
+    // Reports come at most once per interval, and always at the read's end; none when turned off.
+    void progressIsThrottled_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::newRow("default interval") << int(ReadMemory::DefaultProgressIntervalMs);
+        QTest::newRow("turned off") << -1;
+    }
+    void progressIsThrottled()
+    {
+        QFETCH(int, interval);
+        attach(0x1000, counting(58 * 2000), ProgramMemory);
+        ReadBlockMemory read(m_device->memoryBlock(ProgramMemory), Device::FLASH);
+        read.setProgressInterval(interval);
+        QSignalSpy reports(&read, &ReadMemory::progress);
+        QElapsedTimer clock;
+        clock.start();
+        const int exchanges = pump(&read);
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY(exchanges > 2000);
+        if (interval < 0) {
+            QCOMPARE(reports.count(), 0);
+            return;
+        }
+        // The first reply reports, then one per interval passed, then the end.
+        QVERIFY2(
+            reports.count() <= 2 + elapsed / interval,
+            qPrintable(QStringLiteral("%1 reports in %2 ms").arg(reports.count()).arg(elapsed)));
+        checkProgress(reports, 58 * 2000);
+    }
+
+    // A cancelled read ends at its next exchange with one failure notification and keeps nothing
+    // of that reply; sent again, it resumes and delivers the whole block, every byte once.
+    void cancelEndsTheReadOnce_data()
+    {
+        QTest::addColumn<int>("cancelAt"); // the request during which the read is cancelled
+        QTest::newRow("before its first request") << 0;
+        QTest::newRow("with a reply in transfer") << 3;
+    }
+    void cancelEndsTheReadOnce()
+    {
+        QFETCH(int, cancelAt);
+        attach(0x1000, counting(58 * 10), ProgramMemory);
+        ReadBlockMemory read(m_device->memoryBlock(ProgramMemory), Device::FLASH);
+        auto memory = m_memory;
+        int requests = 0;
+        m_device->setResponder([&, memory](const QByteArray& r) {
+            if (++requests == cancelAt)
+                read.setCancelled(true); // the request is out, its reply not yet read
+            return (*memory)(r);
+        });
+        if (cancelAt == 0)
+            read.setCancelled(true);
+        QSignalSpy sendFailed(&read, &Message::sendFailed);
+        QSignalSpy receiveFailed(&read, &Message::receiveFailed);
+        QSignalSpy received(&read, &ReadMemory::dataReceived);
+        QCOMPARE(pump(&read), qMax(1, cancelAt));
+        QCOMPARE(sendFailed.count() + receiveFailed.count(), 1);
+        QCOMPARE((cancelAt == 0 ? sendFailed : receiveFailed).first().first().value<uchar>(),
+                 uchar(255));
+        QCOMPARE(received.count(), 0);
+
+        read.setCancelled(false);
+        pump(&read);
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.first().at(1).toByteArray(), counting(58 * 10));
     }
 
     void readPastTheRegionEndContinuesAtItsStart()
