@@ -7,6 +7,7 @@
 #include "Logger.h"
 #include "ReadBlockMemory.h"
 #include "Reset.h"
+#include "Terminal.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -205,6 +206,10 @@ void DeviceDiagnostics::requestMemoryDump()
     QObject::connect(m_memoryRead, &ReadMemory::dataReceived, this,
                      &DeviceDiagnostics::onMemoryDumped);
     QObject::connect(m_device, &Device::disconnected, m_memoryRead, &QObject::deleteLater);
+    if (m_commandLine->progress()) {
+        QObject::connect(m_memoryRead, &ReadMemory::progress, this,
+                         &DeviceDiagnostics::onDumpProgress);
+    }
     print("[#] Dumping Memory from Device (address: 0x%lx)\n", m_memoryRead->startAddress());
     m_device->send(m_memoryRead);
 }
@@ -242,6 +247,19 @@ void DeviceDiagnostics::onMemoryDumped(Device* device, QByteArray data)
         print("    - %s\n", utf8(reason).constData());
         break;
     }
+}
+
+void DeviceDiagnostics::onDumpProgress(qint64 bytesRead, qint64 bytesExpected)
+{
+    const int percent = bytesExpected > 0 ? int(bytesRead * 100 / bytesExpected) : 100;
+    const bool done = bytesRead >= bytesExpected;
+    // A terminal keeps one line, rewritten in place and ended with the dump; a file or a pipe
+    // gets a line per report.
+    static const bool terminal = Terminal::isTerminal(stderr);
+    std::fprintf(stderr, "%sDumping memory: %d %% (%lld of %lld bytes)%s", terminal ? "\r" : "",
+                 percent, static_cast<long long>(bytesRead), static_cast<long long>(bytesExpected),
+                 terminal ? (done ? "\033[K\n" : "\033[K") : "\n");
+    std::fflush(stderr);
 }
 
 void DeviceDiagnostics::onDeviceDisconnected()

@@ -24,6 +24,8 @@ class Reset;
 // voltage, then a memory dump. The tool's own lines go to standard output, one printf each:
 //   "[+]" an event or result, "[#]" an action started, "[!]" a notice, "[x]" a failure,
 //   "    - " a detail of the line above.
+// With --progress a dump also tells how far it has come on standard error (rewritten in place on
+// a terminal, a line per report otherwise); standard output stays as it is.
 class DeviceDiagnostics : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,8 @@ protected slots:
     void onDeviceDisconnected();
     void onBatteryStatusAvailable();
     void onMemoryDumped(Device* device, QByteArray data);
+    // With --progress: how far the dump has come, on standard error.
+    void onDumpProgress(qint64 bytesRead, qint64 bytesExpected);
 
 private:
     void requestReset();

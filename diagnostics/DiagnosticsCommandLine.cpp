@@ -40,7 +40,9 @@ DiagnosticsCommandLine::DiagnosticsCommandLine()
       m_dump(QStringList{QStringLiteral("d"), QStringLiteral("dump")},
              QStringLiteral("Dump device memory to file. Can specify external, config or userid "
                             "as the memory block."),
-             QStringLiteral("block"), QStringLiteral("external"))
+             QStringLiteral("block"), QStringLiteral("external")),
+      m_progress(QStringLiteral("progress"),
+                 QStringLiteral("Show how far a dump has come, on standard error."))
 {
     m_parser.setApplicationDescription(
         QStringLiteral("Diagnostic utility for Korvane devices. Provides tools to view device "
@@ -49,7 +51,7 @@ DiagnosticsCommandLine::DiagnosticsCommandLine()
                                    QStringLiteral("The file to which data will be written."),
                                    QString());
     for (const QCommandLineOption* option :
-         {&m_logLevel, &m_keepOpen, &m_battery, &m_restart, &m_erase, &m_dump})
+         {&m_logLevel, &m_keepOpen, &m_battery, &m_restart, &m_erase, &m_dump, &m_progress})
         m_parser.addOption(*option);
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 // The command line of the diagnostics tool: the parser with its description, the positional
-// "file" and the six options in their help order, and what their values mean. parse() is a pure
+// "file" and the options in their help order, and what their values mean. parse() is a pure
 // function of the arguments (nothing printed, the process never ended), for tests and fuzzing;
 // process() is the program's own handling, which prints help, the version or an error and ends
 // the process for them.
@@ -45,6 +45,7 @@ public:
     bool erase() const { return m_parser.isSet(m_erase); }
     bool battery() const { return m_parser.isSet(m_battery); }
     bool dump() const { return m_parser.isSet(m_dump); }
+    bool progress() const { return m_parser.isSet(m_progress); }
 
     // The --log value as given (its default, "warning", when absent).
     QString logLevelText() const { return m_parser.value(m_logLevel); }
@@ -70,4 +71,5 @@ private:
     QCommandLineOption m_restart;
     QCommandLineOption m_erase;
     QCommandLineOption m_dump;
+    QCommandLineOption m_progress;
 };

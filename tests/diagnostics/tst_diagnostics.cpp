@@ -82,6 +82,8 @@ private slots:
     void actions();
     void dumpBlock_data();
     void dumpBlock();
+    void dumpProgress_data();
+    void dumpProgress();
     void dumpOutputFile_data();
     void dumpOutputFile();
     void dumpFailure_data();
@@ -227,6 +229,53 @@ void tst_Diagnostics::dumpBlock()
     QVERIFY(written == bytes);
     // Only the dump is left in the folder: no temporary file.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"dump.bin"});
+}
+
+void tst_Diagnostics::dumpProgress_data()
+{
+    QTest::addColumn<bool>("progress");
+    QTest::newRow("--progress") << true;
+    QTest::newRow("without") << false;
+}
+
+// --progress tells how far a dump has come on standard error, never falling and ending at the
+// block's size, while standard output keeps exactly its lines; without it, standard error stays
+// empty.
+void tst_Diagnostics::dumpProgress()
+{
+    QFETCH(bool, progress);
+    const QString out = m_dir->filePath(QStringLiteral("dump.bin"));
+    QStringList arguments{"-d", "external", out};
+    if (progress)
+        arguments.prepend(QStringLiteral("--progress"));
+    DiagnosticsRun run(arguments, m_imagePath, m_dir->path());
+    QVERIFY(run.isStarted());
+    QVERIFY2(run.readUntil(QStringLiteral("[+] Memory Written to File"), 240000),
+             qPrintable(run.transcript()));
+    run.kill();
+    QCOMPARE(run.lines(), Start + Identity + dumpLines(0xF0000000, m_image.size()) +
+                              QStringList{QStringLiteral("[+] Memory Written to File")});
+    QVERIFY(readFile(out) == m_image);
+
+    const QStringList reports = run.errorOutput().split('\n', Qt::SkipEmptyParts);
+    if (!progress) {
+        QCOMPARE(reports, QStringList());
+        return;
+    }
+    // Not a terminal: one line per report, a few a second.
+    const QRegularExpression line(
+        QStringLiteral("^Dumping memory: (\\d+) % \\((\\d+) of 4194304 bytes\\)$"));
+    QVERIFY2(reports.size() >= 2, qPrintable(reports.join('\n')));
+    qint64 previous = -1;
+    for (const QString& report : reports) {
+        const QRegularExpressionMatch match = line.match(report);
+        QVERIFY2(match.hasMatch(), qPrintable(report));
+        const qint64 bytes = match.captured(2).toLongLong();
+        QVERIFY(bytes >= previous);
+        QCOMPARE(match.captured(1).toInt(), int(bytes * 100 / 4194304));
+        previous = bytes;
+    }
+    QCOMPARE(reports.last(), QStringLiteral("Dumping memory: 100 % (4194304 of 4194304 bytes)"));
 }
 
 void tst_Diagnostics::dumpOutputFile_data()
