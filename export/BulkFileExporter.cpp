@@ -101,6 +101,8 @@ bool BulkFileExporter::writeAll()
     m_writtenFiles.clear();
     m_errorString.clear();
     m_errorCount = 0;
+    m_cancelRequested = false;
+    m_cancelled = false;
 
     if (!m_device) {
         fail(QFile::ReadError,
@@ -115,16 +117,28 @@ bool BulkFileExporter::writeAll()
             else
                 qWarning("Skipped an element of the folder export that is no recording.");
         }
-        for (int i = 0; i < entries.size(); ++i) {
+        QVector<qint64> expected;
+        for (const QPointer<DataEntry>& entry : qAsConst(entries))
+            expected.append(entry->expectedBytes());
+        m_clock.start();
+        m_progress.start(expected, 0);
+        for (int i = 0; i < entries.size() && !m_cancelRequested; ++i) {
+            beginRecording(i, entries.at(i));
             emit progress(i + 1, entries.size());
+            if (m_cancelRequested)
+                break;
+            bool goesOn = true;
             if (!entries.at(i)) {
                 fail(QFile::ReadError,
                      QStringLiteral("A recording went away before it could be saved."));
-                continue;
+            } else {
+                goesOn = saveEntry(entries.at(i));
             }
-            if (!saveEntry(entries.at(i))) {
+            m_progress.finishRecording(entries.at(i) ? entries.at(i)->bytesRead() : 0);
+            emit progressChanged();
+            if (!goesOn) {
                 const int left = entries.size() - i - 1;
-                if (left > 0)
+                if (left > 0 && !m_cancelRequested)
                     fail(QFile::AbortError,
                          QStringLiteral("The folder export stopped; %1 more recordings were not "
                                         "saved.")
@@ -134,9 +148,41 @@ bool BulkFileExporter::writeAll()
         }
     }
 
+    m_cancelled = m_cancelRequested;
     setRunning(false);
-    emit dataSaved();
+    if (m_cancelled)
+        emit cancelled();
+    else
+        emit dataSaved();
     return true;
+}
+
+void BulkFileExporter::cancel()
+{
+    if (!m_writing || m_cancelRequested)
+        return;
+    qInfo("Folder export cancelled.");
+    m_cancelRequested = true;
+    if (m_reading)
+        m_reading->cancelLoad();
+}
+
+void BulkFileExporter::beginRecording(int index, const DataEntry* dataEntry)
+{
+    m_progress.beginRecording(index);
+    m_recordingKind = !dataEntry                              ? QString()
+                      : dataEntry->type() == DataEntry::Audio ? QStringLiteral("audio")
+                                                              : QStringLiteral("field");
+    m_recordingStart = dataEntry ? dataEntry->dateTime() : QDateTime();
+    emit progressChanged();
+}
+
+QString BulkFileExporter::remainingText() const
+{
+    if (!m_writing)
+        return QString();
+    const qint64 remaining = m_progress.remainingMs(m_clock.elapsed());
+    return remaining < 0 ? QString() : ExportProgress::durationText(remaining);
 }
 
 bool BulkFileExporter::saveEntry(DataEntry* dataEntry)
@@ -145,8 +191,18 @@ bool BulkFileExporter::saveEntry(DataEntry* dataEntry)
         return true;
     const QString what = describe(dataEntry);
     QPointer<DataEntry> guard(dataEntry);
+    m_reading = dataEntry;
+    const QMetaObject::Connection reports =
+        connect(dataEntry, &DataEntry::loadProgressChanged, this, [this, dataEntry] {
+            m_progress.update(dataEntry->bytesRead(), dataEntry->bytesExpected());
+            emit progressChanged();
+        });
     const EntryLoader::Outcome outcome =
         EntryLoader::load(dataEntry, m_device, true, m_loadTimeoutMs);
+    disconnect(reports);
+    m_reading = nullptr;
+    if (m_cancelRequested)
+        return false; // nothing more is written, whatever became of the read
     if (outcome != EntryLoader::Outcome::Loaded) {
         QFile::FileError code = QFile::ReadError;
         if (outcome == EntryLoader::Outcome::TimedOut)

@@ -3,9 +3,12 @@
 #include "korvaneexport_global.h"
 
 #include "Device.h"
+#include "ExportProgress.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -35,6 +38,14 @@ class FieldReading;
 // (errorString() says which and why) and skipped; the others are still saved, and dataSaved()
 // ends every writeAll(), also one that saved nothing.
 //
+// cancel() ends a running writeAll() at once: the read in transfer ends at its next exchange with
+// the meter (the link stays up), nothing more is written, the files written so far stay, and
+// writeAll() ends with cancelled() instead of dataSaved().
+//
+// While it runs, the exporter tells how far it has come (progressChanged(), a few times a second):
+// which recording of how many, its kind and start, and the percentage over the bytes of all
+// recordings with the time remaining once it can be estimated (ExportProgress).
+//
 // writeAll() runs on the caller's thread (the entries' thread) and returns when it is done. While
 // it waits for a recording it runs a local event loop, so the device's replies, screen updates and
 // user input are handled meanwhile. While it runs (isRunning()) the exporter refuses whatever
@@ -45,6 +56,12 @@ class KORVANEEXPORT_EXPORT BulkFileExporter : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
+    Q_PROPERTY(int recordingIndex READ recordingIndex NOTIFY progressChanged)
+    Q_PROPERTY(int recordingCount READ recordingCount NOTIFY progressChanged)
+    Q_PROPERTY(QString recordingKind READ recordingKind NOTIFY progressChanged)
+    Q_PROPERTY(QDateTime recordingStart READ recordingStart NOTIFY progressChanged)
+    Q_PROPERTY(int percent READ percent NOTIFY progressChanged)
+    Q_PROPERTY(QString remainingText READ remainingText NOTIFY progressChanged)
 
 public:
     // How long a read may go without any reply from the meter before writeAll gives it up.
@@ -62,6 +79,21 @@ public:
     Q_INVOKABLE bool writeAll();
     bool isRunning() const { return m_writing; }
     Q_INVOKABLE QList<QObject*> dataEntries() const;
+    // Ends a running writeAll() (see above); nothing happens while none runs.
+    Q_INVOKABLE void cancel();
+    // The last writeAll() was cancelled.
+    bool wasCancelled() const { return m_cancelled; }
+
+    // Progress of the running (or last) writeAll(): the recording being saved (1-based; 0
+    // before the first), its kind ("field" or "audio") and local start, the percentage over all
+    // bytes, and the time remaining as text ("3 min 20 s"; empty while it cannot be estimated).
+    int recordingIndex() const { return m_progress.currentIndex() + 1; }
+    int recordingCount() const { return m_progress.recordingCount(); }
+    QString recordingKind() const { return m_recordingKind; }
+    QDateTime recordingStart() const { return m_recordingStart; }
+    int percent() const { return m_progress.percent(); }
+    QString remainingText() const;
+    const ExportProgress& exportProgress() const { return m_progress; }
 
     QDir folder() const { return m_folder; }
     Device* device() const { return m_device.data(); }
@@ -92,13 +124,18 @@ signals:
     void error(QFile::FileError error);
     // writeAll is about to read and save recording index (1-based) of count.
     void progress(int index, int count);
+    void progressChanged();
+    // A cancelled writeAll() ends with this instead of dataSaved().
+    void cancelled();
 
 private:
-    // False when the export cannot go on (the wait for the entry was interrupted).
+    // False when the export cannot go on (the wait for the entry was interrupted, or the export
+    // was cancelled).
     bool saveEntry(DataEntry* dataEntry);
     // False, with a warning, while an export runs.
     bool mayChange(const char* what) const;
     void setRunning(bool running);
+    void beginRecording(int index, const DataEntry* dataEntry);
     // The base name (folder, "/", T and the ending) with the counter that frees extension.
     QString uniqueBaseName(const DataEntry* dataEntry, const QString& extension) const;
     bool saveFile(const QString& path, const QByteArray& data);
@@ -112,4 +149,11 @@ private:
     QStringList m_writtenFiles;
     QString m_errorString;
     int m_errorCount = 0;
+    bool m_cancelRequested = false;
+    bool m_cancelled = false;
+    QPointer<DataEntry> m_reading; // the entry whose read writeAll waits for
+    ExportProgress m_progress;
+    QElapsedTimer m_clock;
+    QString m_recordingKind;
+    QDateTime m_recordingStart;
 };

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using ReferenceDecode::Recording;
@@ -414,6 +415,126 @@ private slots:
         // Once it has ended, the exporter takes changes again.
         QVERIFY(exporter.setFolder(QUrl::fromLocalFile(elsewhere.path())));
         QCOMPARE(exporter.folder().absolutePath(), QDir(elsewhere.path()).absolutePath());
+    }
+
+    // Over a link with a delay, every read reports its progress as it goes: never falling, and
+    // at 100 % when it ends; the export's percentage over all bytes likewise.
+    void progressOverASlowLink()
+    {
+        const QList<Recording> recordings = sampleRecordings();
+        SimulatorOptions options;
+        options.delayMs = 2;
+        QVERIFY(attach(imageOf(recordings), options));
+        BulkFileExporter exporter;
+        QList<int> percents;
+        QList<int> indexes;
+        connect(&exporter, &BulkFileExporter::progressChanged, this, [&] {
+            percents.append(exporter.percent());
+            if (indexes.isEmpty() || indexes.last() != exporter.recordingIndex())
+                indexes.append(exporter.recordingIndex());
+        });
+        QMap<DataEntry*, QList<int>> entryPercents;
+        for (QObject* object : m_device->dataEntries()) {
+            auto* entry = qobject_cast<DataEntry*>(object);
+            QVERIFY(entry->expectedBytes() > 0);
+            connect(entry, &DataEntry::loadProgressChanged, this, [&entryPercents, entry] {
+                entryPercents[entry].append(entry->loadProgress());
+            });
+        }
+        exportAll(&exporter);
+        QCOMPARE(filesIn(m_dir->path()), ReferenceDecode::files(recordings, false));
+
+        QCOMPARE(indexes, (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(percents.last(), 100);
+        QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+        QVERIFY(
+            std::any_of(percents.begin(), percents.end(), [](int p) { return p > 0 && p < 100; }));
+        for (auto it = entryPercents.begin(); it != entryPercents.end(); ++it) {
+            const QList<int>& seen = it.value();
+            QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+            QCOMPARE(seen.last(), 100);
+            QCOMPARE(it.key()->bytesRead(), it.key()->bytesExpected());
+        }
+        // The longest read (3000 readings, some 200 exchanges) showed how far it was.
+        auto* longest = qobject_cast<DataEntry*>(m_device->dataEntries().at(2));
+        const QList<int> seen = entryPercents.value(longest);
+        QVERIFY2(std::any_of(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 100; }),
+                 qPrintable(QStringLiteral("%1").arg(seen.size())));
+    }
+
+    // Cancel: the read in transfer ends at the link with its one failure notice, nothing more
+    // is written, the files written so far stay whole, and the export ends as cancelled.
+    void cancelEndsTheExport_data()
+    {
+        QTest::addColumn<int>("atRecording"); // 1-based
+        QTest::addColumn<QString>("when");
+        QTest::newRow("between recordings") << 3 << "before its read";
+        QTest::newRow("during a recording read") << 3 << "during its read";
+        QTest::newRow("during the last recording") << 4 << "as its read is queued";
+    }
+    void cancelEndsTheExport()
+    {
+        QFETCH(int, atRecording);
+        QFETCH(QString, when);
+        const QList<Recording> recordings = sampleRecordings();
+        SimulatorOptions options;
+        options.delayMs = 2;
+        QVERIFY(attach(imageOf(recordings), options));
+        auto* target = qobject_cast<DataEntry*>(m_device->dataEntries().at(atRecording - 1));
+
+        BulkFileExporter exporter;
+        bool armed = true; // cancel the first export only
+        auto cancel = [&] {
+            if (armed)
+                exporter.cancel();
+            armed = false;
+        };
+        if (when == QLatin1String("before its read")) {
+            connect(&exporter, &BulkFileExporter::progress, this, [&](int index) {
+                if (index == atRecording)
+                    cancel();
+            });
+        } else if (when == QLatin1String("during its read")) {
+            connect(target, &DataEntry::loadProgressChanged, this, [&] {
+                if (target->bytesRead() > 0 && target->loadProgress() < 100)
+                    cancel();
+            });
+        } else {
+            connect(target, &DataEntry::loadingChanged, this, [&] {
+                if (target->isLoading())
+                    cancel();
+            });
+        }
+        QSignalSpy saved(&exporter, &BulkFileExporter::dataSaved);
+        QSignalSpy cancelled(&exporter, &BulkFileExporter::cancelled);
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+        QList<uchar> linkFailures;
+        connect(m_device.get(), &Device::sendFailed, this,
+                [&](Message*, uchar code) { linkFailures.append(code); });
+        connect(m_device.get(), &Device::receiveFailed, this,
+                [&](Message*, uchar code) { linkFailures.append(code); });
+        exportAll(&exporter);
+        QCoreApplication::processEvents(); // the link's notices come queued
+
+        QCOMPARE(cancelled.size(), 1);
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(exporter.wasCancelled());
+        const auto expected = ReferenceDecode::files(recordings.mid(0, atRecording - 1), false);
+        const auto actual = filesIn(m_dir->path());
+        QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+        const bool readStarted = when != QLatin1String("before its read");
+        QCOMPARE(linkFailures, readStarted ? QList<uchar>{uchar(Device::Failed)} : QList<uchar>{});
+        QVERIFY(!target->isLoading());
+        QCOMPARE(target->isLoaded(), false);
+
+        // The link is whole: a new export reads everything, the cancelled recording too.
+        QVERIFY(m_device->isConnected());
+        exportAll(&exporter);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(filesIn(m_dir->path()).size(),
+                 expected.size() + ReferenceDecode::files(recordings, false).size());
     }
 };
 
