@@ -26,9 +26,13 @@ const char* const Description =
     "With --json, list and stats print one JSON array of objects instead (times in UTC,\n"
     "ISO 8601).\n"
     "\n"
+    "On a terminal, a progress line on standard error tells which recording is being read, how\n"
+    "far the whole run has come and, once it can tell, the time left (--quiet: none). Ctrl+C\n"
+    "(or SIGTERM) cancels: the read under way ends, the files written so far stay whole.\n"
+    "\n"
     "Exit status: 0 done; 1 a recording could not be read or saved (the files of the others\n"
     "are written; no file is ever left half-written); 2 a bad command line; 3 no meter within\n"
-    "the time-out.\n"
+    "the time-out; 130 cancelled by Ctrl+C or SIGTERM.\n"
     "\n"
     "Environment: KORVANE_SIMULATOR=demo (or the path of a meter image) talks to a virtual\n"
     "meter instead of the USB bus.";
@@ -56,7 +60,9 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
         QStringLiteral("verbose"), QStringLiteral("Show the link's warnings and debug messages."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("list, stats: print JSON."));
-    parser.addOptions({timeout, load, newOnly, json, verbose});
+    const QCommandLineOption quiet(QStringLiteral("quiet"),
+                                   QStringLiteral("Show no progress line on the terminal."));
+    parser.addOptions({timeout, load, newOnly, json, quiet, verbose});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("list, save, stats or report"));
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
@@ -114,6 +120,7 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
     options.newOnly = parser.isSet(newOnly);
     options.json = parser.isSet(json);
     options.verbose = parser.isSet(verbose);
+    options.quiet = parser.isSet(quiet);
     if (options.load && options.command != Command::List) {
         *error = QStringLiteral("--load applies to list only");
         return false;

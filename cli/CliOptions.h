@@ -5,8 +5,8 @@
 
 // The command line of korvane-cli:
 //
-//   korvane-cli [--timeout SECONDS] [--load] [--json] [--verbose] list
-//   korvane-cli [--timeout SECONDS] [--new-only] [--verbose] save FOLDER
+//   korvane-cli [--timeout SECONDS] [--load] [--json] [--quiet] [--verbose] list
+//   korvane-cli [--timeout SECONDS] [--new-only] [--quiet] [--verbose] save FOLDER
 //   korvane-cli [--timeout SECONDS] [--json] [--verbose] stats
 //   korvane-cli [--timeout SECONDS] [--new-only] [--verbose] report FOLDER
 //
@@ -30,6 +30,7 @@ struct CliOptions
     bool newOnly = false;
     bool json = false;
     bool verbose = false;
+    bool quiet = false; // no progress line
 
     // On a bad command line returns false with a one-line reason in error.
     static bool parse(const QStringList& arguments, CliOptions* out, QString* error);

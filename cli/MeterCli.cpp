@@ -13,6 +13,7 @@
 #include "FieldDataEntry.h"
 #include "HIDDevice.h"
 #include "Terminal.h"
+#include "TerminationWatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,7 +41,8 @@ void print(FILE* stream, const QString& line)
 } // namespace
 
 MeterCli::MeterCli(const CliOptions& options, QObject* parent)
-    : QObject(parent), m_options(options), m_showProgress(Terminal::isTerminal(stderr))
+    : QObject(parent), m_options(options),
+      m_showProgress(!options.quiet && Terminal::isTerminal(stderr))
 {
 }
 
@@ -62,9 +64,17 @@ int MeterCli::run()
             return fail(QStringLiteral("cannot create the folder \"%1\"").arg(m_options.folder));
     }
 
+    // Ctrl+C and SIGTERM cancel the work under way; the program then ends as it always does.
+    TerminationWatcher interrupts;
+    interrupts.setQuitsApplication(false);
+    connect(&interrupts, &TerminationWatcher::terminationRequested, this, &MeterCli::onInterrupted);
+
     HIDDevice device;
     int status;
-    if (!waitForCatalogue(&device)) {
+    const bool catalogued = waitForCatalogue(&device);
+    if (m_interrupted) {
+        status = fail(QStringLiteral("cancelled"), Interrupted);
+    } else if (!catalogued) {
         status = fail(QStringLiteral("no meter answered within %1 s").arg(m_options.timeoutSeconds),
                       NoMeter);
     } else if (m_options.command == CliOptions::Command::List) {
@@ -96,8 +106,10 @@ bool MeterCli::waitForCatalogue(KorvaneDevice* device)
     device->start();
     if (m_options.timeoutSeconds > 0)
         timeout.start(m_options.timeoutSeconds * 1000);
-    if (!device->hasAllHeaders())
+    m_waiting = &loop;
+    if (!device->hasAllHeaders() && !m_interrupted)
         loop.exec();
+    m_waiting = nullptr;
     // The walk posts each entry to the catalogue before it sets the flag: deliver what is
     // posted, so that a flag seen without its signal (the time-out's last moment) has its list.
     QCoreApplication::sendPostedEvents();
@@ -130,21 +142,34 @@ int MeterCli::list(KorvaneDevice* device)
     const QList<QObject*> entries = device->dataEntries();
     RecordingReader reader(device);
     QJsonArray array;
-    for (int i = 0; i < entries.size(); ++i) {
+    for (int i = 0; i < entries.size() && !m_interrupted; ++i) {
         auto* entry = qobject_cast<DataEntry*>(entries.at(i));
         if (!entry)
             continue;
         if (m_options.load) {
-            showProgress(i + 1, entries.size());
+            const QString recording =
+                QStringLiteral("recording %1 of %2").arg(i + 1).arg(entries.size());
+            showProgress(recording);
+            const QMetaObject::Connection reports =
+                connect(entry, &DataEntry::loadProgressChanged, this, [&] {
+                    showProgress(recording + QStringLiteral("  %1 %").arg(entry->loadProgress()));
+                });
+            m_reading = entry;
             reader.load(entry);
+            m_reading = nullptr;
+            disconnect(reports);
+            if (m_interrupted)
+                break;
         }
-        if (m_showProgress && m_options.load)
-            std::fputs("\r\033[K", stderr);
+        clearProgress();
         if (m_options.json)
             array.append(RecordingJson::listing(entry, m_options.load));
         else
             print(stdout, lineFor(entry));
     }
+    clearProgress();
+    if (m_interrupted)
+        return fail(QStringLiteral("cancelled"), Interrupted);
     if (m_options.json) {
         const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Indented);
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
@@ -194,13 +219,21 @@ int MeterCli::save(KorvaneDevice* device)
         if (firstError.isEmpty())
             firstError = exporter.errorString();
     });
-    QObject::connect(&exporter, &BulkFileExporter::progress, this, &MeterCli::showProgress);
-    exporter.writeAll();
-    if (m_showProgress && !entries.isEmpty())
-        std::fputs("\r\033[K", stderr);
+    QObject::connect(&exporter, &BulkFileExporter::progressChanged, this,
+                     [&] { showProgress(saveProgressLine(exporter)); });
+    m_exporter = &exporter;
+    if (!m_interrupted)
+        exporter.writeAll();
+    m_exporter = nullptr;
+    clearProgress();
 
+    // The files written before a cancel are whole: they are named like the others.
     for (const QString& file : exporter.writtenFiles())
         print(stdout, QDir::toNativeSeparators(file));
+    if (m_interrupted)
+        return fail(
+            QStringLiteral("cancelled; %1 files were written").arg(exporter.writtenFiles().size()),
+            Interrupted);
     if (exporter.errorCount() == 0)
         return Done;
     if (exporter.errorCount() > 1)
@@ -208,12 +241,51 @@ int MeterCli::save(KorvaneDevice* device)
     return fail(firstError);
 }
 
-void MeterCli::showProgress(int index, int count)
+QString MeterCli::saveProgressLine(const BulkFileExporter& exporter)
+{
+    const ExportProgress& progress = exporter.exportProgress();
+    QString line = QStringLiteral("recording %1 of %2  %3 %  %4 of %5")
+                       .arg(exporter.recordingIndex())
+                       .arg(exporter.recordingCount())
+                       .arg(exporter.percent())
+                       .arg(ExportProgress::bytesText(progress.bytesDone()),
+                            ExportProgress::bytesText(progress.bytesTotal()));
+    const QString remaining = exporter.remainingText();
+    if (!remaining.isEmpty())
+        line += QStringLiteral("  %1 left").arg(remaining);
+    return line;
+}
+
+void MeterCli::showProgress(const QString& line)
 {
     if (!m_showProgress)
         return;
-    std::fprintf(stderr, "\rrecording %d of %d", index, count);
+    // Back to the line's start, the new text, and the rest of the old one cleared.
+    std::fprintf(stderr, "\r%s\033[K", line.toLocal8Bit().constData());
     std::fflush(stderr);
+    m_progressShown = true;
+}
+
+void MeterCli::clearProgress()
+{
+    if (!m_progressShown)
+        return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    m_progressShown = false;
+}
+
+void MeterCli::onInterrupted()
+{
+    if (m_interrupted)
+        return;
+    m_interrupted = true;
+    if (m_waiting)
+        m_waiting->quit();
+    if (m_reading)
+        m_reading->cancelLoad();
+    if (m_exporter)
+        m_exporter->cancel();
 }
 
 void MeterCli::stop(KorvaneDevice* device)

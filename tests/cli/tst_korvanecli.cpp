@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 using ReferenceDecode::Recording;
@@ -211,6 +212,10 @@ private slots:
     void statsOfARecordingWithoutReadings();
     void listJson();
     void reportWritesAPdfPerFieldRecording();
+    void progressLineOnATerminal_data();
+    void progressLineOnATerminal();
+    void interruptCancelsTheSave_data();
+    void interruptCancelsTheSave();
     void commandLine_data();
     void commandLine();
 };
@@ -591,6 +596,100 @@ void KorvaneCliTest::reportWritesAPdfPerFieldRecording()
         QVERIFY2(name.endsWith("_report.pdf"), qPrintable(name));
         QVERIFY(!poppler("pdfinfo", {QDir(full).filePath(name)}).isEmpty());
     }
+}
+
+void KorvaneCliTest::progressLineOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("terminal") << QStringList() << true;
+    QTest::newRow("terminal, --quiet") << QStringList{"--quiet"} << false;
+}
+
+// Under a pseudo-terminal (script(1)) the progress line is drawn on standard error and rewritten
+// in place; with --quiet it is not. (Without a terminal there is none: saveWritesEveryRecording.)
+void KorvaneCliTest::progressLineOnATerminal()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, shown);
+    const QString target = folder(shown ? "terminal" : "terminal-quiet");
+    QStringList command{QStringLiteral(KORVANE_CLI), QStringLiteral("save"), target};
+    command += options;
+    for (QString& word : command)
+        word = QLatin1Char('\'') + word + QLatin1Char('\'');
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVANE_SIMULATOR"), m_image + QStringLiteral(",delay=1"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("script"),
+                 {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                  command.join(' '), QStringLiteral("/dev/null")});
+    QVERIFY(script.waitForFinished(Bound));
+    const QString text = QString::fromLocal8Bit(script.readAllStandardOutput());
+    QVERIFY2(script.exitCode() == 0, qPrintable(text));
+    QCOMPARE(filesIn(target), ReferenceDecode::files(m_recordings, false));
+
+    const QRegularExpression line(
+        QStringLiteral("\r(recording [1-6] of 6  \\d{1,3} %  [\\d.]+ [KM]?B "
+                       "of [\\d.]+ [KM]?B(  [^\\r\\e]* left)?)\\e\\[K"));
+    QStringList lines;
+    for (auto it = line.globalMatch(text); it.hasNext();)
+        lines << it.next().captured(1);
+    if (!shown) {
+        QVERIFY2(!text.contains(QLatin1String("recording")), qPrintable(text));
+        return;
+    }
+    QVERIFY2(lines.size() >= 6, qPrintable(text));
+    QVERIFY2(lines.last().startsWith(QLatin1String("recording 6 of 6  100 %")),
+             qPrintable(lines.last()));
+    // The line is cleared before the list of files.
+    QVERIFY(text.contains(QStringLiteral("\r\033[K") + QDir::toNativeSeparators(target)));
+}
+
+void KorvaneCliTest::interruptCancelsTheSave_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// Interrupted while it saves, the program ends the read under way, leaves only whole files (the
+// ones it names) and ends with status 130.
+void KorvaneCliTest::interruptCancelsTheSave()
+{
+    QFETCH(int, signalNumber);
+    const QString target = folder(QStringLiteral("interrupted-%1").arg(signalNumber));
+    QVERIFY(QDir().mkpath(target));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVANE_SIMULATOR"), m_image + QStringLiteral(",delay=5"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KORVANE_CLI), {QStringLiteral("save"), target});
+    QVERIFY(process.waitForStarted(Bound));
+    // Interrupted once the first recording's files are there, while the next one is read.
+    const QDir dir(target);
+    QVERIFY(QTest::qWaitFor([&] { return dir.entryList(QDir::Files).size() >= 2; }, Bound));
+    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    QVERIFY(process.waitForFinished(Bound));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+
+    const auto expected = ReferenceDecode::files(m_recordings, false);
+    const auto actual = filesIn(target);
+    QVERIFY(!actual.isEmpty());
+    QVERIFY2(actual.size() < expected.size(), "the run ended before the interruption");
+    for (auto it = actual.begin(); it != actual.end(); ++it)
+        QVERIFY2(expected.value(it.key()) == it.value(), qPrintable(it.key()));
+    QStringList listed;
+    for (const QString& line :
+         QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        listed << QFileInfo(line).fileName();
+    listed.sort();
+    QCOMPARE(listed, QStringList(actual.keys()));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(err.startsWith(QLatin1String("korvane-cli: cancelled;")), qPrintable(err));
 }
 
 void KorvaneCliTest::commandLine_data()
