@@ -58,7 +58,8 @@ ApplicationWindow {
         if (bulkFileExport.running)
             return
         folderExportFailed = false
-        viewStack.push("qrc:/Views/SavingFiles.qml")
+        viewStack.push({item: "qrc:/Views/SavingFiles.qml",
+                        properties: {exporter: bulkFileExport}})
         bulkFileExport.setFolder(folder)
         bulkFileExport.writeAll()
     }
@@ -207,6 +208,10 @@ ApplicationWindow {
         onError: {
             mainWindow.folderExportFailed = true
             notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
+        }
+        onCancelled: {
+            viewStack.push("qrc:/Views/Data.qml")
+            notification.show("Export cancelled", awesome.icons.fa_ban, 3000)
         }
     }
 

@@ -174,6 +174,7 @@ void DataEntry::setValid(bool valid)
 // The tail of becoming loaded: the read is over, and waiters hear loaded().
 void DataEntry::finishLoad()
 {
+    m_wasLoaded = true;
     if (m_loading) {
         m_loading = false;
         emit loadingChanged();

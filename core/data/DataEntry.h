@@ -43,6 +43,7 @@ class KORVANE_EXPORT DataEntry : public QObject
     Q_PROPERTY(QString timeString READ timeString NOTIFY headerChanged)
     Q_PROPERTY(unsigned long absoluteAddress READ absoluteAddress NOTIFY headerChanged)
     Q_PROPERTY(int loadProgress READ loadProgress NOTIFY loadProgressChanged)
+    Q_PROPERTY(bool firstLoad READ isFirstLoad NOTIFY loadingChanged)
 
 public:
     enum EntryType
@@ -94,6 +95,8 @@ public:
     // read passes it). loadProgress is the percentage, 0..100: it never falls during a read, and
     // 100 means the read has ended (the two byte counts are then equal).
     int loadProgress() const { return m_loadProgress; }
+    // A read is under way and the entry has never been loaded: not a reload of what is shown.
+    bool isFirstLoad() const { return m_loading && !m_wasLoaded; }
     qint64 bytesRead() const { return m_bytesRead; }
     qint64 bytesExpected() const { return m_bytesExpected; }
 
@@ -133,6 +136,7 @@ private:
     bool m_loaded = false;
     bool m_valid = true;
     bool m_cancelling = false;
+    bool m_wasLoaded = false;
     std::atomic<uint32_t> m_readBound{0};
     qint64 m_bytesRead = 0;
     qint64 m_bytesExpected = 0;

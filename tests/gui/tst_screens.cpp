@@ -150,6 +150,8 @@ private slots:
     void erasesMeter();
     void returnsToNotConnectedWhenUnplugged();
     void showsMalfunctionWhenIndexStalls();
+    void fieldPaneShowsLoadingPercent();
+    void exportShowsProgressAndCancels();
     void closeEndsProgram();
 
 private:
@@ -933,6 +935,122 @@ void ScreensTest::exportHoldsOffOtherActions()
     QVERIFY(!folder.entryList(QDir::Files).isEmpty());
     for (const char* name : {"exportButton", "resetButton", "clearButton"})
         QVERIFY2(ScreenDriver::isEnabled(m_driver->item(QString::fromLatin1(name))), name);
+}
+
+// Over a slow link a large recording takes seconds to read: the field pane tells how far it is.
+void ScreensTest::fieldPaneShowsLoadingPercent()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    // The largest finished field recording, as the catalogue bounds them.
+    int largest = -1;
+    const QList<QObject*> list = entries();
+    for (int i = 1; i < list.size(); ++i) {
+        const auto* entry = qobject_cast<DataEntry*>(list.at(i));
+        if (entry->type() == DataEntry::Field && !entry->isLoaded() &&
+            (largest < 0 ||
+             entry->expectedBytes() > qobject_cast<DataEntry*>(list.at(largest))->expectedBytes()))
+            largest = i;
+    }
+    if (largest < 0)
+        QSKIP("no field recording left to load in this run");
+    auto* entry = qobject_cast<DataEntry*>(list.at(largest));
+    QVERIFY(selectRow(largest));
+    const QRegularExpression text(QStringLiteral("^Loading (\\d+) %$"));
+    int shown = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (!m_driver->isViewItemVisible(QStringLiteral("loadingPercent")))
+                return false;
+            const auto match = text.match(
+                m_driver->viewProperty(QStringLiteral("loadingPercent"), "text").toString());
+            shown = match.hasMatch() ? match.captured(1).toInt() : -1;
+            return shown > 0 && shown < 100;
+        }(),
+        LoadTimeout);
+    m_driver->screenshot(QStringLiteral("field-loading"));
+    QTRY_VERIFY_WITH_TIMEOUT(entry->isLoaded(), 4 * LoadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isViewItemVisible(QStringLiteral("loadingPercent")),
+                             UiTimeout);
+    QCOMPARE(entry->loadProgress(), 100);
+}
+
+// The Saving Files view tells which recording is being read and how far the export is; Cancel
+// ends it at once with "Export cancelled", leaving only whole files.
+void ScreensTest::exportShowsProgressAndCancels()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    if (entries().size() < 3)
+        QSKIP("too few recordings in this run for an export to be cancelled");
+    // Export hands the meter and its recordings to the exporter and opens the folder dialog;
+    // the dialog's acceptance is called below.
+    QObject* dialog = m_driver->find(QStringLiteral("bulkDownloadFileDialog"));
+    QVERIFY(dialog);
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("exportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
+    const QDir folder(m_folder.filePath(QStringLiteral("cancelled-export")));
+    QVERIFY(QDir().mkpath(folder.path()));
+    // The export runs inside the event loop that delivers its start, so what the view shows is
+    // looked at, and Cancel clicked, as the export tells of its progress: once the bar has moved
+    // and the time left is shown.
+    auto* exporter =
+        qobject_cast<BulkFileExporter*>(m_driver->find(QStringLiteral("bulkFileExport")));
+    QVERIFY(exporter);
+    QString recording, details;
+    bool clicked = false;
+    const QMetaObject::Connection watch =
+        connect(exporter, &BulkFileExporter::progressChanged, this, [&] {
+            if (clicked || m_driver->currentViewName() != QLatin1String("savingFilesView") ||
+                m_driver->stackBusy())
+                return;
+            if (m_driver->viewProperty(QStringLiteral("progressBar"), "value").toInt() <= 0 ||
+                !m_driver->viewProperty(QStringLiteral("progressText"), "text")
+                     .toString()
+                     .contains(QLatin1String("remaining")))
+                return;
+            recording = m_driver->viewProperty(QStringLiteral("recordingText"), "text").toString();
+            details = m_driver->viewProperty(QStringLiteral("recordingDetails"), "text").toString();
+            m_driver->screenshot(QStringLiteral("export-progress"));
+            clicked = m_driver->clickViewItem(QStringLiteral("cancelButton"));
+        });
+    QSignalSpy cancelled(exporter, &BulkFileExporter::cancelled);
+    QSignalSpy saved(exporter, &BulkFileExporter::dataSaved);
+    QVERIFY(QMetaObject::invokeMethod(m_driver->window(), "saveAllToFolder", Qt::QueuedConnection,
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(folder.path()))));
+    QTRY_VERIFY_WITH_TIMEOUT(cancelled.size() + saved.size() == 1, ExportTimeout);
+    disconnect(watch);
+    QVERIFY(clicked);
+    QVERIFY(exporter->wasCancelled());
+    QVERIFY2(QRegularExpression(QStringLiteral("^Recording \\d+ of %1$").arg(entries().size()))
+                 .match(recording)
+                 .hasMatch(),
+             qPrintable(recording));
+    QVERIFY2(QRegularExpression(QStringLiteral("^(Field|Audio) recording of \\d\\d-\\d\\d-\\d{4} "
+                                               "\\d\\d:\\d\\d:\\d\\d$"))
+                 .match(details)
+                 .hasMatch(),
+             qPrintable(details));
+    QVERIFY(waitForNotification(QStringLiteral("Export cancelled")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    m_driver->screenshot(QStringLiteral("export-cancelled"));
+
+    // Only whole files, named as the export names them; not every recording was saved.
+    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QRegularExpression name(QStringLiteral("^\\d{8}-\\d{6}_(data\\.(csv|tsv)|audio\\.wav)$"));
+    int recordingsSaved = 0;
+    for (const QString& file : files) {
+        QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
+        if (file.endsWith(QLatin1String(".csv"))) {
+            QVERIFY2(files.contains(file.chopped(4) + QStringLiteral(".tsv")), qPrintable(file));
+            ++recordingsSaved;
+        } else if (file.endsWith(QLatin1String(".wav"))) {
+            ++recordingsSaved;
+        }
+    }
+    QVERIFY(recordingsSaved < entries().size());
 }
 
 void ScreensTest::erasesMeter()

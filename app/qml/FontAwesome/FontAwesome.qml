@@ -15,6 +15,7 @@ Item {
 
     readonly property var icons: ({
         "fa_area_chart": "\uf1fe",
+        "fa_ban": "\uf05e",
         "fa_check": "\uf00c",
         "fa_chevron_left": "\uf053",
         "fa_chevron_right": "\uf054",

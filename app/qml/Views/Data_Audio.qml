@@ -110,6 +110,14 @@ Item {
                 font.pixelSize: 30
             }
             Text {
+                objectName: "loadingPercent"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: presenter.audioDataEntry !== null && presenter.audioDataEntry.loading
+                text: visible ? presenter.audioDataEntry.loadProgress + " %" : ""
+                color: "white"
+                font.pixelSize: 14
+            }
+            Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "This may take some time, please be patient."
                 color: "white"

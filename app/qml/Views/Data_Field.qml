@@ -314,4 +314,26 @@ Item {
             }
         }
     }
+
+    // The first read of a recording: how far it has come (not the live reloads, which are short).
+    Column {
+        objectName: "loadingFieldPanel"
+        anchors.centerIn: scrollArea
+        spacing: 10
+        visible: presenter.fieldDataEntry !== null && presenter.fieldDataEntry.firstLoad
+
+        Controls.Spinner {
+            anchors.horizontalCenter: parent.horizontalCenter
+            active: parent.visible
+            color: "white"
+            font.pixelSize: 50
+        }
+        Text {
+            objectName: "loadingPercent"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: parent.visible ? "Loading " + presenter.fieldDataEntry.loadProgress + " %" : ""
+            color: "white"
+            font.pixelSize: 14
+        }
+    }
 }
