@@ -187,9 +187,10 @@ void Device::idleWait()
 
 void Device::markDisconnected()
 {
-    if (!m_connected.load())
+    // The worker (a failed transfer, the meter gone) and the owner's thread (disconnect()) may
+    // get here at the same moment: one exchange decides which of them announces it.
+    if (!m_connected.exchange(false))
         return;
-    m_connected = false;
     emit connectedChanged(false);
     onDisconnected();
     emit disconnected();
@@ -202,9 +203,8 @@ void Device::disconnect()
 
 void Device::setConnected(bool connected)
 {
-    if (connected == m_connected.load())
+    if (m_connected.exchange(connected) == connected)
         return;
-    m_connected = connected;
     emit connectedChanged(connected);
     if (connected) {
         onConnected();

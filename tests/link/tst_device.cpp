@@ -10,7 +10,11 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 using Scripted = ScriptedTransport<TestDevice>;
 
@@ -439,6 +443,58 @@ private slots:
         device->disconnect();
         QCoreApplication::processEvents();
         QVERIFY(log.events().isEmpty());
+    }
+
+    // The screens' disconnect() meets the worker marking the session down: the session goes
+    // down once, with one disconnected() and one connectedChanged(false).
+    void disconnectFromTwoThreadsAnnouncesOnce()
+    {
+        struct Session : Scripted
+        {
+            using Device::setConnected;
+        } session;
+        std::atomic<int> disconnects{0}, changes{0};
+        connect(
+            &session, &Device::disconnected, this, [&] { ++disconnects; }, Qt::DirectConnection);
+        connect(
+            &session, &Device::connectedChanged, this,
+            [&](bool up) {
+                if (!up)
+                    ++changes;
+            },
+            Qt::DirectConnection);
+
+        // Two threads meet at a barrier, one of them brings the session up, they meet again and
+        // both call disconnect() at once.
+        constexpr int Rounds = 50000;
+        std::atomic<int> arrived{0};
+        const auto meet = [&arrived](int generation) {
+            ++arrived;
+            for (int spins = 0; arrived.load() < 2 * generation; ++spins) {
+                if (spins % 4096 == 4095)
+                    QThread::yieldCurrentThread(); // the other one is not running just now
+            }
+        };
+        const auto racer = [&](bool bringsUp) {
+            for (int r = 1; r <= Rounds; ++r) {
+                if (bringsUp)
+                    session.setConnected(true);
+                meet(2 * r - 1);
+                // The two calls drift against each other from round to round, so that some
+                // rounds bring them together to the instruction.
+                for (volatile int delay = bringsUp ? 128 : r % 256; delay > 0; --delay)
+                    ;
+                session.disconnect();
+                meet(2 * r);
+            }
+        };
+        std::unique_ptr<QThread> one(QThread::create(racer, true));
+        std::unique_ptr<QThread> other(QThread::create(racer, false));
+        one->start();
+        other->start();
+        QVERIFY(one->wait(60000) && other->wait(60000));
+        QCOMPARE(disconnects.load(), Rounds);
+        QCOMPARE(changes.load(), Rounds);
     }
 
     void stopWhileIdleEndsTheThread()
