@@ -1,6 +1,35 @@
 #include "DeviceID.h"
 
+#include <QMutexLocker>
+
 DeviceID::DeviceID(QObject* parent) : QObject(parent) {}
+
+QString DeviceID::id() const
+{
+    // A copy of its own: the reader's text never shares its storage with the one the worker
+    // replaces next (Qt's shared strings are safe across threads, but that safety lies inside
+    // Qt, where ThreadSanitizer cannot see it).
+    QMutexLocker locker(&m_lock);
+    return QString(m_id.constData(), m_id.size());
+}
+
+uchar DeviceID::hardwareVersion() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_hardwareVersion;
+}
+
+uint DeviceID::databaseID() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_databaseID;
+}
+
+uint DeviceID::barcode() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_barcode;
+}
 
 void DeviceID::setDeviceID(QByteArray deviceID)
 {
@@ -8,16 +37,15 @@ void DeviceID::setDeviceID(QByteArray deviceID)
     const auto byteAt = [&deviceID](int i) -> uint {
         return i < deviceID.size() ? uint(uchar(deviceID.at(i))) : 0u;
     };
-
-    m_id = QString::fromLatin1(deviceID.toHex());
-    emit deviceIDChanged(m_id);
-
-    m_hardwareVersion = uchar(byteAt(6));
-    emit hardwareVersionChanged(m_hardwareVersion);
-
-    m_databaseID = byteAt(5) * 65536 + byteAt(4) * 256 + byteAt(3);
-    emit databaseIDChanged(m_databaseID);
-
-    m_barcode = byteAt(2) * 65536 + byteAt(1) * 256 + byteAt(0);
-    emit barcodeChanged(m_barcode);
+    // Each value is stored under the lock and announced outside it (a receiver connected
+    // directly may read it back), one after the other.
+    const auto store = [this](auto* member, auto value) {
+        QMutexLocker locker(&m_lock);
+        *member = value;
+        return value;
+    };
+    emit deviceIDChanged(store(&m_id, QString::fromLatin1(deviceID.toHex())));
+    emit hardwareVersionChanged(store(&m_hardwareVersion, uchar(byteAt(6))));
+    emit databaseIDChanged(store(&m_databaseID, byteAt(5) * 65536 + byteAt(4) * 256 + byteAt(3)));
+    emit barcodeChanged(store(&m_barcode, byteAt(2) * 65536 + byteAt(1) * 256 + byteAt(0)));
 }

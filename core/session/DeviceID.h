@@ -3,6 +3,7 @@
 #include "korvane_global.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -11,6 +12,9 @@
 //   @3..5  database number, 24-bit little-endian
 //   @6     hardware version
 //   @7..   not interpreted, but part of the identity string
+//
+// The handshake decodes the record on the link's worker thread while the screens read the
+// values on theirs: every value is read and written under one lock.
 class KORVANE_EXPORT DeviceID : public QObject
 {
     Q_OBJECT
@@ -22,10 +26,10 @@ class KORVANE_EXPORT DeviceID : public QObject
 public:
     explicit DeviceID(QObject* parent = nullptr);
 
-    QString id() const { return m_id; }
-    uchar hardwareVersion() const { return m_hardwareVersion; }
-    uint databaseID() const { return m_databaseID; }
-    uint barcode() const { return m_barcode; }
+    QString id() const;
+    uchar hardwareVersion() const;
+    uint databaseID() const;
+    uint barcode() const;
 
 public slots:
     void setDeviceID(QByteArray deviceID);
@@ -37,6 +41,7 @@ signals:
     void barcodeChanged(uint barcode);
 
 private:
+    mutable QMutex m_lock;
     QString m_id;
     uchar m_hardwareVersion = 0;
     uint m_databaseID = 0;

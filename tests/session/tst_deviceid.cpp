@@ -1,7 +1,11 @@
 #include "DeviceID.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 class DeviceIDTest : public QObject
 {
@@ -11,6 +15,7 @@ private slots:
     void decode_data();
     void decode();
     void signalsInOrderEveryTime();
+    void readWhileTheHandshakeWrites();
 };
 
 void DeviceIDTest::decode_data()
@@ -76,6 +81,32 @@ void DeviceIDTest::signalsInOrderEveryTime()
     const QStringList once{"id 0102030405060708", "hardware 7", "database 394500",
                            "barcode 197121"};
     QCOMPARE(order, once + once);
+}
+
+// The handshake decodes the identity on the link's worker while the screens read it on theirs:
+// every read gives one of the identities written, whole.
+void DeviceIDTest::readWhileTheHandshakeWrites()
+{
+    DeviceID deviceID;
+    const QByteArray first = QByteArray::fromHex("0102030405060708");
+    const QByteArray second = QByteArray::fromHex("a1a2a3a4a5a6a7a8a9aaabacadaeafb0");
+    const QStringList written{QString::fromLatin1(first.toHex()),
+                              QString::fromLatin1(second.toHex())};
+    deviceID.setDeviceID(first);
+    std::atomic<bool> stop{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (int i = 0; !stop.load(); ++i)
+            deviceID.setDeviceID(i % 2 ? first : second);
+    }));
+    worker->start();
+    int torn = 0;
+    for (int i = 0; i < 200000; ++i) {
+        if (!written.contains(deviceID.id()))
+            ++torn;
+    }
+    stop = true;
+    QVERIFY(worker->wait(5000));
+    QCOMPARE(torn, 0);
 }
 
 QTEST_GUILESS_MAIN(DeviceIDTest)
