@@ -48,8 +48,9 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
     const QCommandLineOption timeout(
         QStringLiteral("timeout"),
         QStringLiteral("Give up when no meter has answered with its list of recordings within "
-                       "SECONDS (default %1; 0 waits for ever).")
-            .arg(DefaultTimeoutSeconds),
+                       "SECONDS (default %1, at most %2; 0 waits for ever).")
+            .arg(DefaultTimeoutSeconds)
+            .arg(MaximumTimeoutSeconds),
         QStringLiteral("SECONDS"));
     const QCommandLineOption load(QStringLiteral("load"),
                                   QStringLiteral("list: read every recording to show its size."));
@@ -109,12 +110,19 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
 
     if (parser.isSet(timeout)) {
         bool ok = false;
-        options.timeoutSeconds = parser.value(timeout).toInt(&ok);
-        if (!ok || options.timeoutSeconds < 0) {
+        const qlonglong seconds = parser.value(timeout).toLongLong(&ok);
+        if (!ok || seconds < 0) {
             *error = QStringLiteral("--timeout needs a whole number of seconds, not \"%1\"")
                          .arg(parser.value(timeout));
             return false;
         }
+        if (seconds > MaximumTimeoutSeconds) {
+            *error = QStringLiteral("--timeout takes at most %1 seconds (a day), not \"%2\"")
+                         .arg(MaximumTimeoutSeconds)
+                         .arg(parser.value(timeout));
+            return false;
+        }
+        options.timeoutSeconds = int(seconds);
     }
     options.load = parser.isSet(load);
     options.newOnly = parser.isSet(newOnly);

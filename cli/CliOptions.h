@@ -22,6 +22,8 @@ struct CliOptions
     };
 
     static constexpr int DefaultTimeoutSeconds = 30;
+    // A day: far beyond any walk of the meter's index, and well inside a timer's range.
+    static constexpr int MaximumTimeoutSeconds = 86400;
 
     Command command = Command::List;
     QString folder;

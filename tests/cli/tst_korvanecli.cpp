@@ -712,6 +712,15 @@ void KorvaneCliTest::commandLine_data()
         << "korvane-cli: --timeout needs a whole number of seconds, not \"soon\"";
     QTest::newRow("negative timeout") << QStringList{"list", "--timeout=-1"} << 2
                                       << "korvane-cli: --timeout needs a whole number";
+    // Beyond a day is refused; beyond 2 147 483 s the milliseconds would not fit a timer.
+    QTest::newRow("timeout above a day")
+        << QStringList{"list", "--timeout", "86401"} << 2
+        << "korvane-cli: --timeout takes at most 86400 seconds (a day), not \"86401\"";
+    QTest::newRow("timeout beyond a timer's range")
+        << QStringList{"list", "--timeout=2147484"} << 2
+        << "korvane-cli: --timeout takes at most 86400 seconds";
+    QTest::newRow("timeout beyond an int") << QStringList{"list", "--timeout=99999999999"} << 2
+                                           << "korvane-cli: --timeout takes at most 86400 seconds";
     QTest::newRow("new-only with list")
         << QStringList{"list", "--new-only"} << 2
         << "korvane-cli: --new-only applies to save and report only";
