@@ -2,6 +2,8 @@
 // files of `save` against a plain decode of what went into the image, `--new-only`, `list`,
 // unwritable targets, a read that fails, no meter, and bad command lines.
 
+#include "FolderFiles.h"
+#include "RandomRecordings.h"
 #include "ReferenceDecode.h"
 #include "SimulatedTransport.h"
 
@@ -18,7 +20,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,25 +76,6 @@ Run run(const QString& meter, const QStringList& arguments, const QString& progr
     return result;
 }
 
-QVector<ImageWriter::Reading> randomReadings(int n, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QVector<ImageWriter::Reading> readings;
-    for (int i = 0; i < n; ++i)
-        readings.append({int(random.bounded(1, 255)), int(random.bounded(0, 255)),
-                         int(random.bounded(0, 255))});
-    return readings;
-}
-
-QByteArray randomCodes(int n, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray codes(n, '\0');
-    for (int i = 0; i < n; ++i)
-        codes[i] = char(random.bounded(0, 255));
-    return codes;
-}
-
 QDateTime utc(int month, int day, int hour, int minute)
 {
     return QDateTime(QDate(2026, month, day), QTime(hour, minute, 42), Qt::UTC);
@@ -111,35 +93,6 @@ QList<Recording> sampleRecordings()
             {false, utc(10, 23, 7, 0), {}, randomCodes(800, 4)},
             {true, utc(10, 22, 6, 5), atStart, {}},
             {true, utc(10, 21, 6, 0), randomReadings(1, 6), {}}};
-}
-
-QMap<QString, QByteArray> filesIn(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        QFile file(dir.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            files.insert(name, file.readAll());
-    }
-    return files;
-}
-
-QString differences(const QMap<QString, QByteArray>& actual,
-                    const QMap<QString, QByteArray>& expected)
-{
-    QStringList lines;
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        if (!actual.contains(it.key()))
-            lines << QStringLiteral("missing %1").arg(it.key());
-        else if (actual.value(it.key()) != it.value())
-            lines << QStringLiteral("differs %1").arg(it.key());
-    }
-    for (const QString& name : actual.keys()) {
-        if (!expected.contains(name))
-            lines << QStringLiteral("unexpected %1").arg(name);
-    }
-    return lines.join(QStringLiteral("; "));
 }
 
 // The recording's bytes after its header, as the meter writes them.

@@ -3,6 +3,7 @@
 // recording followed, a whole memory block read back, unplug and re-attach.
 
 #include "EventLog.h"
+#include "RandomRecordings.h"
 #include "SimulatedTransport.h"
 
 #include "AudioDataEntry.h"
@@ -18,7 +19,6 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -35,29 +35,6 @@ struct Recording
     QVector<ImageWriter::Reading> readings;
     QByteArray codes;
 };
-
-QVector<ImageWriter::Reading> randomReadings(int n, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QVector<ImageWriter::Reading> readings;
-    for (int i = 0; i < n; ++i) {
-        ImageWriter::Reading r;
-        r.step = random.bounded(1, 255);
-        r.eCode = random.bounded(0, 255);
-        r.hCode = random.bounded(0, 255);
-        readings.append(r);
-    }
-    return readings;
-}
-
-QByteArray randomCodes(int n, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray codes(n, '\0');
-    for (int i = 0; i < n; ++i)
-        codes[i] = char(random.bounded(0, 255));
-    return codes;
-}
 
 QDateTime utc(int day, int hour, int minute = 0)
 {

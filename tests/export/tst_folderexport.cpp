@@ -4,6 +4,8 @@
 // without holding up the rest.
 
 #include "EntryFixture.h"
+#include "FolderFiles.h"
+#include "RandomRecordings.h"
 #include "ReferenceDecode.h"
 #include "ScriptedTransport.h"
 #include "SimulatedTransport.h"
@@ -17,7 +19,6 @@
 #include "VirtualMeter.h"
 
 #include <QLoggingCategory>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,25 +33,6 @@ using SimulatedDevice = SimulatedTransport<KorvaneDevice>;
 namespace {
 
 constexpr int Bound = 30000;
-
-QVector<ImageWriter::Reading> randomReadings(int n, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QVector<ImageWriter::Reading> readings;
-    for (int i = 0; i < n; ++i)
-        readings.append({int(random.bounded(1, 255)), int(random.bounded(0, 255)),
-                         int(random.bounded(0, 255))});
-    return readings;
-}
-
-QByteArray randomCodes(int n, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray codes(n, '\0');
-    for (int i = 0; i < n; ++i)
-        codes[i] = char(random.bounded(0, 255));
-    return codes;
-}
 
 QDateTime utc(int month, int day, int hour, int minute = 0)
 {
@@ -78,36 +60,6 @@ MeterImage imageOf(const QList<Recording>& recordings)
             qFatal("test image: %s", qPrintable(error));
     }
     return image;
-}
-
-QMap<QString, QByteArray> filesIn(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        QFile file(dir.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            files.insert(name, file.readAll());
-    }
-    return files;
-}
-
-// The names of the file whose contents differ, for a readable failure.
-QString differences(const QMap<QString, QByteArray>& actual,
-                    const QMap<QString, QByteArray>& expected)
-{
-    QStringList lines;
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        if (!actual.contains(it.key()))
-            lines << QStringLiteral("missing %1").arg(it.key());
-        else if (actual.value(it.key()) != it.value())
-            lines << QStringLiteral("differs %1").arg(it.key());
-    }
-    for (const QString& name : actual.keys()) {
-        if (!expected.contains(name))
-            lines << QStringLiteral("unexpected %1").arg(name);
-    }
-    return lines.join(QStringLiteral("; "));
 }
 
 } // namespace
