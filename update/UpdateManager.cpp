@@ -3,9 +3,13 @@
 #include "UpdateLogging.h"
 #include "VersionFile.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
-UpdateManager::UpdateManager(QObject* parent) : QObject(parent) {}
+UpdateManager::UpdateManager(QObject* parent)
+    : QObject(parent), m_currentVersion(QCoreApplication::applicationVersion())
+{
+}
 
 UpdateManager::~UpdateManager() = default;
 
@@ -15,6 +19,14 @@ void UpdateManager::setReleaseTag(const QString& tag)
         return;
     m_releaseTag = tag;
     emit releaseTagChanged();
+}
+
+void UpdateManager::setCurrentVersion(const QString& version)
+{
+    if (version == m_currentVersion)
+        return;
+    m_currentVersion = version;
+    emit currentVersionChanged();
 }
 
 void UpdateManager::setUpdateServer(HttpUpdateServer* server)
@@ -63,9 +75,15 @@ void UpdateManager::onFetched(const QByteArray& content)
     m_latestVersion = new Update(file.id(), file.name(), this);
     if (previous)
         previous->deleteLater();
-    m_updateAvailable = file.id() != m_releaseTag.trimmed().toLower();
-    qCDebug(lcUpdate) << "Latest release" << file.name() << file.id()
-                      << (m_updateAvailable ? "differs from" : "is") << "this one";
+    // Normalised, 2.4.2.0 is 2.4.2 (and 0.0 the empty number, still less than any other).
+    const QVersionNumber running = VersionFile::parseVersion(m_currentVersion.trimmed().toLatin1());
+    const QVersionNumber latest = file.version();
+    m_updateAvailable =
+        !running.isNull() && !latest.isNull() && latest.normalized() > running.normalized();
+    qCDebug(lcUpdate).noquote() << "Latest release" << file.name() << file.id() << "version"
+                                << latest.toString() << "against this one's" << running.toString()
+                                << "(" << m_releaseTag.trimmed()
+                                << "):" << (m_updateAvailable ? "newer" : "not newer");
     emit updateAvailableChanged();
 }
 

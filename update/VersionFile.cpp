@@ -1,6 +1,7 @@
 #include "VersionFile.h"
 
 #include <QList>
+#include <QVector>
 
 #include <algorithm>
 
@@ -27,6 +28,21 @@ bool isHexDigit(char c)
 }
 } // namespace
 
+QVersionNumber VersionFile::parseVersion(const QByteArray& text)
+{
+    const QList<QByteArray> parts = text.split('.');
+    if (parts.size() > MaximumVersionParts)
+        return QVersionNumber();
+    QVector<int> numbers;
+    for (const QByteArray& part : parts) {
+        if (part.isEmpty() || part.size() > MaximumVersionPartDigits ||
+            !std::all_of(part.cbegin(), part.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+            return QVersionNumber();
+        numbers.append(part.toInt()); // nine digits fit an int
+    }
+    return QVersionNumber(numbers);
+}
+
 VersionFile VersionFile::malformed(const QString& error)
 {
     VersionFile file;
@@ -47,8 +63,10 @@ VersionFile VersionFile::parse(const QByteArray& content)
 
     QByteArray id;
     QByteArray name;
+    QByteArray version;
     bool haveId = false;
     bool haveName = false;
+    bool haveVersion = false;
     const QList<QByteArray> lines = content.split('\n');
     for (int number = 1; number <= lines.size(); ++number) {
         QByteArray line = lines[number - 1];
@@ -76,6 +94,11 @@ VersionFile VersionFile::parse(const QByteArray& content)
                 return malformed(QStringLiteral("line %1: a second name").arg(number));
             haveName = true;
             name = value;
+        } else if (key == "version") {
+            if (haveVersion)
+                return malformed(QStringLiteral("line %1: a second version").arg(number));
+            haveVersion = true;
+            version = value;
         }
     }
 
@@ -91,8 +114,13 @@ VersionFile VersionFile::parse(const QByteArray& content)
     if (name.contains('\t') || name.contains("  "))
         return malformed(QStringLiteral("the name has a tab or a double space"));
 
+    if (haveVersion && parseVersion(version).isNull())
+        return malformed(QStringLiteral("the version is not 1 to %1 numbers joined by points")
+                             .arg(MaximumVersionParts));
+
     VersionFile file;
     file.m_id = QString::fromLatin1(id).toLower();
     file.m_name = QString::fromLatin1(name);
+    file.m_version = parseVersion(haveVersion ? version : name);
     return file;
 }

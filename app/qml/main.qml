@@ -98,6 +98,8 @@ ApplicationWindow {
         id: updateManager
         objectName: "updateManager"
         releaseTag: gitTag
+        // An update is offered only when the vendor's release is newer than this version.
+        currentVersion: version
         updateServer: gitReleaseVersionSnippet
         onUpdateAvailableChanged: {
             console.info("Update check succeeded, latest update: "

@@ -44,6 +44,8 @@ private slots:
     void initTestCase();
     void reportsTheLatestRelease_data();
     void reportsTheLatestRelease();
+    void offersOnlyANewerVersion_data();
+    void offersOnlyANewerVersion();
     void failedCheckChangesNothing_data();
     void failedCheckChangesNothing();
     void failedCheckKeepsTheEarlierResult();
@@ -55,6 +57,8 @@ private slots:
 
 void TestUpdateManager::initTestCase()
 {
+    // The program's version, which a manager compares with until told otherwise.
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.4.2"));
     // A proxy from the environment must not carry requests meant for the loopback.
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
@@ -84,11 +88,11 @@ void TestUpdateManager::reportsTheLatestRelease_data()
         << QString::fromLatin1(ThisRelease + "\n") << false << same << "2.4.2";
     // The server's text is shown and logged as it stands, never taken as a format.
     QTest::newRow("name with printf directives")
-        << TinyHttpServer::ok(versionFile(NewerRelease, "%s%n%x%p")) << false
+        << TinyHttpServer::ok(versionFile(NewerRelease, "%s%n%x%p") + "version=2.5\n") << false
         << QString::fromLatin1(ThisRelease) << true << newer << "%s%n%x%p";
-    QTest::newRow("older release is offered too")
+    QTest::newRow("older release is not offered")
         << TinyHttpServer::ok(versionFile(NewerRelease, "2.4.1")) << false
-        << QString::fromLatin1(ThisRelease) << true << newer << "2.4.1";
+        << QString::fromLatin1(ThisRelease) << false << newer << "2.4.1";
 
     // Padded with a comment to exactly the size limit.
     QByteArray full = versionFile(NewerRelease, "2.4.3") + "#";
@@ -125,6 +129,7 @@ void TestUpdateManager::reportsTheLatestRelease()
     server.setServerAddress(http.url(QString::fromLatin1(Path)));
     UpdateManager manager;
     manager.setReleaseTag(releaseTag);
+    manager.setCurrentVersion(QStringLiteral("2.4.2"));
     manager.setUpdateServer(&server);
     QSignalSpy changed(&manager, &UpdateManager::updateAvailableChanged);
     QSignalSpy failed(&manager, &UpdateManager::checkFailed);
@@ -151,6 +156,69 @@ void TestUpdateManager::reportsTheLatestRelease()
     asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
     QCOMPARE(asked,
              redirected ? QList<QByteArray>({Path, "/moved/VERSION"}) : QList<QByteArray>({Path}));
+}
+
+// Whether an update is offered depends on the version numbers alone, compared as numbers;
+// the build's revision (a developer's own, 40 zeros outside git, a stale one) never decides.
+void TestUpdateManager::offersOnlyANewerVersion_data()
+{
+    QTest::addColumn<QString>("running"); // the program's own version
+    QTest::addColumn<QByteArray>("tag");  // the build's revision
+    QTest::addColumn<QByteArray>("file"); // the vendor's version file
+    QTest::addColumn<bool>("available");
+
+    const QByteArray zeros(40, '0');
+    const QByteArray developer = "fedcba9876543210fedcba9876543210fedcba98";
+    QTest::newRow("same version, a developer's revision")
+        << "2.4.2" << developer << versionFile(ThisRelease, "2.4.2") << false;
+    QTest::newRow("same version, built outside git")
+        << "2.4.2" << zeros << versionFile(ThisRelease, "2.4.2") << false;
+    QTest::newRow("older version, a developer's revision")
+        << "2.4.2" << developer << versionFile(ThisRelease, "2.4.1") << false;
+    QTest::newRow("newer version, built outside git")
+        << "2.4.2" << zeros << versionFile(NewerRelease, "2.4.3") << true;
+    QTest::newRow("parts are numbers, not text: 2.4.10 after 2.4.9")
+        << "2.4.9" << ThisRelease << versionFile(NewerRelease, "2.4.10") << true;
+    QTest::newRow("parts are numbers, not text: 2.10 after 2.9.9")
+        << "2.9.9" << ThisRelease << versionFile(NewerRelease, "2.10") << true;
+    QTest::newRow("a missing part counts as 0: 2.4.2.0 is 2.4.2")
+        << "2.4.2" << ThisRelease << versionFile(NewerRelease, "2.4.2.0") << false;
+    QTest::newRow("a missing part counts as 0: 2.5 after 2.4.9")
+        << "2.4.9" << ThisRelease << versionFile(NewerRelease, "2.5") << true;
+    QTest::newRow("the version key decides over the name")
+        << "2.4.2" << ThisRelease << versionFile(NewerRelease, "2.4.9") + "version=2.4.1\n"
+        << false;
+    QTest::newRow("a name that is not a number, with a version")
+        << "2.4.2" << ThisRelease << versionFile(NewerRelease, "Spring 2027") + "version=2.5.0\n"
+        << true;
+    QTest::newRow("a name that is not a number, no version")
+        << "2.4.2" << ThisRelease << versionFile(NewerRelease, "Spring 2027") << false;
+    QTest::newRow("the program's version is not a number")
+        << "2.4.2-dev" << ThisRelease << versionFile(NewerRelease, "2.4.3") << false;
+    QTest::newRow("the program's version is unknown")
+        << QString() << ThisRelease << versionFile(NewerRelease, "2.4.3") << false;
+}
+
+void TestUpdateManager::offersOnlyANewerVersion()
+{
+    QFETCH(QString, running);
+    QFETCH(QByteArray, tag);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, available);
+
+    TinyHttpServer http;
+    QVERIFY(http.listen());
+    http.answer(Path, TinyHttpServer::ok(file));
+    HttpUpdateServer server;
+    server.setServerAddress(http.url(QString::fromLatin1(Path)));
+    UpdateManager manager;
+    manager.setReleaseTag(QString::fromLatin1(tag));
+    manager.setCurrentVersion(running);
+    manager.setUpdateServer(&server);
+    QSignalSpy changed(&manager, &UpdateManager::updateAvailableChanged);
+    manager.checkForUpdate();
+    QVERIFY(changed.wait(Bound));
+    QCOMPARE(manager.isUpdateAvailable(), available);
 }
 
 void TestUpdateManager::failedCheckChangesNothing_data()

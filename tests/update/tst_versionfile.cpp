@@ -16,6 +16,8 @@ class TestVersionFile : public QObject
 private slots:
     void parse_data();
     void parse();
+    void version_data();
+    void version();
 };
 
 void TestVersionFile::parse_data()
@@ -104,6 +106,52 @@ void TestVersionFile::parse()
         return;
     QCOMPARE(file.id(), id);
     QCOMPARE(file.name(), name);
+}
+
+// The release's version number: the "version" key, or, in files without it, the name when it
+// is a number. A bad version makes the file malformed; a name that is no number announces none.
+void TestVersionFile::version_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // after the id
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("version"); // empty: the file announces none
+
+    QTest::newRow("name only, a number") << QByteArray("name=2.4.3\n") << true << "2.4.3";
+    QTest::newRow("name only, not a number") << QByteArray("name=2.5 beta 1\n") << true << "";
+    QTest::newRow("name only, a number with a suffix")
+        << QByteArray("name=2.4.3-rc1\n") << true << "";
+    QTest::newRow("version key") << QByteArray("name=Spring\nversion=2.5.0\n") << true << "2.5.0";
+    QTest::newRow("version key before the name, blanks around")
+        << QByteArray("version = 10.0.12 \nname=2.4.3\n") << true << "10.0.12";
+    QTest::newRow("one part") << QByteArray("name=x\nversion=3\n") << true << "3";
+    QTest::newRow("eight parts, nine digits each")
+        << QByteArray("name=x\nversion=1.2.3.4.5.6.7.999999999\n") << true
+        << "1.2.3.4.5.6.7.999999999";
+    QTest::newRow("leading zeros are numbers")
+        << QByteArray("name=x\nversion=02.04.010\n") << true << "2.4.10";
+
+    QTest::newRow("second version")
+        << QByteArray("name=x\nversion=2.5\nversion=2.6\n") << false << "";
+    QTest::newRow("empty version") << QByteArray("name=2.4.3\nversion=\n") << false << "";
+    QTest::newRow("nine parts") << QByteArray("name=x\nversion=1.2.3.4.5.6.7.8.9\n") << false << "";
+    QTest::newRow("a part of ten digits")
+        << QByteArray("name=x\nversion=2.4.1234567890\n") << false << "";
+    QTest::newRow("empty part") << QByteArray("name=x\nversion=2..4\n") << false << "";
+    QTest::newRow("trailing point") << QByteArray("name=x\nversion=2.4.\n") << false << "";
+    QTest::newRow("sign") << QByteArray("name=x\nversion=-2.4\n") << false << "";
+    QTest::newRow("letters") << QByteArray("name=x\nversion=2.4b\n") << false << "";
+}
+
+void TestVersionFile::version()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, valid);
+    QFETCH(QString, version);
+
+    const VersionFile file = VersionFile::parse("id=" + Id + "\n" + lines);
+    QVERIFY2(file.isValid() == valid, qPrintable(file.error()));
+    if (valid)
+        QCOMPARE(file.version().toString(), version);
 }
 
 QTEST_GUILESS_MAIN(TestVersionFile)
