@@ -1,6 +1,7 @@
 #include "KorvaneApplication.h"
 
 #include "korvane_build.h"
+#include "korvane_revision.h"
 
 // Types of the screens, by module.
 #include "AxisBase.h"

@@ -5,6 +5,7 @@
 #include "MeterCli.h"
 
 #include "korvane_build.h"
+#include "korvane_revision.h"
 
 #include <QCoreApplication>
 #ifdef KORVANE_CLI_REPORT

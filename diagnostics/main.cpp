@@ -2,6 +2,7 @@
 
 #include "DeviceDiagnostics.h"
 #include "korvane_build.h"
+#include "korvane_revision.h"
 
 #include <QCoreApplication>
 

@@ -5,6 +5,7 @@
 #include "DiagnosticsRun.h"
 #include "MeterImage.h"
 #include "korvane_build.h"
+#include "korvane_revision.h"
 
 #include <QDir>
 #include <QFile>

@@ -21,6 +21,7 @@
 #include "LineGraph.h"
 #include "TabSeparatedExporter.h"
 #include "korvane_build.h"
+#include "korvane_revision.h"
 
 #include <QClipboard>
 #include <QDir>
