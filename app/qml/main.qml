@@ -133,25 +133,23 @@ ApplicationWindow {
             else
                 viewStack.push("qrc:/Views/NoHeaders.qml")
         }
-        // A meter that stops answering while its index is read never completes the index: the
-        // session stays up but the walk has ended, so the malfunction notice replaces the
-        // Loading Index view.
-        onReceiveFailed: mainWindow.indexWalkFailed(errorCode)
-        onSendFailed: mainWindow.indexWalkFailed(errorCode)
+        // A meter that stops answering while its index is read, or never moves the walk on,
+        // never completes the index: the session stays up but the walk has ended, so the
+        // malfunction notice replaces the Loading Index view. A failed refresh keeps the index
+        // the user sees.
+        onHeadersFailed: {
+            console.debug("Headers list failed" + (isRefresh ? " (Refresh)" : ""))
+            if (isRefresh || !device.connected)
+                return
+            viewStack.pop(null)
+            presenter.dataEntry = null
+            viewStack.push("qrc:/Views/NoHeaders.qml")
+        }
         onFinished: {
             exportTSV.shutdown()
             exportCSV.shutdown()
             mainWindow.close()
         }
-    }
-
-    function indexWalkFailed(errorCode) {
-        if (errorCode !== Korvane.Device.Timeout || !device.connected)
-            return
-        if (!viewStack.currentItem || viewStack.currentItem.objectName !== "loadingHeadersView")
-            return
-        viewStack.pop(null)
-        viewStack.push("qrc:/Views/NoHeaders.qml")
     }
 
     // The Diagnostics view's status request. It lives as long as the window: the link may still
@@ -169,9 +167,12 @@ ApplicationWindow {
         }
     }
 
-    // The daily re-read of the meter's index.
+    // The daily re-read of the meter's index, in place: new recordings join the index, the
+    // selection and the view on top stay.
+    property int indexRefreshInterval: 86400000
+
     Timer {
-        interval: 86400000
+        interval: mainWindow.indexRefreshInterval
         repeat: true
         running: device.connected
         onTriggered: device.refreshDataEntries()

@@ -8,7 +8,8 @@
 #include <memory>
 
 DataEntry::DataEntry(uchar type, QDateTime dateTime, ulong absoluteAddress, QObject* parent)
-    : QObject(parent), m_absoluteAddress(uint32_t(absoluteAddress)), m_dateTime(dateTime)
+    : QObject(parent), m_absoluteAddress(uint32_t(absoluteAddress)), m_dateTime(dateTime),
+      m_valid(dateTime.isValid())
 {
     switch (type) {
     case Field:
@@ -41,7 +42,12 @@ QString DataEntry::timeString() const
 
 qint64 DataEntry::sortOrder() const
 {
-    return -dateTime().toMSecsSinceEpoch();
+    // A stamp the meter keeps is at most 2099 (the keys of valid stamps are negative): the
+    // recordings without a valid stamp come after them, each under a key of its own, the one
+    // at the higher address (the later one written) first.
+    if (!m_dateTime.isValid())
+        return InvalidStampKeys - qint64(m_absoluteAddress);
+    return -m_dateTime.toMSecsSinceEpoch();
 }
 
 bool DataEntry::load(Device* device)

@@ -26,6 +26,8 @@ class ReadHeaderMemory;
 //   loading     (true,  false, as was)   load()
 //   loaded      (false, true,  true)     data accepted and decoded
 //   bad         (false, true,  false)    a failed header check; valid never comes back
+//   no stamp    (false, false, false)    the catalogue's stamp is invalid: not valid from the
+//                                        start, and still loadable
 //
 // For anyone waiting on a load (a spinner, the folder export waiting for isLoaded()):
 // loadingChanged() with isLoading() false and isLoaded() false means the read failed at the
@@ -69,8 +71,11 @@ public:
     QString dateString() const;
     QString timeString() const;
     ulong absoluteAddress() const { return m_absoluteAddress; }
-    // The catalogue's key: newest first.
+    // The catalogue's key, ascending newest first: minus the stamp in milliseconds since the
+    // epoch. Recordings without a valid stamp come after all others, keyed by their address,
+    // so that none of them hides another.
     qint64 sortOrder() const;
+    static constexpr qint64 InvalidStampKeys = qint64(1) << 40;
 
     // Reads the recording unless it is loaded already (force reads it again) or a read is under
     // way. Returns false only when the entry cannot be read at all (type Undefined).

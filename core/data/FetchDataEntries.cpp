@@ -6,6 +6,7 @@
 #include "Response.h"
 
 #include <QMutexLocker>
+#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -62,14 +63,40 @@ void FetchDataEntries::requestNextEntry(unsigned long nextAddress, Device* devic
     if (m_hasAllHeaders)
         return;
     if (next <= m_headerRead.absoluteAddress()) {
-        // The meter decides how far each reply moves the walk; one that does not move it would
+        // The meter decides how far each reply moves the walk. One that does not move it is a
+        // meter still busy there, asked again after a pause; one that keeps not moving it would
         // keep the walk going for ever.
-        qCWarning(lcLink, "Header walk did not advance past 0x%08x; ending the walk.",
-                  unsigned(m_headerRead.absoluteAddress()));
+        if (++m_stalledReplies > MaximumStalledReplies) {
+            qCWarning(lcLink, "Header walk did not advance past 0x%08x in %d replies; it failed.",
+                      unsigned(m_headerRead.absoluteAddress()), m_stalledReplies);
+            failWalk();
+            return;
+        }
+        QThread::msleep(ReadHeader::BusySlotPauseMs);
+        device->send(this);
         return;
     }
+    m_stalledReplies = 0;
     m_headerRead.setAbsoluteAddress(next);
     device->send(this);
+}
+
+void FetchDataEntries::onSendFailed(Message::ErrorCode result, Device* device)
+{
+    Message::onSendFailed(result, device);
+    failWalk();
+}
+
+void FetchDataEntries::onReceiveFailed(Message::ErrorCode result, Device* device)
+{
+    Message::onReceiveFailed(result, device);
+    failWalk();
+}
+
+void FetchDataEntries::failWalk()
+{
+    m_failed = true;
+    emit headersFailed(m_isRefresh);
 }
 
 void FetchDataEntries::addDataEntry(DataEntry* entry)
@@ -139,6 +166,8 @@ void FetchDataEntries::clearDataEntries()
 void FetchDataEntries::refresh()
 {
     m_isRefresh = true;
+    m_failed = false;
+    m_stalledReplies = 0;
     setHasFieldHeaders(false);
     setHasAudioHeaders(false);
     setHasAllHeaders(false);

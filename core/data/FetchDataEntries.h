@@ -18,6 +18,12 @@ class DataEntry;
 // has passed the field area (0xF00FFFFF) and the audio area (0xF03FFFFF). Each header found
 // becomes a DataEntry, listed newest first. Entries are created without a parent and deleted
 // (deferred) when the catalogue is destroyed.
+//
+// The walk fails, with headersFailed(isRefresh), when a transfer of it fails (a time-out, the
+// meter gone) or when the meter keeps answering without moving it on: a reply whose
+// continuation address does not pass the address asked for is asked again, after the pause an
+// empty slot gets, up to MaximumStalledReplies times in a row. A failed walk keeps what it
+// listed; refresh() starts it again.
 class KORVANE_EXPORT FetchDataEntries : public Message
 {
     Q_OBJECT
@@ -29,6 +35,8 @@ class KORVANE_EXPORT FetchDataEntries : public Message
 public:
     static constexpr uint32_t FieldAreaEnd = 0xF00FFFFF;
     static constexpr uint32_t AudioAreaEnd = 0xF03FFFFF;
+    // Replies in a row that leave the walk where it was, asked again before the walk fails.
+    static constexpr int MaximumStalledReplies = 5;
 
     explicit FetchDataEntries(QObject* parent = nullptr);
 
@@ -37,9 +45,13 @@ public:
     bool hasFieldHeaders() const { return m_hasFieldHeaders; }
     bool hasAudioHeaders() const { return m_hasAudioHeaders; }
     bool hasAllHeaders() const { return m_hasAllHeaders; }
+    // The walk has failed and ended; cleared by refresh() and reset().
+    bool hasFailed() const { return m_failed; }
 
     Message::ErrorCode write(Request* request, Device* device) override;
     Message::ErrorCode read(const Response* response, Device* device) override;
+    void onSendFailed(Message::ErrorCode result, Device* device) override;
+    void onReceiveFailed(Message::ErrorCode result, Device* device) override;
 
 public slots:
     void reset();
@@ -53,6 +65,8 @@ signals:
     void hasFieldHeadersChanged(bool hasHeader, bool isRefresh);
     void hasAudioHeadersChanged(bool hasHeader, bool isRefresh);
     void hasAllHeadersChanged(bool hasHeader, bool isRefresh);
+    // The walk ended without passing both areas; emitted on the worker thread.
+    void headersFailed(bool isRefresh);
 
 private slots:
     void addDataEntry(DataEntry* entry);
@@ -67,6 +81,7 @@ private:
     // Tells every listed entry where its recording ends at the latest: where the next recording
     // of the same area begins, or the area's end. Called with m_entriesLock held.
     void assignReadBounds();
+    void failWalk();
 
     // A child declared by value: it moves with the catalogue when the session hands the
     // catalogue to its own thread, and is destroyed as a member.
@@ -78,4 +93,8 @@ private:
     std::atomic<bool> m_hasAudioHeaders{false};
     std::atomic<bool> m_hasAllHeaders{false};
     std::atomic<bool> m_isRefresh{false};
+    std::atomic<bool> m_failed{false};
+    // Replies in a row that did not move the walk; the worker's, and refresh()'s once the walk
+    // has ended.
+    int m_stalledReplies = 0;
 };

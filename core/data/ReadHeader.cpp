@@ -54,7 +54,7 @@ Message::ErrorCode ReadHeader::read(const Response* response, Device* device)
     if (base != Success)
         return base;
     if (response->byte(KindOffset) == 0) {
-        QThread::msleep(10); // an empty slot: give the meter a moment
+        QThread::msleep(BusySlotPauseMs); // an empty slot: give the meter a moment
         return Success;
     }
     if (DataEntry* entry = readDataEntry(response, device))

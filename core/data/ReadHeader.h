@@ -19,6 +19,8 @@ class KORVANE_EXPORT ReadHeader : public Message
 public:
     static constexpr uint32_t ExternalMemoryStart = 0xF0000000;
     static constexpr uint32_t ExternalMemoryEnd = 0xF0400000;
+    // The worker's pause after a reply with an empty slot: the meter is still busy there.
+    static constexpr int BusySlotPauseMs = 10;
 
     explicit ReadHeader(QObject* parent = nullptr);
     ReadHeader(unsigned long relativeAddress, QObject* parent = nullptr);

@@ -81,6 +81,24 @@ void KorvaneDevice::adopt(QObject* object)
 
 void KorvaneDevice::refreshDataEntries()
 {
+    FetchDataEntries* current = catalogue();
+    if (!current) {
+        startCatalogue();
+        return;
+    }
+    // A walk under way lists what is new by itself; sending the catalogue again would run two
+    // walks at once.
+    if (!current->hasAllHeaders() && !current->hasFailed()) {
+        qCDebug(lcLink, "The meter's headers are being read already; no refresh needed.");
+        return;
+    }
+    // The walk has ended: the worker is done with the catalogue's state until it is sent again.
+    current->refresh();
+    send(current);
+}
+
+void KorvaneDevice::startCatalogue()
+{
     auto* catalogue = new FetchDataEntries(nullptr);
     adopt(catalogue);
     {
@@ -94,13 +112,15 @@ void KorvaneDevice::refreshDataEntries()
                      &KorvaneDevice::dataEntriesChanged);
     QObject::connect(catalogue, &FetchDataEntries::allHeadersAvailable, this,
                      &KorvaneDevice::hasAllHeadersChanged);
+    QObject::connect(catalogue, &FetchDataEntries::headersFailed, this,
+                     &KorvaneDevice::headersFailed);
     send(catalogue);
 }
 
 void KorvaneDevice::onConnected()
 {
     // The new catalogue first: the screens never find a deleted one current.
-    refreshDataEntries();
+    startCatalogue();
     deleteReplaced();
 }
 

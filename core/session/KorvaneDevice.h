@@ -21,11 +21,12 @@ class UpdateTime;
 // connected (memory map, versions, exposure-limit setting, clock, identity) and the catalogue of
 // the recordings held in the meter. Transport classes derive from it.
 //
-// Each handshake makes a new identity read and each refresh a new catalogue. The ones they
+// Each handshake makes a new identity read and each connection a new catalogue. The ones they
 // replace are deleted, with the catalogues' entries, when the meter is next connected: a session
 // that follows a meter through many attachments holds one of each, not one per attachment.
-// Until then a catalogue stays whole (after a disconnect, dataEntries() still lists its entries;
-// after the daily refresh, the screens may still show an entry of the one before).
+// Until then a catalogue stays whole (after a disconnect, dataEntries() still lists its
+// entries). refreshDataEntries() walks the current catalogue again in place: it keeps its
+// entries (the screens keep their selection) and adds what is new.
 class KORVANE_EXPORT KorvaneDevice : public Device
 {
     Q_OBJECT
@@ -47,12 +48,18 @@ public:
     FetchDataEntries* catalogue() const;
 
 public slots:
+    // Walks the meter's headers again. The current catalogue is refreshed in place (its
+    // entries stay, new ones are added, its signals say isRefresh); a walk still under way is
+    // left to finish. Before the first catalogue, a new one is made.
     void refreshDataEntries();
 
 signals:
     void deviceIDChanged();
     void dataEntriesChanged();
     void hasAllHeadersChanged(bool isRefresh);
+    // The catalogue's walk failed (a transfer failed, or the meter never moved the walk on);
+    // the entries found so far stay listed.
+    void headersFailed(bool isRefresh);
     void codeVersionChanged(Version* newVersion);
 
 protected:
@@ -64,6 +71,8 @@ private slots:
     void setCodeVersion(char major, char minor, char patch);
 
 private:
+    // Makes a new catalogue the current one and starts its walk.
+    void startCatalogue();
     // Hands an object made on the worker thread to the session's thread, and arranges its
     // deferred deletion when the session is destroyed.
     void adopt(QObject* object);

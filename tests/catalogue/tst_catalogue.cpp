@@ -11,6 +11,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -228,14 +229,112 @@ private slots:
         QVERIFY(catalogue.dataEntries().isEmpty());
     }
 
-    void walkThatDoesNotAdvanceEnds()
+    // A reply that leaves the walk where it was (or sends it back) is a meter busy there: the
+    // same address is asked again, a bounded number of times in a row, and then the walk
+    // fails. It keeps what it found.
+    void stalledWalk_data()
     {
-        script({{0xF0000100}, {0xF0000100}, {0xF0000100}});
+        QTest::addColumn<int>("stalled"); // replies in a row that do not move the walk
+        QTest::addColumn<uint>("stalledAt");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("one, then on") << 1 << 0xF0000100u << false;
+        QTest::newRow("as many as are asked again")
+            << FetchDataEntries::MaximumStalledReplies << 0xF0000100u << false;
+        QTest::newRow("one more: the walk fails")
+            << FetchDataEntries::MaximumStalledReplies + 1 << 0xF0000100u << true;
+        QTest::newRow("back to the start, for ever") << 100 << 0xF0000000u << true;
+    }
+    void stalledWalk()
+    {
+        QFETCH(int, stalled);
+        QFETCH(uint, stalledAt);
+        QFETCH(bool, fails);
+        QList<Header> replies{{0xF0000100, 1, 0xF0000008, stampAt(10)}};
+        for (int i = 0; i < stalled; ++i)
+            replies.append({stalledAt});
+        replies.append({0xF0400000});
+        script(replies);
         FetchDataEntries catalogue;
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Header walk did not advance past 0xf0000100; ending the walk.");
+        QSignalSpy failed(&catalogue, &FetchDataEntries::headersFailed);
+        if (fails)
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("^Header walk did not advance past 0xf0000100"));
+
+        const int exchanges = pump(&catalogue);
+        QCOMPARE(catalogue.hasFailed(), fails);
+        QCOMPARE(catalogue.hasAllHeaders(), !fails);
+        QCOMPARE(failed.count(), fails ? 1 : 0);
+        if (fails)
+            QCOMPARE(failed.first().first().toBool(), false);
+        // Each one asked again at the address where the walk stands.
+        const int asked = fails ? FetchDataEntries::MaximumStalledReplies + 1 : stalled;
+        QCOMPARE(exchanges, 1 + asked + (fails ? 0 : 1));
+        for (int i = 1; i <= asked; ++i)
+            QCOMPARE(m_device->written().at(i).mid(2, 4), QByteArray::fromHex("000100f0"));
+        QCoreApplication::processEvents();
+        QCOMPARE(catalogue.dataEntries().size(), 1);
+    }
+
+    // A transfer of the walk that fails (here: no reply in time) fails the walk at once, with
+    // the entries found so far. A refresh walks again from the start and reports as a refresh.
+    void failedTransferFailsTheWalk()
+    {
+        script({{0xF0000100, 1, 0xF0000008, stampAt(10)}});
+        m_device->setIntervals(20, 20);
+        FetchDataEntries catalogue;
+        QSignalSpy failed(&catalogue, &FetchDataEntries::headersFailed);
         QCOMPARE(pump(&catalogue), 2);
-        QVERIFY(!catalogue.hasAllHeaders());
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(catalogue.hasFailed() && !catalogue.hasAllHeaders());
+        QCoreApplication::processEvents();
+        QCOMPARE(catalogue.dataEntries().size(), 1);
+
+        script({{0xF0000100, 1, 0xF0000008, stampAt(10)},
+                {0xF0000200, 1, 0xF0000108, stampAt(11)},
+                {0xF0400000}});
+        QSignalSpy all(&catalogue, &FetchDataEntries::allHeadersAvailable);
+        catalogue.refresh();
+        QVERIFY(!catalogue.hasFailed());
+        QCOMPARE(pump(&catalogue), 3);
+        QCOMPARE(all.count(), 1);
+        QCOMPARE(all.first().first().toBool(), true);
+        QCOMPARE(failed.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(catalogue.dataEntries().size(), 2);
+    }
+
+    // Recordings whose stamps cannot be read each keep a place of their own, after all the
+    // recordings with valid stamps (the later written, at the higher address, first), and are
+    // not valid. A refresh finds them again under the same keys.
+    void invalidStampsAreListedApart()
+    {
+        const QByteArray impossible = QByteArray::fromHex("2a1b1c3d4e5f");
+        const QByteArray erased(6, char(0xFF));
+        const QList<Header> walk{
+            {0xF0000100, 1, 0xF0000008, impossible}, {0xF0000200, 1, 0xF0000108, stampAt(10)},
+            {0xF0000300, 2, 0xF0000208, erased},     {0xF0000400, 1, 0xF0000308, impossible},
+            {0xF0000500, 1, 0xF0000408, stampAt(9)}, {0xF0400000}};
+        script(walk + walk);
+        FetchDataEntries catalogue;
+        pump(&catalogue);
+        QCoreApplication::processEvents();
+        catalogue.refresh();
+        pump(&catalogue);
+        QCoreApplication::processEvents();
+
+        QStringList listed;
+        for (QObject* o : catalogue.dataEntries()) {
+            auto* entry = qobject_cast<DataEntry*>(o);
+            QVERIFY(entry);
+            QCOMPARE(entry->isValid(), entry->dateTime().isValid());
+            listed << QStringLiteral("%1 %2")
+                          .arg(entry->absoluteAddress(), 0, 16)
+                          .arg(entry->dateTime().isValid()
+                                   ? entry->dateTime().toUTC().toString("HH:mm")
+                                   : QStringLiteral("invalid"));
+        }
+        QCOMPARE(listed, QStringList({"f0000108 10:00", "f0000408 09:00", "f0000308 invalid",
+                                      "f0000208 invalid", "f0000008 invalid"}));
     }
 
     void requestLengthNearTheMemoryEnd_data()

@@ -229,6 +229,69 @@ private slots:
         QCOMPARE(m_device->withMeter([](VirtualMeter* m) { return m->busLeaveCount(); }), 1);
     }
 
+    // The meter keeps answering the header walk without moving it on: the walk asks a few
+    // times more and then fails, the session says so and stays up, and what was found before
+    // stays listed.
+    void walkThatNeverMovesOnFails()
+    {
+        auto headerReplies = std::make_shared<std::atomic<int>>(0);
+        attach(meterOf(m_image), [headerReplies](unsigned char* report) {
+            if (report[0] != 13 || ++*headerReplies <= 2)
+                return;
+            const unsigned char start[4] = {0x00, 0x00, 0x00, 0xF0}; // 0xF0000000, LE
+            memcpy(report + 1, start, 4);
+        });
+        m_log.watch(m_device.get(), &KorvaneDevice::headersFailed, "headersFailed");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Header walk did not advance past 0x[0-9a-f]+ in "
+                                                "6 replies; it failed."));
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("headersFailed false"), Bound);
+        QVERIFY(m_device->isConnected());
+        QVERIFY(!m_device->hasAllHeaders());
+        QCOMPARE(headerReplies->load(), 2 + FetchDataEntries::MaximumStalledReplies + 1);
+        QVERIFY(!m_device->dataEntries().isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(m_log.count("headersFailed false"), 1);
+        QVERIFY(m_device->isConnected() && !m_device->hasAllHeaders());
+
+        m_device->setReportFilter({});
+        recoversWithAGoodMeter();
+    }
+
+    // A refresh walks the current catalogue again: the entries listed stay the same objects
+    // (a screen's selection stays valid), and a recording the first walk did not see joins
+    // them. The catalogue says it was a refresh.
+    void refreshAddsInPlace()
+    {
+        // The first walk finds the voice note's slot busy (empty), the refresh finds it.
+        auto hide = std::make_shared<std::atomic<bool>>(true);
+        attach(meterOf(m_image), [hide](unsigned char* report) {
+            if (report[0] == 13 && report[6] == 2 && hide->load())
+                report[6] = 0;
+        });
+        QVERIFY(waitForCatalogue(m_device.get()));
+        FetchDataEntries* catalogue = m_device->catalogue();
+        const QList<QPointer<DataEntry>> before = entriesOf(m_device.get());
+        QCOMPARE(before.size(), 4);
+        QVERIFY(!entryAt(m_device.get(), utc(11, 9)));
+
+        hide->store(false);
+        QCoreApplication::sendPostedEvents();
+        const int walked = m_log.count();
+        m_device->refreshDataEntries();
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("hasAllHeadersChanged true"), Bound);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(m_device->catalogue(), catalogue);
+        QCOMPARE(m_log.events().mid(walked), QStringList{"hasAllHeadersChanged true"});
+        const QList<QPointer<DataEntry>> after = entriesOf(m_device.get());
+        QCOMPARE(after.size(), 5);
+        for (const QPointer<DataEntry>& entry : before)
+            QVERIFY(entry && after.contains(entry));
+        DataEntry* note = entryAt(m_device.get(), utc(11, 9));
+        QVERIFY(note);
+        QCOMPARE(note->type(), DataEntry::Audio);
+    }
+
     // A foreign report before every reply: each is read past with a warning, and everything
     // loads as without them.
     void foreignEchoesAreReadPast()
@@ -269,19 +332,22 @@ private slots:
     }
 
     // The header walk's stamps arrive damaged for two recordings: an impossible stamp, or one
-    // that is possible but not the one stored. The walk still ends, the two damaged entries
-    // share one place in the list, and the one listed loads to "not valid", never to readings
-    // at a made-up time; the good ones load as always.
+    // that is possible but not the one stored. The walk still ends. Two impossible stamps are
+    // listed apart (neither hides the other); two equal possible ones share one place in the
+    // list, as any two recordings of the same stamp do. Each damaged one listed loads to "not
+    // valid", never to readings at a made-up time; the good ones load as always.
     void corruptStampsInTheWalk_data()
     {
         QTest::addColumn<QByteArray>("stamp");
-        QTest::newRow("digits above 9") << QByteArray::fromHex("2a1b1c3d4e5f");
-        QTest::newRow("cleared (1 January 2000)") << QByteArray(6, '\0');
-        QTest::newRow("erased") << QByteArray(6, char(0xFF));
+        QTest::addColumn<int>("listed");
+        QTest::newRow("digits above 9") << QByteArray::fromHex("2a1b1c3d4e5f") << 5;
+        QTest::newRow("cleared (1 January 2000)") << QByteArray(6, '\0') << 4;
+        QTest::newRow("erased") << QByteArray(6, char(0xFF)) << 5;
     }
     void corruptStampsInTheWalk()
     {
         QFETCH(QByteArray, stamp);
+        QFETCH(int, listed);
         // Damage the stamp of every header reply for the field recordings of the 11th and 12th.
         attach(meterOf(m_image), [stamp](unsigned char* report) {
             if (report[0] != 13 || report[6] != 1)
@@ -291,11 +357,11 @@ private slots:
                 memcpy(report + 11, stamp.constData(), 6);
         });
         QVERIFY(waitForCatalogue(m_device.get()));
-        // The good ones, and one for the damaged two (which share their broken stamp).
         const QList<QPointer<DataEntry>> entries = entriesOf(m_device.get());
-        QCOMPARE(entries.size(), 4);
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Data entry date did not match the one specified in its header.");
+        QCOMPARE(entries.size(), listed);
+        for (int i = 0; i < listed - 3; ++i) // one warning per damaged entry listed
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "Data entry date did not match the one specified in its header.");
         const QList<QDateTime> good{utc(10, 8), utc(11, 9)};
         for (const QPointer<DataEntry>& entry : entries) {
             if (entry->dateTime() == LongRecordingStart)

@@ -145,6 +145,8 @@ private slots:
     void savesVoiceNoteAsWav();
     void showsDiagnostics();
     void closesDiagnosticsWhileTheMeterStalls();
+    void refreshKeepsSelectionAndView();
+    void failedRefreshKeepsTheIndex();
     void restartsMeter();
     void exportsIntoFolder();
     void exportHoldsOffOtherActions();
@@ -799,6 +801,75 @@ void ScreensTest::closesDiagnosticsWhileTheMeterStalls()
                               QVariant(expectedBattery()), LoadTimeout);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
     QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+}
+
+// The daily refresh of the index, made to come at once: the index changes in place, the
+// selected recording stays selected and the view on top (Diagnostics) stays open.
+void ScreensTest::refreshKeepsSelectionAndView()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    const int row = m_storedFieldEntry > 0 ? m_storedFieldEntry : 1;
+    QVERIFY(selectRow(row));
+    QObject* selected = entries().at(row);
+    QTRY_COMPARE_WITH_TIMEOUT(presenter()->property("dataEntry").value<QObject*>(), selected,
+                              UiTimeout);
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("deviceStatusArea")));
+    QVERIFY(waitForView(QStringLiteral("diagnosticsView"), UiTimeout));
+    const QList<QObject*> before = entries();
+
+    QSignalSpy headers(device(), SIGNAL(hasAllHeadersChanged(bool)));
+    QObject* window = m_driver->window();
+    const QVariant daily = window->property("indexRefreshInterval");
+    QCOMPARE(daily.toInt(), 86400000);
+    QVERIFY(window->setProperty("indexRefreshInterval", 300));
+    QTRY_VERIFY_WITH_TIMEOUT(!headers.isEmpty(), ConnectTimeout);
+    QVERIFY(window->setProperty("indexRefreshInterval", daily));
+    QTest::qWait(500); // what the refresh's signals set off has happened
+    for (const QList<QVariant>& arguments : qAsConst(headers))
+        QVERIFY2(arguments.first().toBool(), "a refresh announced a fresh index");
+
+    QCOMPARE(m_driver->currentViewName(), QStringLiteral("diagnosticsView"));
+    QCOMPARE(m_driver->stackDepth(), 3);
+    QCOMPARE(entries(), before);
+    QCOMPARE(presenter()->property("dataEntry").value<QObject*>(), selected);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("indexList"), "currentIndex").toInt(), row);
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("fieldPane")));
+}
+
+// The refresh of the index fails (the meter stops answering in the middle of it): the index
+// the user sees stays as it was, and no malfunction notice replaces it.
+void ScreensTest::failedRefreshKeepsTheIndex()
+{
+    const QString stallFile = simulatorStallFile();
+    if (stallFile.isEmpty())
+        QSKIP("the meter of this run has no stall file");
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    const QList<QObject*> before = entries();
+    QVERIFY(!before.isEmpty());
+
+    QSignalSpy failed(device(), SIGNAL(headersFailed(bool)));
+    QFile stall(stallFile);
+    QVERIFY(stall.open(QIODevice::WriteOnly));
+    stall.close();
+    QObject* window = m_driver->window();
+    const QVariant daily = window->property("indexRefreshInterval");
+    QVERIFY(window->setProperty("indexRefreshInterval", 300));
+    // Five one-second intervals without an answer, and then some.
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 15000);
+    QVERIFY(window->setProperty("indexRefreshInterval", daily));
+    QVERIFY(stall.remove());
+    QCOMPARE(failed.first().first().toBool(), true);
+    QTest::qWait(500);
+
+    QCOMPARE(m_driver->currentViewName(), QStringLiteral("dataView"));
+    QCOMPARE(m_driver->stackDepth(), 2);
+    QCOMPARE(entries(), before);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("indexList"), "count").toInt(), before.size());
+    m_driver->screenshot(QStringLiteral("failed-refresh"));
 }
 
 void ScreensTest::restartsMeter()
