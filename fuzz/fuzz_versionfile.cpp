@@ -33,5 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(!file.name().contains(QLatin1String("  ")));
     for (const QChar c : file.name())
         FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() < 0x7F);
+    // A version, when announced, is a plain dotted number that reads back as it came.
+    const QVersionNumber version = file.version();
+    FUZZ_CHECK(version.segmentCount() <= VersionFile::MaximumVersionParts);
+    if (!version.isNull())
+        FUZZ_CHECK(VersionFile::parseVersion(version.toString().toLatin1()) == version);
     return 0;
 }
