@@ -6,7 +6,8 @@
 #         -DCOMPILER=x86_64-w64-mingw32-g++-posix -DOUTPUT=<dir> -P cmake/WindowsCheck.cmake
 #
 # Sources of the tests, benchmarks and fuzz targets are left out (they may use POSIX freely), and
-# so are the files the build generates. Qt's headers are Debian's; the Linux mkspec folder is
+# so are the files the build generates and the emulated hidraw meter (simulator/hidraw: umockdev,
+# Linux only, for the tests and korvane-image serve-hidraw). Qt's headers are Debian's; the Linux mkspec folder is
 # swapped for Windows' (win32-g++), and -fPIC, which means nothing there, is dropped.
 foreach(var COMPILE_COMMANDS SOURCE_DIR COMPILER OUTPUT)
     if(NOT DEFINED ${var})
@@ -33,7 +34,7 @@ foreach(i RANGE ${_last})
     string(JSON _dir GET "${_json}" ${i} directory)
     string(JSON _command GET "${_json}" ${i} command)
     file(RELATIVE_PATH _relative ${SOURCE_DIR} ${_file})
-    if(_relative MATCHES "^\\.\\./" OR _relative MATCHES "^(build[^/]*|tests|bench|fuzz)/"
+    if(_relative MATCHES "^\\.\\./" OR _relative MATCHES "^(build[^/]*|tests|bench|fuzz|simulator/hidraw)/"
        OR NOT _relative MATCHES "\\.cpp$")
         continue()
     endif()

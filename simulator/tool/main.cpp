@@ -3,6 +3,7 @@
 //   korvane-image demo OUT [--now TIME]   writes the demo meter's image
 //   korvane-image info IMAGE              lists the recordings an image holds
 //   korvane-image build DESCRIPTION OUT   builds an image from a text description
+//   korvane-image serve-hidraw IMAGE|demo [OPTIONS] -- COMMAND   serves an emulated hidraw meter
 //
 // A description holds one recording per line; '#' starts a comment, blank lines are skipped:
 //   field 2024-05-01T09:12:00Z 0:30:40 1:31:41 2:29:40*100
@@ -15,6 +16,9 @@
 #include "ImageScanner.h"
 #include "ImageWriter.h"
 #include "MeterImage.h"
+#ifdef KORVANE_HAVE_HIDRAW
+#include "ServeHidraw.h"
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -195,6 +199,11 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvane-image"));
+#ifdef KORVANE_HAVE_HIDRAW
+    // Its own command line: everything after "--" belongs to the command it runs.
+    if (argc > 1 && qstrcmp(argv[1], "serve-hidraw") == 0)
+        return serveHidraw(app.arguments().mid(2));
+#endif
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -202,7 +211,14 @@ int main(int argc, char* argv[])
                        "meter (KORVANE_SIMULATOR).\n\n"
                        "  demo OUT               write the demo meter's image to OUT\n"
                        "  info IMAGE             list the recordings in IMAGE\n"
-                       "  build DESCRIPTION OUT  build an image from the text file DESCRIPTION\n\n"
+                       "  build DESCRIPTION OUT  build an image from the text file DESCRIPTION\n"
+#ifdef KORVANE_HAVE_HIDRAW
+                       "  serve-hidraw IMAGE|demo [OPTIONS] -- COMMAND\n"
+                       "                         run COMMAND with the meter as an emulated USB "
+                       "device\n"
+                       "                         (/dev/hidraw0); see serve-hidraw --help\n"
+#endif
+                       "\n"
                        "A description has one recording per line ('#' starts a comment):\n"
                        "  field 2024-05-01T09:12:00Z 0:30:40 1:31:41 2:29:40*100\n"
                        "  audio 2024-05-01T10:00:00Z 7f8081 7f*7000\n"

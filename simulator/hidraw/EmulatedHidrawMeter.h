@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class VirtualMeter;
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
+typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
+
+// A virtual meter on an emulated USB bus that programs reach through the real hidraw path:
+// hidapi enumerates it through udev and sysfs, opens /dev/hidraw0, writes 65-byte output
+// reports and reads 64-byte input reports. umockdev builds the bus in a testbed folder; a
+// program sees it when it runs with LD_PRELOAD=preloadLibrary() and UMOCKDEV_DIR=directory().
+//
+// The sysfs tree holds the four layers hidapi walks: the USB device (ids, strings, bcdDevice),
+// its interface, the HID device (HID_ID, HID_NAME, HID_UNIQ, the report descriptor) and the
+// hidraw node. The node is a pseudo-terminal: the meter's replies are written to its master and
+// the program reads them from the real terminal, 64 bytes at a time (the terminal is set so that
+// it wakes a reader only once a whole report is there). Output reports and the two descriptor
+// ioctls reach this object through umockdev's socket; the firmware model behind them is the
+// same VirtualMeter that KORVANE_SIMULATOR selects in-process, with all its options and faults.
+//
+// The bus follows the meter: when it leaves the bus (a restart, an erase, an unplug fault, its
+// plug file deleted) the USB device is removed and the terminal hung up, so that an open handle
+// fails as a real one does; when it comes back the device is added again, with a new terminal.
+//
+// Linux only; the testbed folder is removed when the object goes. Only one per process: the
+// testbed sets UMOCKDEV_DIR in the process's environment.
+class EmulatedHidrawMeter
+{
+public:
+    EmulatedHidrawMeter(std::unique_ptr<VirtualMeter> meter, quint16 vendorId, quint16 productId);
+    ~EmulatedHidrawMeter();
+    EmulatedHidrawMeter(const EmulatedHidrawMeter&) = delete;
+    EmulatedHidrawMeter& operator=(const EmulatedHidrawMeter&) = delete;
+
+    // The library a program needs in LD_PRELOAD to see the emulated bus.
+    static QString preloadLibrary();
+
+    // Builds the bus and starts serving. False with a message in error when umockdev fails.
+    bool start(QString* error);
+    void stop();
+
+    // The testbed folder (UMOCKDEV_DIR).
+    QString directory() const;
+
+    // Whether the node may be opened by root only, as /dev/hidraw* without the udev rule: the
+    // testbed stays readable by everyone, so an unprivileged program finds the meter and then
+    // fails to open it. Takes effect at the next plug-in; call before start().
+    void setRootOnly(bool rootOnly) { m_rootOnly = rootOnly; }
+
+    // The device node programs open: /dev/hidraw0 at the first plug-in, then hidraw1, ... (the
+    // testbed keeps each node's name for good).
+    QString nodePath() const;
+
+    bool isPlugged() const { return m_plugged.load(); }
+    // How often the device has been added to the bus.
+    int plugCount() const { return m_plugCount.load(); }
+
+    VirtualMeter* meter() const { return m_meter.get(); }
+
+private:
+    void serve();
+    bool plug(QString* error);
+    void unplug();
+    void hangUp();
+    bool writeReport(const unsigned char* report, int length);
+    void removeDanglingLinks();
+    // The sysfs paths of this plug-in (number n): the USB device, the HID device, the node.
+    QString usbDevicePath() const;
+    QString hidDevicePath(int n) const;
+    QString hidrawPath(int n) const;
+    QString description(int n) const;
+
+    static int onIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
+    static int onWrite(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
+
+    const std::unique_ptr<VirtualMeter> m_meter;
+    const quint16 m_vendorId;
+    const quint16 m_productId;
+    bool m_rootOnly = false;
+
+    UMockdevTestbed* m_testbed = nullptr;
+    UMockdevIoctlBase* m_handler = nullptr;
+    QString m_root;
+    QString m_node;          // /dev/hidrawN of the current plug-in
+    QString m_devNumberLink; // <root>/sys/dev/char/M:m of the current node
+    int m_master = -1;       // the current terminal's master; owned by the testbed
+    bool m_hungUp = false;
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_plugged{false};
+    std::atomic<int> m_plugCount{0};
+};
