@@ -8,6 +8,7 @@
 #include "VirtualMeter.h"
 
 #include <QElapsedTimer>
+#include <QMutexLocker>
 
 namespace {
 
@@ -33,9 +34,29 @@ HIDDevice::~HIDDevice()
     m_transport->close();
 }
 
+QString HIDDevice::openProblem() const
+{
+    QMutexLocker locker(&m_openProblemLock);
+    return m_openProblem;
+}
+
+void HIDDevice::setOpenProblem(const QString& problem)
+{
+    {
+        QMutexLocker locker(&m_openProblemLock);
+        if (m_openProblem == problem)
+            return;
+        m_openProblem = problem;
+    }
+    emit openProblemChanged(problem);
+}
+
 bool HIDDevice::availableRaw()
 {
-    return m_transport->isAvailable();
+    const bool available = m_transport->isAvailable();
+    if (!available)
+        setOpenProblem(QString()); // no meter, nothing that stops it from being opened
+    return available;
 }
 
 bool HIDDevice::isConnectedRaw()
@@ -46,6 +67,7 @@ bool HIDDevice::isConnectedRaw()
 Device::ErrorCode HIDDevice::connectRaw()
 {
     const ErrorCode result = m_transport->open();
+    setOpenProblem(result == Failed ? m_transport->openProblem() : QString());
     if (result == Failed)
         pauseAfterFailedOpen();
     return result;

@@ -5,6 +5,9 @@
 #include "KorvaneDevice.h"
 using HIDDeviceBase = KorvaneDevice;
 
+#include <QMutex>
+#include <QString>
+
 #include <memory>
 
 class HidTransport;
@@ -15,13 +18,23 @@ class HidTransport;
 // an in-process virtual meter (its value names the meter: "demo" or an image file); otherwise
 // the USB bus through hidapi, looking for the ids KORVANE_USB_VID / KORVANE_USB_PID (the build's
 // ids unless the environment overrides them).
+//
+// openProblem is empty unless a meter is attached that cannot be opened (no permission without
+// the udev rule, say): then it is one line for the user saying so and naming the fix. It is set
+// on the worker thread; its change signal reaches the screens queued.
 class KORVANEHID_EXPORT HIDDevice : public HIDDeviceBase
 {
     Q_OBJECT
+    Q_PROPERTY(QString openProblem READ openProblem NOTIFY openProblemChanged)
 
 public:
     explicit HIDDevice(QObject* parent = nullptr);
     ~HIDDevice() override;
+
+    QString openProblem() const;
+
+signals:
+    void openProblemChanged(const QString& openProblem);
 
 protected:
     bool availableRaw() override;
@@ -33,6 +46,9 @@ protected:
 
 private:
     void pauseAfterFailedOpen();
+    void setOpenProblem(const QString& problem);
 
     std::unique_ptr<HidTransport> m_transport;
+    mutable QMutex m_openProblemLock;
+    QString m_openProblem;
 };

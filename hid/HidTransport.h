@@ -2,6 +2,8 @@
 
 #include "Device.h"
 
+#include <QString>
+
 // One way of reaching the meter: hidapi for a real one, or the in-process virtual meter. HIDDevice
 // chooses one when it is created and forwards its six transport operations to it.
 //
@@ -23,6 +25,9 @@ public:
     virtual Device::ErrorCode open() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // After open() failed with Failed: one line for the user that says why the attached meter
+    // cannot be opened and what mends it. Empty after any other outcome.
+    virtual QString openProblem() const { return QString(); }
     // One 65-byte output report, report number 0 at byte 0. Bytes written (> 0), 0 when nothing
     // could be written yet, -1 when the meter is gone.
     virtual int write(const unsigned char* data, int length) = 0;

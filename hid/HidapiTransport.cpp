@@ -22,6 +22,9 @@ QMutex& hidapiLock()
 // enumeration; a read holds it for ReadWaitMs at most, so this is rarely reached.
 constexpr int AvailableWaitMs = 2 * HidTransport::ReadWaitMs + 10;
 
+// The meter's input reports, without a report number.
+constexpr int InputReportSize = 64;
+
 QString errorText(hid_device* handle)
 {
     const wchar_t* text = hid_error(handle);
@@ -85,6 +88,7 @@ bool HidapiTransport::isAvailable()
 Device::ErrorCode HidapiTransport::open()
 {
     QMutexLocker locker(&hidapiLock());
+    m_openProblem.clear();
     if (m_handle) {
         hid_close(m_handle);
         m_handle = nullptr;
@@ -100,9 +104,25 @@ Device::ErrorCode HidapiTransport::open()
     const int openErrno = errno;
     if (!m_handle) {
         const QString error = errorText(nullptr);
+        // A meter pulled out between the enumeration and the open leaves no node behind: it is
+        // gone, not in the way, and the next poll says so.
+        if (openErrno == ENOENT || openErrno == ENODEV || openErrno == ENXIO ||
+            findMeter().isEmpty()) {
+            qCDebug(lcHid, "The meter at %s went away before it could be opened: %s",
+                    path.constData(), qUtf8Printable(error));
+            return Device::NotConnected;
+        }
         const bool permission = openErrno == EACCES || openErrno == EPERM ||
                                 error.contains(QLatin1String("Permission denied"));
         warnOpenFailed(path, error, permission);
+        m_openProblem =
+            permission
+                ? QStringLiteral("A meter is attached, but Korvane may not open it: install the "
+                                 "udev rule %1 (see \"USB access on Linux\" in the README).")
+                      .arg(QLatin1String(KORVANE_UDEV_RULE_NAME))
+                : QStringLiteral("A meter is attached, but it cannot be opened (%1): unplug it "
+                                 "and plug it in again.")
+                      .arg(error);
         return Device::Failed;
     }
     m_lastOpenError.clear();
@@ -167,7 +187,11 @@ int HidapiTransport::read(unsigned char* data, int length)
     QMutexLocker locker(&hidapiLock());
     if (!m_handle || length <= 0)
         return -1;
-    const int n = hid_read_timeout(m_handle, data, size_t(length), ReadWaitMs);
+    // Exactly one report's worth: a hidraw node hands out one report per read whatever the size
+    // asked for, but a node that is a byte stream (the emulated meter's terminal) would hand out
+    // the start of the next report too.
+    const int n =
+        hid_read_timeout(m_handle, data, size_t(qMin(length, InputReportSize)), ReadWaitMs);
     if (n < 0) {
         qCWarning(lcHid, "Reading from the meter failed: %s", qUtf8Printable(errorText(m_handle)));
         return -1;

@@ -22,6 +22,7 @@ public:
     Device::ErrorCode open() override;
     void close() override;
     bool isOpen() const override { return m_open.load(); }
+    QString openProblem() const override { return m_openProblem; }
     int write(const unsigned char* data, int length) override;
     int read(unsigned char* data, int length) override;
 
@@ -39,4 +40,5 @@ private:
     // The last reason an attached meter could not be opened; logged once, until it changes,
     // the meter is opened or goes away.
     QString m_lastOpenError;
+    QString m_openProblem; // of the last open(), worker thread only
 };

@@ -30,5 +30,14 @@ Rectangle {
             color: "white"
             font.pixelSize: 14
         }
+        // A meter that is attached but cannot be opened: why, and the fix.
+        Text {
+            objectName: "openProblem"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: text !== ""
+            text: device.openProblem
+            color: "#f6861f"
+            font.pixelSize: 14
+        }
     }
 }
