@@ -196,9 +196,12 @@ void Logger::logMessage(QtMsgType type, const QMessageLogContext& context, const
 {
     Q_UNUSED(context)
     QMutexLocker locker(&m_lock);
-    if (!m_file.isOpen())
-        return;
-    if (m_level > int(type))
+    // The desktop program's problems also reach standard error, whatever the level and whether
+    // or not the log file could be opened: its file holds only what the level lets through.
+    const bool toStandardError =
+        m_ownFile && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg);
+    const bool toFile = m_file.isOpen() && m_level <= int(type);
+    if (!toFile && !toStandardError)
         return;
     QByteArray line(prefix(type));
     line += '[';
@@ -208,6 +211,12 @@ void Logger::logMessage(QtMsgType type, const QMessageLogContext& context, const
     line += "] ";
     line += message.toUtf8();
     line += '\n';
+    if (toStandardError) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
+    if (!toFile)
+        return;
     // Standard output is a stdio stream, shared with the tool's own lines: flushed at once so
     // that every line keeps its place among them.
     const qint64 written = m_file.write(line);

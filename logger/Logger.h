@@ -17,11 +17,13 @@
 // number is at least the level. Since QtInfoMsg is 4, level 1 writes everything but debug
 // messages, and level 4 writes only info messages.
 //
-// The desktop program logs to a file that is created afresh at every start; the diagnostics tool
-// logs to standard output. Every line is written whole or not at all: when the disk fills, the
-// log file keeps the lines before and logging stops with one line on standard error. There is at
-// most one Logger per process; destroying it puts the message handler back that was installed
-// before it.
+// The desktop program logs to a file that is created afresh at every start (opened as text: CR LF
+// line ends on Windows); its warnings, critical and fatal messages also go to standard error as
+// the same lines, whatever the level, so that a user who starts it from a terminal sees its
+// problems. The diagnostics tool logs to standard output. Every line is written whole or not at
+// all: when the disk fills, the log file keeps the lines before and logging stops with one line on
+// standard error. There is at most one Logger per process; destroying it puts the message handler
+// back that was installed before it.
 //
 // While the level holds debug messages back, the debug output of the system's own logging
 // categories (names beginning "korvane.") is switched off at the category, so that a qCDebug in a

@@ -61,6 +61,49 @@ void recordingHandler(QtMsgType, const QMessageLogContext&, const QString& messa
     handedOn.append(message);
 }
 
+// Takes over standard error (file descriptor 2) while it lives; taken() ends the capture and
+// returns what was written. A pipe: up to its buffer (64 KiB) of lines.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        if (pipe(m_pipe) != 0)
+            return;
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_pipe[1], STDERR_FILENO);
+        close(m_pipe[1]);
+    }
+    ~StandardErrorCapture() { taken(); }
+
+    bool isActive() const { return m_saved >= 0; }
+
+    QByteArray taken()
+    {
+        if (m_saved < 0)
+            return m_text;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(m_pipe[0], buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            m_text.append(buffer, int(n));
+        }
+        close(m_pipe[0]);
+        return m_text;
+    }
+
+private:
+    int m_pipe[2] = {-1, -1};
+    int m_saved = -1;
+    QByteArray m_text;
+};
+
 } // namespace
 
 class tst_Logger : public QObject
@@ -75,6 +118,8 @@ private slots:
     void lineLayout();
     void levelFilter_data();
     void levelFilter();
+    void problemsAlsoReachStandardError_data();
+    void problemsAlsoReachStandardError();
     void linesFromManyThreadsStayWhole();
     void previousHandlerRestored();
     void oldLogFileIsReplaced();
@@ -198,6 +243,56 @@ void tst_Logger::levelFilter()
         prefixes.append(line.left(7));
     }
     QCOMPARE(prefixes, written);
+}
+
+// The desktop program's warnings, critical and fatal messages reach standard error too, as the
+// same lines, at any level (at level 4 the file holds none of them); the diagnostics tool logs to
+// standard output only.
+void tst_Logger::problemsAlsoReachStandardError_data()
+{
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QStringList>("onStandardError");
+    const QStringList problems{"WARN:  ", "CRIT:  ", "FATAL: "};
+    QTest::newRow("file, level 4") << true << 4 << problems;
+    QTest::newRow("file, level 0") << true << 0 << problems;
+    QTest::newRow("standard output") << false << 0 << QStringList();
+}
+
+void tst_Logger::problemsAlsoReachStandardError()
+{
+    QFETCH(bool, toFile);
+    QFETCH(int, level);
+    QFETCH(QStringList, onStandardError);
+
+    StandardErrorCapture capture;
+    QVERIFY(capture.isActive());
+    m_logger = toFile ? Logger::instance(m_path, &m_owner) : Logger::instance(&m_owner);
+    m_logger->setLogLevel(QtMsgType(level));
+    for (QtMsgType type : {QtDebugMsg, QtWarningMsg, QtCriticalMsg, QtFatalMsg, QtInfoMsg})
+        emitMessage(m_logger, type, "Cannot open the meter at /dev/hidraw0");
+    delete m_logger;
+    m_logger = nullptr;
+    const QStringList said =
+        QString::fromUtf8(capture.taken()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+
+    QStringList prefixes;
+    for (const QString& line : said) {
+        QVERIFY2(LinePattern.match(line).hasMatch(), qPrintable(line));
+        QVERIFY2(line.endsWith(QLatin1String("] Cannot open the meter at /dev/hidraw0")),
+                 qPrintable(line));
+        prefixes.append(line.left(7));
+    }
+    QCOMPARE(prefixes, onStandardError);
+    if (toFile) {
+        // The file is as the level makes it, whatever went to standard error.
+        const QStringList lines = readLines();
+        QCOMPARE(lines.size(), level == 4 ? 1 : 5);
+        for (const QString& line : said) {
+            if (level == 0)
+                QVERIFY2(lines.contains(line), qPrintable(line));
+        }
+    }
 }
 
 void tst_Logger::linesFromManyThreadsStayWhole()
@@ -347,10 +442,21 @@ void tst_Logger::fullDiskKeepsWholeLines()
     const ssize_t n = read(errors[0], said.data(), size_t(said.size()));
     close(errors[0]);
     said.resize(int(std::max<ssize_t>(n, 0)));
-    QVERIFY2(said.count('\n') == 1 && said.endsWith('\n'), said.constData());
-    QVERIFY2(said.startsWith(QFile::encodeName(m_path) +
-                             ": logging stopped, the file cannot be written: File too large"),
-             said.constData());
+    // The warnings themselves go to standard error as well; the stop is said once among them.
+    const QList<QByteArray> saidLines = said.split('\n');
+    QVERIFY2(said.endsWith('\n'), said.constData());
+    QByteArrayList stops;
+    for (const QByteArray& line : saidLines) {
+        if (line.contains("logging stopped"))
+            stops.append(line);
+        else if (!line.isEmpty())
+            QVERIFY2(LinePattern.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+    }
+    QCOMPARE(stops.size(), 1);
+    QVERIFY2(
+        stops.first().startsWith(QFile::encodeName(m_path) +
+                                 ": logging stopped, the file cannot be written: File too large"),
+        said.constData());
 }
 
 void tst_Logger::debugOfOwnCategoriesFollowsLevel()
