@@ -1,0 +1,250 @@
+// The programs over the real USB path, started the way a person would: korvane-image serve-hidraw
+// puts the meter on an emulated bus and runs the program with no KORVANE_SIMULATOR, so that
+// hidapi finds the meter as /dev/hidraw0. What they do must match what they do over the
+// in-process virtual meter; a meter that may not be opened must be named, with its fix.
+
+#include "FaultFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+using namespace faults;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Every file under root, by its path relative to root, with its contents.
+QMap<QString, QByteArray> filesUnder(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), readFile(path));
+    }
+    return files;
+}
+
+struct Finished
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Finished run(const QString& program, const QStringList& arguments,
+             const QProcessEnvironment& environment, int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Finished result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.terminate(); // serve-hidraw hands it on and clears its testbed
+        process.waitForFinished(10000);
+        result.err = QStringLiteral("<did not finish> ");
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err += QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+QProcessEnvironment withoutSimulator()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KORVANE_SIMULATOR"));
+    return environment;
+}
+
+} // namespace
+
+class tst_HidrawPrograms : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_imagePath;
+    MeterImage m_image;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_image = sampleImage();
+        m_imagePath = m_dir.filePath(QStringLiteral("meter.bin"));
+        QString error;
+        QVERIFY2(m_image.save(m_imagePath, &error), qPrintable(error));
+    }
+
+    // The external memory dumped through hidapi is the image, byte for byte (about 72000
+    // exchanges); pulling the cable afterwards ends the program (it stops when the meter goes),
+    // and serve-hidraw with it.
+    void diagnosticsDumpsTheImage()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("dump.bin"));
+        const QString plugFile = m_dir.filePath(QStringLiteral("plugged"));
+        QVERIFY(QFile(plugFile).open(QIODevice::WriteOnly));
+        QProcess served;
+        served.setProcessEnvironment(withoutSimulator());
+        served.setWorkingDirectory(m_dir.path());
+        served.start(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                     {QStringLiteral("serve-hidraw"), m_imagePath,
+                      QStringLiteral("plug-file=") + plugFile, QStringLiteral("--"),
+                      QStringLiteral(DIAGNOSTICS_PROGRAM), QStringLiteral("-d"),
+                      QStringLiteral("external"), out});
+        QVERIFY(served.waitForStarted(10000));
+        // The dump file appears whole, once every block has been read.
+        const bool dumped = QTest::qWaitFor([&] { return QFile::exists(out); }, 480000);
+        QFile::remove(plugFile);
+        const bool ended = served.waitForFinished(60000);
+        if (!ended) {
+            served.terminate(); // serve-hidraw hands it on and clears its testbed
+            served.waitForFinished(10000);
+        }
+        const QString transcript =
+            QString::fromUtf8(served.readAllStandardOutput() + served.readAllStandardError());
+        QVERIFY2(dumped && ended, qPrintable(transcript));
+        QVERIFY2(transcript.contains(QLatin1String("[+] Memory Written to File")),
+                 qPrintable(transcript));
+        QVERIFY(readFile(out) == m_image.bytes(MeterImage::External));
+        QCOMPARE(served.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(served.exitCode(), 0);
+    }
+
+    // korvane-cli save writes the same files over hidapi as over the in-process virtual meter.
+    void cliSavesTheSameFiles()
+    {
+        const QString overUsb = m_dir.filePath(QStringLiteral("usb"));
+        const QString inProcess = m_dir.filePath(QStringLiteral("virtual"));
+
+        QProcessEnvironment simulated = withoutSimulator();
+        simulated.insert(QStringLiteral("KORVANE_SIMULATOR"), m_imagePath);
+        const Finished virtualRun = run(QStringLiteral(KORVANE_CLI_PROGRAM),
+                                        {QStringLiteral("save"), inProcess}, simulated);
+        QVERIFY2(virtualRun.exitCode == 0, qPrintable(virtualRun.err));
+
+        // serve-hidraw unsets KORVANE_SIMULATOR for the program, whatever was set.
+        const Finished usbRun =
+            run(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--"),
+                 QStringLiteral(KORVANE_CLI_PROGRAM), QStringLiteral("save"), overUsb},
+                simulated);
+        QVERIFY2(usbRun.exitCode == 0, qPrintable(usbRun.err));
+        QCOMPARE(usbRun.out, QString(virtualRun.out).replace(inProcess, overUsb));
+
+        const QMap<QString, QByteArray> expected = filesUnder(inProcess);
+        QCOMPARE(expected.size(), 9); // four field recordings as CSV and TSV, one WAV
+        const QMap<QString, QByteArray> written = filesUnder(overUsb);
+        QCOMPARE(written.keys(), expected.keys());
+        for (const QString& name : expected.keys())
+            QVERIFY2(written.value(name) == expected.value(name), qPrintable(name));
+    }
+
+    // A node that only root may open, as /dev/hidraw* is without the udev rule: an unprivileged
+    // program sees the meter, cannot open it, and says so with the fix; root opens it.
+    void nodeOnlyRootMayOpen_data()
+    {
+        QTest::addColumn<bool>("unprivileged");
+        QTest::newRow("unprivileged user") << true;
+        QTest::newRow("root") << false;
+    }
+    void nodeOnlyRootMayOpen()
+    {
+        QFETCH(bool, unprivileged);
+        if (geteuid() != 0)
+            QSKIP("needs root, to start the program as another user");
+        QStringList arguments{QStringLiteral("serve-hidraw"), m_imagePath,
+                              QStringLiteral("--root-only"), QStringLiteral("--")};
+        if (unprivileged)
+            arguments << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534")
+                      << QStringLiteral("--regid=65534") << QStringLiteral("--clear-groups");
+        arguments << QStringLiteral(HIDRAW_PROBE_PROGRAM) << QStringLiteral("3000");
+        const Finished probe =
+            run(QStringLiteral(KORVANE_IMAGE_PROGRAM), arguments, withoutSimulator());
+        QCOMPARE(probe.exitCode, 0);
+
+        const QStringList lines = probe.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!unprivileged) {
+            QCOMPARE(lines, QStringList{"connected"});
+            return;
+        }
+        QVERIFY2(lines.size() == 1, qPrintable(probe.out));
+        QCOMPARE(lines.first(),
+                 QStringLiteral("openProblem: A meter is attached, but Korvane may not open it: "
+                                "install the udev rule 70-korvane.rules (see \"USB access on "
+                                "Linux\" in the README)."));
+        // The log's warning names the node and the rule; said once, though the program keeps
+        // trying.
+        QCOMPARE(probe.err.count(QLatin1String("No permission to open the meter at /dev/hidraw0")),
+                 1);
+        QVERIFY2(probe.err.contains(QLatin1String("TAG+=\"uaccess\"")), qPrintable(probe.err));
+    }
+
+#ifdef KORVANE_PROGRAM
+    // Tried as a new user would, without the udev rule: the desktop program's warning reaches
+    // standard error as a log line (the log file, at its info level, holds no warnings).
+    void desktopProgramTellsOnStandardError()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root, to start the program as another user");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QFile::setPermissions(home.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther | QFileDevice::ExeOther));
+        QProcessEnvironment environment = withoutSimulator();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent"));
+        QProcess korvane;
+        korvane.setProcessEnvironment(environment);
+        korvane.setWorkingDirectory(home.path()); // where Korvane.log goes
+        korvane.start(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                      {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--root-only"),
+                       QStringLiteral("--"), QStringLiteral("setpriv"),
+                       QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups"), QStringLiteral(KORVANE_PROGRAM)});
+        QVERIFY(korvane.waitForStarted(10000));
+        QByteArray said;
+        const QByteArray warning = "WARN:  [";
+        const QByteArray permission = "No permission to open the meter at /dev/hidraw0";
+        const bool told = QTest::qWaitFor(
+            [&] {
+                said += korvane.readAllStandardError();
+                return said.contains(permission);
+            },
+            60000);
+        korvane.terminate(); // handed on to the program, which ends as after its window closed
+        QVERIFY(korvane.waitForFinished(30000));
+        said += korvane.readAllStandardError();
+        QVERIFY2(told, said.constData());
+        QCOMPARE(korvane.exitCode(), 0);
+
+        QByteArrayList lines;
+        for (const QByteArray& line : said.split('\n')) {
+            if (line.contains(permission))
+                lines.append(line);
+        }
+        QVERIFY2(lines.size() == 1, said.constData());
+        QVERIFY2(lines.first().startsWith(warning), said.constData());
+        QVERIFY2(lines.first().contains("70-korvane.rules"), said.constData());
+        const QByteArray log = readFile(QDir(home.path()).filePath(QStringLiteral("Korvane.log")));
+        QVERIFY2(!log.contains(permission), log.constData());
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(tst_HidrawPrograms)
+#include "tst_hidrawprograms.moc"
