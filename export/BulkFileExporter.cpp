@@ -122,29 +122,27 @@ bool BulkFileExporter::writeAll()
             expected.append(entry->expectedBytes());
         m_clock.start();
         m_progress.start(expected, 0);
+        // Once the meter is gone or the program ends, no further read can end well: each
+        // recording left is reported without waiting for it.
+        EntryLoader::Outcome stop = EntryLoader::Outcome::Loaded;
         for (int i = 0; i < entries.size() && !m_cancelRequested; ++i) {
             beginRecording(i, entries.at(i));
             emit progress(i + 1, entries.size());
             if (m_cancelRequested)
                 break;
-            bool goesOn = true;
             if (!entries.at(i)) {
                 fail(QFile::ReadError,
                      QStringLiteral("A recording went away before it could be saved."));
+            } else if (stop != EntryLoader::Outcome::Loaded) {
+                failEntry(entries.at(i), stop);
             } else {
-                goesOn = saveEntry(entries.at(i));
+                const EntryLoader::Outcome outcome = saveEntry(entries.at(i));
+                if (outcome == EntryLoader::Outcome::Disconnected ||
+                    outcome == EntryLoader::Outcome::Interrupted)
+                    stop = outcome;
             }
             m_progress.finishRecording(entries.at(i) ? entries.at(i)->bytesRead() : 0);
             emit progressChanged();
-            if (!goesOn) {
-                const int left = entries.size() - i - 1;
-                if (left > 0 && !m_cancelRequested)
-                    fail(QFile::AbortError,
-                         QStringLiteral("The folder export stopped; %1 more recordings were not "
-                                        "saved.")
-                             .arg(left));
-                break;
-            }
         }
     }
 
@@ -185,11 +183,21 @@ QString BulkFileExporter::remainingText() const
     return remaining < 0 ? QString() : ExportProgress::durationText(remaining);
 }
 
-bool BulkFileExporter::saveEntry(DataEntry* dataEntry)
+void BulkFileExporter::failEntry(const DataEntry* dataEntry, EntryLoader::Outcome outcome)
+{
+    QFile::FileError code = QFile::ReadError;
+    if (outcome == EntryLoader::Outcome::TimedOut)
+        code = QFile::TimeOutError;
+    else if (outcome == EntryLoader::Outcome::Interrupted)
+        code = QFile::AbortError;
+    fail(code, QStringLiteral("Could not save %1: %2.")
+                   .arg(describe(dataEntry), EntryLoader::reason(outcome)));
+}
+
+EntryLoader::Outcome BulkFileExporter::saveEntry(DataEntry* dataEntry)
 {
     if (dataEntry->type() != DataEntry::Field && dataEntry->type() != DataEntry::Audio)
-        return true;
-    const QString what = describe(dataEntry);
+        return EntryLoader::Outcome::Loaded;
     QPointer<DataEntry> guard(dataEntry);
     m_reading = dataEntry;
     const QMetaObject::Connection reports =
@@ -197,40 +205,28 @@ bool BulkFileExporter::saveEntry(DataEntry* dataEntry)
             m_progress.update(dataEntry->bytesRead(), dataEntry->bytesExpected());
             emit progressChanged();
         });
-    const EntryLoader::Outcome outcome =
-        EntryLoader::load(dataEntry, m_device, true, m_loadTimeoutMs);
+    EntryLoader::Outcome outcome = EntryLoader::load(dataEntry, m_device, true, m_loadTimeoutMs);
     disconnect(reports);
     m_reading = nullptr;
     if (m_cancelRequested)
-        return false; // nothing more is written, whatever became of the read
+        return outcome; // nothing more is written, whatever became of the read
+    if (outcome == EntryLoader::Outcome::Loaded && !guard)
+        outcome = EntryLoader::Outcome::Gone;
+    else if (outcome == EntryLoader::Outcome::Loaded && !m_device)
+        outcome = EntryLoader::Outcome::Disconnected;
     if (outcome != EntryLoader::Outcome::Loaded) {
-        QFile::FileError code = QFile::ReadError;
-        if (outcome == EntryLoader::Outcome::TimedOut)
-            code = QFile::TimeOutError;
-        else if (outcome == EntryLoader::Outcome::Interrupted)
-            code = QFile::AbortError;
-        fail(code,
-             QStringLiteral("Could not save %1: %2.").arg(what, EntryLoader::reason(outcome)));
-        return outcome != EntryLoader::Outcome::Interrupted;
-    }
-    if (!guard || !m_device) {
-        fail(QFile::ReadError,
-             QStringLiteral("Could not save %1: %2.")
-                 .arg(what, EntryLoader::reason(guard ? EntryLoader::Outcome::Disconnected
-                                                      : EntryLoader::Outcome::Gone)));
-        return true;
-    }
-    if (!dataEntry->isValid()) {
-        // Its readings would be those of an earlier read, or none: not the recording.
-        fail(QFile::ReadError,
-             QStringLiteral("Could not save %1: its data did not match its header.").arg(what));
-        return true;
+        if (guard)
+            failEntry(dataEntry, outcome);
+        else
+            fail(QFile::ReadError,
+                 QStringLiteral("A recording went away while it was read; it was not saved."));
+        return outcome;
     }
     if (dataEntry->type() == DataEntry::Field)
         writeFieldFile(dataEntry, m_device->isPublic());
     else
         writeAudioFile(dataEntry);
-    return true;
+    return outcome;
 }
 
 QString BulkFileExporter::uniqueBaseName(const DataEntry* dataEntry, const QString& extension) const

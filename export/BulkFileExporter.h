@@ -3,6 +3,7 @@
 #include "korvaneexport_global.h"
 
 #include "Device.h"
+#include "EntryLoader.h"
 #include "ExportProgress.h"
 
 #include <QByteArray>
@@ -34,7 +35,8 @@ class FieldReading;
 //
 // Every file is written whole or not at all (WholeFileWriter). A file that cannot be written, and
 // a recording that cannot be read (its read fails, the meter refuses or disconnects, the read
-// makes no progress for loadTimeout(), or it fails its header check) is reported through error()
+// makes no progress for loadTimeout(), or this read fails the header check; an earlier read that
+// failed it does not count) is reported through error()
 // (errorString() says which and why) and skipped; the others are still saved, and dataSaved()
 // ends every writeAll(), also one that saved nothing.
 //
@@ -50,8 +52,8 @@ class FieldReading;
 // it waits for a recording it runs a local event loop, so the device's replies, screen updates and
 // user input are handled meanwhile. While it runs (isRunning()) the exporter refuses whatever
 // would change it: a second writeAll() and the setters return false and change nothing. When the
-// thread's event loops are told to quit meanwhile (the program is ending), writeAll() stops: the
-// recordings not yet saved are reported, and nothing is written for them.
+// meter disconnects, or the thread's event loops are told to quit (the program is ending),
+// writeAll() reads nothing more: each recording not yet saved is reported, none is written.
 class KORVANEEXPORT_EXPORT BulkFileExporter : public QObject
 {
     Q_OBJECT
@@ -129,9 +131,10 @@ signals:
     void cancelled();
 
 private:
-    // False when the export cannot go on (the wait for the entry was interrupted, or the export
-    // was cancelled).
-    bool saveEntry(DataEntry* dataEntry);
+    // Reads the entry and writes its files; the read's outcome (Loaded for a recording of no
+    // known type, which has nothing to read).
+    EntryLoader::Outcome saveEntry(DataEntry* dataEntry);
+    void failEntry(const DataEntry* dataEntry, EntryLoader::Outcome outcome);
     // False, with a warning, while an export runs.
     bool mayChange(const char* what) const;
     void setRunning(bool running);

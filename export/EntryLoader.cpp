@@ -28,11 +28,18 @@ EntryLoader::Outcome EntryLoader::load(DataEntry* dataEntry, Device* device, boo
         outcome = result;
         loop.quit();
     };
+    // A failed header check announces itself with validChanged() before the entry turns loaded.
+    // Without a read of its own (a loaded entry, not forced) the entry's flag is all there is.
+    bool rejected = !dataEntry->isValid();
     // The read is over when the entry leaves the loading state: loaded, or not loaded when the
     // read failed at the link.
     auto settle = [&] {
-        if (entry && !entry->isLoading())
-            finish(entry->isLoaded() ? Outcome::Loaded : Outcome::Failed);
+        if (!entry || entry->isLoading())
+            return;
+        if (!entry->isLoaded())
+            finish(Outcome::Failed);
+        else
+            finish(rejected ? Outcome::BadHeader : Outcome::Loaded);
     };
 
     QTimer stalled;
@@ -47,8 +54,13 @@ EntryLoader::Outcome EntryLoader::load(DataEntry* dataEntry, Device* device, boo
     QObject::connect(dataEntry, &DataEntry::loaded, &loop, settle);
     QObject::connect(dataEntry, &QObject::destroyed, &loop, [&] { finish(Outcome::Gone); });
 
+    QObject::connect(dataEntry, &DataEntry::validChanged, &loop,
+                     [&] { rejected = entry && !entry->isValid(); });
+
     if (!dataEntry->load(device, force))
         return Outcome::Refused;
+    if (dataEntry->isLoading())
+        rejected = false; // this read decides
     // load() itself announces the loading state, which settles nothing; a read that was under
     // way already is waited for like a new one, and a loaded entry without force is done.
     settle();
@@ -76,6 +88,8 @@ QString EntryLoader::reason(Outcome outcome)
         return QStringLiteral("it went away while it was read");
     case Outcome::Interrupted:
         return QStringLiteral("the wait for it was interrupted (the program is ending)");
+    case Outcome::BadHeader:
+        return QStringLiteral("its data did not match its header");
     }
     return QString();
 }

@@ -64,6 +64,16 @@ ApplicationWindow {
         bulkFileExport.writeAll()
     }
 
+    // The end of a folder export: back to the view it was started from. A disconnection or a
+    // fresh index meanwhile has rebuilt the stack, which then already shows the meter's state.
+    function closeSavingFiles() {
+        var saving = viewStack.find(function(item) {
+            return item.objectName === "savingFilesView"
+        })
+        if (saving && saving.Stack.index > 0)
+            viewStack.pop(viewStack.get(saving.Stack.index - 1))
+    }
+
     // The text in the footer that names the release on offer.
     function updateLabel() {
         var latest = updateManager.latestVersion
@@ -128,6 +138,9 @@ ApplicationWindow {
                 return
             viewStack.pop(null)
             presenter.dataEntry = null
+            // The link going down empties the index too: Not Connected is the view for that.
+            if (!device.connected)
+                return
             if (Array.isArray(device.dataEntries))
                 viewStack.push("qrc:/Views/Data.qml")
             else
@@ -202,7 +215,7 @@ ApplicationWindow {
         id: bulkFileExport
         objectName: "bulkFileExport"
         onDataSaved: {
-            viewStack.push("qrc:/Views/Data.qml")
+            mainWindow.closeSavingFiles()
             if (mainWindow.folderExportFailed)
                 notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
             else
@@ -213,7 +226,7 @@ ApplicationWindow {
             notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
         }
         onCancelled: {
-            viewStack.push("qrc:/Views/Data.qml")
+            mainWindow.closeSavingFiles()
             notification.show("Export cancelled", awesome.icons.fa_ban, 3000)
         }
     }
@@ -255,7 +268,8 @@ ApplicationWindow {
         selectFolder: true
         selectExisting: false
         title: "Select Folder"
-        onAccepted: mainWindow.saveAllToFolder(folder)
+        // fileUrl is the folder the user chose; folder is only the one the dialog was showing.
+        onAccepted: mainWindow.saveAllToFolder(fileUrl)
     }
 
     // Header bar: drags the window, links to the vendor, and the meter's actions.

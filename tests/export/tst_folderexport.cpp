@@ -247,6 +247,30 @@ private slots:
         QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
     }
 
+    void goodReloadAfterBadHeaderIsSaved()
+    {
+        // The third recording once came with data that failed its header check; the meter now
+        // holds it intact, and the export reads it afresh: that read decides.
+        const QList<Recording> recordings = sampleRecordings();
+        QVERIFY(attach(imageOf(recordings)));
+        auto* once = qobject_cast<DataEntry*>(m_device->dataEntries().value(2));
+        QVERIFY(once);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Data entry started with an incorrect header marker, expected 0xff.");
+        QVERIFY(QMetaObject::invokeMethod(once, "onMemoryRead", Qt::DirectConnection,
+                                          Q_ARG(Device*, nullptr),
+                                          Q_ARG(QByteArray, QByteArray(40, '\x01'))));
+        QVERIFY(once->isLoaded() && !once->isValid());
+
+        BulkFileExporter exporter;
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+        exportAll(&exporter);
+        QVERIFY2(failed.isEmpty(), qPrintable(exporter.errorString()));
+        const auto expected = ReferenceDecode::files(recordings, false);
+        const auto actual = filesIn(m_dir->path());
+        QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+    }
+
     void slowReadIsNoTimeOut()
     {
         // A read that takes far longer than the time-out, but with a reply every few ms.

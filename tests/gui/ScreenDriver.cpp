@@ -81,7 +81,7 @@ ScreenDriver::ScreenDriver(QQmlApplicationEngine* engine, const QString& screens
     }
 }
 
-QObject* ScreenDriver::find(const QString& name, QObject* under) const
+QList<QObject*> ScreenDriver::findAll(const QString& name, QObject* under) const
 {
     QObject* start = under;
     if (!start && m_window)
@@ -94,6 +94,12 @@ QObject* ScreenDriver::find(const QString& name, QObject* under) const
         for (QObject* child : m_window->children())
             collectItems(child, name, &found, &seen);
     }
+    return found;
+}
+
+QObject* ScreenDriver::find(const QString& name, QObject* under) const
+{
+    const QList<QObject*> found = findAll(name, under);
     for (QObject* object : found) {
         auto* quickItem = qobject_cast<QQuickItem*>(object);
         if (quickItem && quickItem->isVisible())

@@ -34,6 +34,8 @@ public:
     // ones. Null when there is none.
     QObject* find(const QString& name, QObject* under = nullptr) const;
     QQuickItem* item(const QString& name, QObject* under = nullptr) const;
+    // Every object with this objectName under the given one, hidden ones included.
+    QList<QObject*> findAll(const QString& name, QObject* under = nullptr) const;
     // Same, under the view on top of the stack.
     QQuickItem* viewItem(const QString& name) const;
 

@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -62,13 +63,20 @@ QString simulatorSetting()
     return QString::fromLocal8Bit(qgetenv("KORVANE_SIMULATOR"));
 }
 
+// The path of the virtual meter's option name=PATH, or empty.
+QString simulatorPath(const QString& name)
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString& item : simulatorSetting().split(QLatin1Char(',')))
+        if (item.trimmed().startsWith(prefix))
+            return item.trimmed().mid(prefix.size());
+    return QString();
+}
+
 // The file that stalls the virtual meter while it exists (its option stall-file=PATH), or empty.
 QString simulatorStallFile()
 {
-    for (const QString& item : simulatorSetting().split(QLatin1Char(',')))
-        if (item.trimmed().startsWith(QLatin1String("stall-file=")))
-            return item.trimmed().mid(11);
-    return QString();
+    return simulatorPath(QStringLiteral("stall-file"));
 }
 
 // The battery voltage as the diagnostics view shows it: the virtual meter's raw reading (its
@@ -150,6 +158,8 @@ private slots:
     void restartsMeter();
     void exportsIntoFolder();
     void exportHoldsOffOtherActions();
+    void repeatedExportsKeepOneDataView();
+    void unplugDuringExportShowsNotConnected();
     void erasesMeter();
     void returnsToNotConnectedWhenUnplugged();
     void showsMalfunctionWhenIndexStalls();
@@ -170,6 +180,14 @@ private:
     bool waitForView(const QString& name, int timeout);
     bool waitForNotification(const QString& text);
     GraphSeries* series(const QString& name) const;
+    // Works the folder dialog as a person would after Export: it browses parent, picks the
+    // folder chosen in it and presses Choose, whose acceptance runs the whole export.
+    // With only given, the export saves just those recordings (set once the dialog is open).
+    bool chooseExportFolder(const QString& parent, const QString& chosen,
+                            const QList<QObject*>& only = {});
+    // How many data views the stack holds, and how many live reloads run in them.
+    int dataViewCount() const;
+    int runningLiveReloads() const;
 
     ScreenDriver* m_driver;
     QTemporaryDir m_folder;
@@ -235,6 +253,95 @@ bool ScreensTest::waitForNotification(const QString& text)
 GraphSeries* ScreensTest::series(const QString& name) const
 {
     return qobject_cast<GraphSeries*>(m_driver->find(name, m_driver->currentView()));
+}
+
+namespace {
+
+// The first item under root (root included) that passes the test.
+QQuickItem* findItem(QQuickItem* root, const std::function<bool(QQuickItem*)>& test)
+{
+    if (!root)
+        return nullptr;
+    if (test(root))
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, test))
+            return found;
+    }
+    return nullptr;
+}
+
+bool isA(const QObject* object, const char* type)
+{
+    return QString::fromLatin1(object->metaObject()->className()).startsWith(QLatin1String(type));
+}
+
+} // namespace
+
+bool ScreensTest::chooseExportFolder(const QString& parent, const QString& chosen,
+                                     const QList<QObject*>& only)
+{
+    QObject* dialog = m_driver->find(QStringLiteral("bulkDownloadFileDialog"));
+    if (!dialog || !m_driver->clickWindowItem(QStringLiteral("exportButton")))
+        return false;
+    if (!QTest::qWaitFor([dialog] { return dialog->property("visible").toBool(); }, UiTimeout))
+        return false;
+    auto* content = dialog->property("contentItem").value<QQuickItem*>();
+    QQuickItem* table = findItem(content, [](QQuickItem* i) { return isA(i, "TableView"); });
+    QQuickItem* pathField = findItem(content, [](QQuickItem* i) { return isA(i, "TextField"); });
+    QQuickItem* choose = findItem(content, [](QQuickItem* i) {
+        return isA(i, "Button") && i->property("text").toString() == QLatin1String("Choose");
+    });
+    if (!table || !pathField || !choose || !choose->window())
+        return false;
+    if (!only.isEmpty()) {
+        auto* exporter =
+            qobject_cast<BulkFileExporter*>(m_driver->find(QStringLiteral("bulkFileExport")));
+        if (!exporter || !exporter->setDataEntries(only))
+            return false;
+    }
+    // The dialog sets up its folder list once it is shown; browse only after that.
+    if (!QTest::qWaitFor([table] { return table->property("model").value<QObject*>(); }, UiTimeout))
+        return false;
+    dialog->setProperty("folder", QUrl::fromLocalFile(parent));
+    // The folder is listed in the background; the chosen one's row appears when it is done.
+    QObject* model = table->property("model").value<QObject*>();
+    int row = -1;
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            QMetaObject::invokeMethod(model, "indexOf", Q_RETURN_ARG(int, row),
+                                      Q_ARG(QUrl, QUrl::fromLocalFile(chosen)));
+            return row >= 0;
+        },
+        UiTimeout);
+    QObject* selection = table->property("selection").value<QObject*>();
+    if (!listed || !selection) {
+        qWarning("The folder dialog does not list %s", qPrintable(chosen));
+        QMetaObject::invokeMethod(dialog, "close");
+        return false;
+    }
+    // A click on the chosen folder's row selects it and puts its path into the path field.
+    table->setProperty("currentRow", row);
+    QMetaObject::invokeMethod(selection, "select", Q_ARG(QVariant, row), Q_ARG(QVariant, row));
+    pathField->setProperty("text", chosen);
+    QTest::qWait(100);
+    const QPointF middle = choose->mapToScene(QPointF(choose->width() / 2, choose->height() / 2));
+    QTest::mouseClick(choose->window(), Qt::LeftButton, Qt::NoModifier, middle.toPoint());
+    return true;
+}
+
+int ScreensTest::dataViewCount() const
+{
+    return m_driver->findAll(QStringLiteral("dataView"), m_driver->viewStack()).size();
+}
+
+int ScreensTest::runningLiveReloads() const
+{
+    int running = 0;
+    for (QObject* timer :
+         m_driver->findAll(QStringLiteral("liveReloadTimer"), m_driver->viewStack()))
+        running += timer->property("running").toBool() ? 1 : 0;
+    return running;
 }
 
 void ScreensTest::initTestCase()
@@ -901,18 +1008,23 @@ void ScreensTest::exportsIntoFolder()
     QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
 
-    // What the dialog's acceptance does with the chosen folder. The export waits for each
-    // recording while it keeps the screens going, so it is started from the event loop.
-    const QDir folder(m_folder.filePath(QStringLiteral("export")));
+    // The user browses a folder and picks a folder in it: the files go into the one picked,
+    // not into the one browsed. The dialog's acceptance runs the export to its end.
+    const QDir parent(m_folder.filePath(QStringLiteral("export-parent")));
+    const QDir folder(parent.filePath(QStringLiteral("chosen")));
     QVERIFY(QDir().mkpath(folder.path()));
-    QVERIFY(QMetaObject::invokeMethod(m_driver->window(), "saveAllToFolder", Qt::QueuedConnection,
-                                      Q_ARG(QVariant, QUrl::fromLocalFile(folder.path()))));
-    QTRY_VERIFY_WITH_TIMEOUT(m_driver->stackDepth() == 4 &&
-                                 m_driver->currentViewName() == QLatin1String("dataView"),
-                             ExportTimeout);
+    QPointer<QQuickItem> dataView = m_driver->currentView();
+    QVERIFY(chooseExportFolder(parent.path(), folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !m_driver->find(QStringLiteral("bulkFileExport"))->property("running").toBool(),
+        ExportTimeout);
     QVERIFY(m_driver->viewHistory().contains(QStringLiteral("savingFilesView")));
     QVERIFY(waitForNotification(QStringLiteral("Saved to folder")));
+    QCOMPARE(parent.entryList(QDir::Files), QStringList());
+    // Back in the data view the export started from.
     QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QCOMPARE(m_driver->stackDepth(), 2);
+    QCOMPARE(m_driver->currentView(), dataView.data());
 
     QStringList expected;
     for (QObject* object : entries()) {
@@ -926,8 +1038,8 @@ void ScreensTest::exportsIntoFolder()
     expected.sort();
     QCOMPARE(folder.entryList(QDir::Files, QDir::Name), expected);
 
-    // With the export's views on the stack, the footer's diagnostics link stays off.
-    QVERIFY(!ScreenDriver::isEnabled(m_driver->item(QStringLiteral("deviceStatusArea"))));
+    // The stack is as before the export, and so is the footer's diagnostics link.
+    QVERIFY(ScreenDriver::isEnabled(m_driver->item(QStringLiteral("deviceStatusArea"))));
     m_driver->screenshot(QStringLiteral("after-export"));
 
     // A folder that cannot hold files: the export still ends in the data view, and its end
@@ -939,10 +1051,11 @@ void ScreensTest::exportsIntoFolder()
     QVERIFY(QMetaObject::invokeMethod(
         m_driver->window(), "saveAllToFolder", Qt::QueuedConnection,
         Q_ARG(QVariant, QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/export")))));
-    QTRY_VERIFY_WITH_TIMEOUT(m_driver->stackDepth() == depth + 2 &&
-                                 m_driver->currentViewName() == QLatin1String("dataView"),
+    QTRY_VERIFY_WITH_TIMEOUT(notification()->property("text").toString() ==
+                                 QLatin1String("Failed to save to folder"),
                              ExportTimeout);
-    QVERIFY(waitForNotification(QStringLiteral("Failed to save to folder")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QCOMPARE(m_driver->stackDepth(), depth);
 }
 
 // While a folder export runs, nothing may change it or the meter under it: Export, RST and CLR
@@ -1125,6 +1238,94 @@ void ScreensTest::exportShowsProgressAndCancels()
     QVERIFY(recordingsSaved < entries().size());
 }
 
+// Each export returns to the data view it started from: after twenty the stack holds that one
+// view, and the newest recording's live reload runs only while its view is on top.
+void ScreensTest::repeatedExportsKeepOneDataView()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    auto* exporter =
+        qobject_cast<BulkFileExporter*>(m_driver->find(QStringLiteral("bulkFileExport")));
+    QVERIFY(exporter);
+    QVERIFY(selectRow(0));
+    QTRY_VERIFY_WITH_TIMEOUT(runningLiveReloads() == 1, LoadTimeout);
+
+    const QDir parent(m_folder.filePath(QStringLiteral("repeated")));
+    const QDir folder(parent.filePath(QStringLiteral("into")));
+    QVERIFY(QDir().mkpath(folder.path()));
+    QList<int> reloadsDuring;
+    const QMetaObject::Connection watch =
+        connect(exporter, &BulkFileExporter::progress, this, [&](int index) {
+            if (index == 1)
+                reloadsDuring << runningLiveReloads();
+        });
+    for (int round = 1; round <= 20; ++round) {
+        // The newest recording alone keeps the rounds short.
+        QVERIFY2(chooseExportFolder(parent.path(), folder.path(), entries().mid(0, 1)),
+                 qPrintable(QString::number(round)));
+        QTRY_VERIFY_WITH_TIMEOUT(!exporter->property("running").toBool(), ExportTimeout);
+        QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+        QCOMPARE(reloadsDuring.size(), round);
+        QCOMPARE(reloadsDuring.last(), 0); // Saving Files covers the data view
+        QCOMPARE(m_driver->stackDepth(), 2);
+        QCOMPARE(dataViewCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(runningLiveReloads(), 1, UiTimeout);
+    }
+    disconnect(watch);
+
+    // Covered by Diagnostics, the data view reads nothing; back on top, it follows again.
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("deviceStatusArea")));
+    QVERIFY(waitForView(QStringLiteral("diagnosticsView"), UiTimeout));
+    QCOMPARE(runningLiveReloads(), 0);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QTRY_COMPARE_WITH_TIMEOUT(runningLiveReloads(), 1, UiTimeout);
+}
+
+// The meter is unplugged while the export runs: the screens show Not Connected, and the end of
+// the export leaves them so.
+void ScreensTest::unplugDuringExportShowsNotConnected()
+{
+    const QString plugFile = simulatorPath(QStringLiteral("plug-file"));
+    if (plugFile.isEmpty())
+        QSKIP("the meter of this run has no plug file");
+    QVERIFY(waitForView(QStringLiteral("dataView"), ConnectTimeout));
+    auto* exporter =
+        qobject_cast<BulkFileExporter*>(m_driver->find(QStringLiteral("bulkFileExport")));
+    QVERIFY(exporter);
+    const QDir parent(m_folder.filePath(QStringLiteral("unplugged")));
+    const QDir folder(parent.filePath(QStringLiteral("into")));
+    QVERIFY(QDir().mkpath(folder.path()));
+    bool pulled = false;
+    const QMetaObject::Connection watch =
+        connect(exporter, &BulkFileExporter::progress, this, [&](int index) {
+            if (index != 2 || pulled)
+                return;
+            // Once Saving Files has slid in: the stack cannot take a pop while it moves.
+            if (QTest::qWaitFor([this] { return !m_driver->stackBusy(); }, UiTimeout))
+                pulled = QFile::remove(plugFile);
+        });
+    QVERIFY(chooseExportFolder(parent.path(), folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(!exporter->property("running").toBool(), ExportTimeout);
+    QVERIFY(pulled);
+    disconnect(watch);
+
+    QVERIFY(waitForNotification(QStringLiteral("Failed to save to folder")));
+    QVERIFY(waitForView(QStringLiteral("notConnectedView"), UiTimeout));
+    QTest::qWait(500);
+    QCOMPARE(m_driver->currentViewName(), QStringLiteral("notConnectedView"));
+    QCOMPARE(m_driver->stackDepth(), 1);
+    QCOMPARE(m_driver->find(QStringLiteral("connectionLabel"))->property("text").toString(),
+             QStringLiteral("Not Connected"));
+
+    // Plugged in again, the meter's index comes back as after any connection.
+    QFile plug(plugFile);
+    QVERIFY(plug.open(QIODevice::WriteOnly));
+    plug.close();
+    QVERIFY(waitForView(QStringLiteral("dataView"), ConnectTimeout));
+    QCOMPARE(m_driver->stackDepth(), 2);
+}
+
 void ScreensTest::erasesMeter()
 {
     if (m_driver->currentViewName() != QLatin1String("dataView"))
@@ -1203,6 +1404,12 @@ int main(int argc, char** argv)
     // A stall file that an earlier run left behind would hold the meter's first answers.
     if (!simulatorStallFile().isEmpty())
         QFile::remove(simulatorStallFile());
+    // The meter whose cable is a file starts plugged in.
+    const QString plugFile = simulatorPath(QStringLiteral("plug-file"));
+    if (!plugFile.isEmpty()) {
+        QFile plug(plugFile);
+        plug.open(QIODevice::WriteOnly);
+    }
     KorvaneApplication application(argc, argv);
     application.loadMainWindow();
     // Watching from the start, before the event loop lets the meter's session in.

@@ -1,4 +1,5 @@
 import QtQuick 2.5
+import QtQuick.Controls 1.4
 import quillon.korvane 1.0 as Korvane
 import "qrc:/Controls" as Controls
 
@@ -69,6 +70,7 @@ Rectangle {
             objectName: "fieldPane"
             anchors.fill: parent
             visible: presenter.mode === Korvane.DataEntryPresenter.Field
+            onTop: view.Stack.status === Stack.Active
         }
         Data_Audio {
             objectName: "audioPane"

@@ -14,6 +14,9 @@ Item {
     property real maxZoom: 10
     property real zoomStep: 1
     property alias scrollArea: scrollArea
+    // Whether the view that holds the pane is the one on top of the stack: a view covered by
+    // another (Diagnostics, Clear Device, Saving Files) reads nothing.
+    property bool onTop: true
 
     // True while the pane shows the recording the meter may still be writing.
     readonly property bool showsNewest: presenter.fieldDataEntry !== null
@@ -103,7 +106,7 @@ Item {
         objectName: "liveReloadTimer"
         interval: 1000
         repeat: true
-        running: device.connected && pane.showsNewest
+        running: pane.onTop && device.connected && pane.showsNewest
         onTriggered: presenter.dataEntry.load(device, true)
     }
 
