@@ -3,6 +3,7 @@
 // meter (the transport's own cost, which no engine can undercut). The engine should add well
 // under 2 % to the 1-2 ms an exchange takes on a real link: 50 000 exchanges a second or more.
 
+#include "PlainBlockRead.h"
 #include "Samples.h"
 #include "SignalWait.h"
 #include "SimulatedTransport.h"
@@ -17,42 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 namespace {
 
 using SimulatedDevice = SimulatedTransport<KorvaneDevice>;
 
 constexpr double GoalExchangesPerSecond = 50000;
-
-// Reads size bytes from address on the meter, 58 bytes a request, as plainly as it can be done.
-int plainBlockRead(VirtualMeter& meter, quint32 address, quint32 size, QByteArray* data)
-{
-    constexpr int Field = 58;
-    data->clear();
-    data->reserve(int(size));
-    int exchanges = 0;
-    unsigned char request[65];
-    unsigned char reply[65];
-    for (quint32 done = 0; done < size;) {
-        const quint32 length = qMin<quint32>(Field, size - done);
-        const quint32 at = address + done;
-        std::memset(request, 0, sizeof request);
-        request[1] = 7;
-        request[2] = uchar(at);
-        request[3] = uchar(at >> 8);
-        request[4] = uchar(at >> 16);
-        request[5] = uchar(at >> 24);
-        request[6] = uchar(length);
-        if (meter.write(request, 65) != 65 || meter.read(reply, 65, 20) <= 0)
-            return -1;
-        const int got = reply[5];
-        data->append(reinterpret_cast<const char*>(reply + 6 + Field - got), got);
-        done += quint32(got);
-        ++exchanges;
-    }
-    return exchanges;
-}
 
 void linkEngine(benchmark::State& state)
 {
@@ -93,7 +63,11 @@ void linkEngine(benchmark::State& state)
             int plainExchanges = 0;
             plain.time([&] {
                 plainExchanges =
-                    plainBlockRead(plainMeter, external.address, external.size, &plainData);
+                    plainBlockRead(external.address, external.size, &plainData,
+                                   [&](const unsigned char* request, unsigned char* reply) {
+                                       return plainMeter.write(request, 65) == 65 &&
+                                              plainMeter.read(reply, 65, 20) > 0;
+                                   });
             });
             same = same && arrived && plainExchanges > 0 && engineData == plainData;
             return arrived && plainExchanges > 0;
