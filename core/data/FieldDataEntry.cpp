@@ -31,10 +31,18 @@ double sixMinAvg(int count, StepAt stepAt, AgeAt ageAt, MaxAt maxAt)
 
 FieldDataEntry::FieldDataEntry(QDateTime dateTime, ulong absoluteAddress, bool isFieldDataPublic,
                                QObject* parent)
-    : DataEntry(Field, dateTime, absoluteAddress, parent), m_isFieldDataPublic(isFieldDataPublic),
-      m_finalReadings(isFieldDataPublic)
+    : DataEntry(Field, dateTime, absoluteAddress, parent), m_isFieldDataPublic(isFieldDataPublic)
 {
+    m_timeline.finalReadings = FieldStatisticsAccumulator(isFieldDataPublic);
     m_statistics.isPublic = isFieldDataPublic;
+}
+
+FieldStatistics FieldDataEntry::Timeline::statistics() const
+{
+    FieldStatisticsAccumulator all = finalReadings;
+    if (size_t(all.count()) < offsets.size())
+        all.add(last);
+    return all.result();
 }
 
 QList<FieldReading*> FieldDataEntry::fieldReadings() const
@@ -128,6 +136,9 @@ QList<FieldReading*> FieldDataEntry::decodeFrom(const QByteArray& data, uint fro
         }
         readings.append(reading);
 
+        // The reading before this one is final now.
+        if (size_t(timeline->finalReadings.count()) < timeline->offsets.size())
+            timeline->finalReadings.add(timeline->last);
         elapsed += step;
         timeline->offsets.push_back(offset);
         timeline->seconds.push_back(elapsed);
@@ -142,6 +153,7 @@ QList<FieldReading*> FieldDataEntry::decodeFrom(const QByteArray& data, uint fro
                 [&](int i) { return latest - seconds[size_t(i)]; },
                 [&](int i) { return maxima[size_t(i)]; }));
         }
+        timeline->last = FieldStatistics::Sample::of(*reading);
     }
     return readings;
 }
@@ -171,26 +183,18 @@ void FieldDataEntry::onDataAvailable(QByteArray data, bool complete)
     m_timeline.offsets.resize(size_t(kept));
     m_timeline.seconds.resize(size_t(kept));
     m_timeline.maxima.resize(size_t(kept));
+    // The sums hold the last delivery's final readings, which are the kept ones; a delivery that
+    // starts afresh starts them afresh (any other count is made good from the kept readings).
+    if (m_timeline.finalReadings.count() != kept) {
+        m_timeline.finalReadings = FieldStatisticsAccumulator(m_isFieldDataPublic);
+        for (int i = 0; i < kept; ++i)
+            m_timeline.finalReadings.add(FieldStatistics::Sample::of(*m_readings.at(i)));
+    }
     const QList<FieldReading*> added =
         decodeFrom(data, from, dateTime(), kept > 0 ? m_readings.at(kept - 1) : nullptr,
                    m_isFieldDataPublic, this, &m_timeline);
     m_decodedBytes = data;
-
-    // The statistics: the readings before the last are final (a later delivery keeps them), so
-    // they are added for good; the last one is added to a copy. A delivery that starts afresh
-    // (kept below what was added) starts the sums afresh too.
-    if (kept < m_finalReadings.count())
-        m_finalReadings = FieldStatisticsAccumulator(m_isFieldDataPublic);
-    const int total = kept + added.size();
-    auto readingAt = [&](int i) -> const FieldReading& {
-        return i < kept ? *m_readings.at(i) : *added.at(i - kept);
-    };
-    for (int i = m_finalReadings.count(); i < total - 1; ++i)
-        m_finalReadings.add(readingAt(i));
-    FieldStatisticsAccumulator all = m_finalReadings;
-    if (total > 0)
-        all.add(readingAt(total - 1));
-    const FieldStatistics statistics = all.result();
+    const FieldStatistics statistics = m_timeline.statistics();
 
     // Decoded in full before the list changes, and changed at once under its lock: a reader on
     // another thread copies the old list or the new one, never one in between.

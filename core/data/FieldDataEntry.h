@@ -66,17 +66,26 @@ protected:
 
 private:
     // Per reading: the offset of its first byte, seconds since the recording's stamp, and
-    // MaxField(), for continuing a decode and its six-minute averages.
+    // MaxField(), for continuing a decode and its six-minute averages. Besides, the statistics
+    // of the readings, added up as they are decoded (while each is fresh in the cache): those
+    // before the last are final, since a later delivery keeps them; the last one, which a later
+    // delivery may decode anew, waits as a sample until a reading follows it.
     struct Timeline
     {
         std::vector<uint> offsets;
         std::vector<qint64> seconds;
         std::vector<double> maxima;
+        FieldStatisticsAccumulator finalReadings;
+        FieldStatistics::Sample last;
+
+        // The statistics of all the readings.
+        FieldStatistics statistics() const;
     };
 
     // Decodes data from byte `from` on and returns the new readings, children of parent. The
-    // timeline holds the readings that stand before `from`, previous is the last of them (null
-    // if none), start the recording's stamp; the new readings are appended to the timeline.
+    // timeline holds the readings that stand before `from` (its statistics all of them as
+    // final), previous is the last of them (null if none), start the recording's stamp; the new
+    // readings are appended to the timeline.
     static QList<FieldReading*> decodeFrom(const QByteArray& data, uint from,
                                            const QDateTime& start, const FieldReading* previous,
                                            bool isPublic, QObject* parent, Timeline* timeline);
@@ -89,7 +98,4 @@ private:
     mutable QMutex m_readingsLock;
     QList<FieldReading*> m_readings;
     FieldStatistics m_statistics; // of m_readings, under the same lock
-    // The readings that no later delivery can change (all but the last), added up; this
-    // thread only.
-    FieldStatisticsAccumulator m_finalReadings;
 };

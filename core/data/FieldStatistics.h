@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <array>
+#include <vector>
 
 class FieldReading;
 
@@ -28,6 +29,19 @@ struct KORVANE_EXPORT FieldStatistics
         QDateTime time; // UTC
     };
 
+    // One reading as the figures read it: plain numbers, the same as its accessors give.
+    struct Sample
+    {
+        qint64 msecs = 0; // since the epoch; 0 for a reading without a valid time
+        double eField = 0;
+        double hField = 0;
+        double sixMinAvg = 0;
+        int alarmState = 0;
+        bool timed = false; // the reading has a valid time
+
+        static Sample of(const FieldReading& reading);
+    };
+
     // Percent of the limit from which a reading counts as above it.
     static constexpr double Limit = 100.0;
     static constexpr int AlarmStates = 4;
@@ -48,4 +62,6 @@ struct KORVANE_EXPORT FieldStatistics
 
     // The statistics of readings in recording order, measured against the given limit.
     static FieldStatistics of(const QList<FieldReading*>& readings, bool isPublic);
+    // The same from the readings' samples.
+    static FieldStatistics ofSamples(const std::vector<Sample>& samples, bool isPublic);
 };
