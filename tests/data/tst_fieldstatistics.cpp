@@ -56,10 +56,7 @@ QList<FieldReading*> readingsOf(const QVector<Row>& rows, const QDateTime& start
 class LiveEntry : public FieldDataEntry
 {
 public:
-    LiveEntry()
-        : FieldDataEntry(QDateTime(QDate(2026, 10, 25), QTime(0, 40), Qt::UTC), 0xF0000040, false)
-    {
-    }
+    explicit LiveEntry(const QDateTime& start) : FieldDataEntry(start, 0xF0000040, false) {}
     using FieldDataEntry::onDataAvailable;
 };
 
@@ -203,13 +200,23 @@ private slots:
         QCOMPARE(s.durationSeconds, qint64(0));
     }
 
+    // A UTC stamp, a local one (as every meter's) across the change back from summer time, and
+    // none, whose readings have no time.
+    void liveRecordingEqualsAFullCount_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::newRow("UTC start") << QDateTime(QDate(2026, 10, 25), QTime(0, 40), Qt::UTC);
+        QTest::newRow("local start") << QDateTime(QDate(2026, 10, 25), QTime(1, 40), Qt::LocalTime);
+        QTest::newRow("no start") << QDateTime();
+    }
     // The entry keeps running figures while a recording grows, cut anywhere (also inside a
     // reading, whose later delivery replaces it), and starts afresh when the bytes change.
     void liveRecordingEqualsAFullCount()
     {
+        QFETCH(QDateTime, start);
         QRandomGenerator random(15);
         QByteArray recording = randomRecording(random, 1500);
-        LiveEntry entry;
+        LiveEntry entry(start);
         QCOMPARE(entry.statistics().readings, 0);
         int cut = 0;
         while (cut < recording.size()) {
@@ -219,7 +226,7 @@ private slots:
             const QString why = differences(entry.statistics(), full);
             QVERIFY2(why.isEmpty(), qPrintable(QString("after %1 bytes: %2").arg(cut).arg(why)));
         }
-        QVERIFY(entry.statistics().durationSeconds > 3600);
+        QCOMPARE(entry.statistics().durationSeconds > 3600, start.isValid());
 
         recording[8] = char(uchar(recording[8]) == 100 ? 101 : 100);
         entry.onDataAvailable(recording, true);
