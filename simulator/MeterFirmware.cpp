@@ -60,6 +60,13 @@ const QVector<ImageScanner::Recording>& MeterFirmware::recordings() const
     return m_recordings;
 }
 
+bool MeterFirmware::addFieldRecording(const QDateTime& start,
+                                      const QVector<ImageWriter::Reading>& readings, QString* error)
+{
+    m_recordingsKnown = false;
+    return m_writer->addFieldRecording(start, readings, error);
+}
+
 bool MeterFirmware::appendFieldReading(const ImageWriter::Reading& reading, QString* error)
 {
     m_recordingsKnown = false;

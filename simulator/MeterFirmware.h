@@ -66,6 +66,9 @@ public:
     // The recordings the header walk finds (scanned from the image, kept until it changes).
     const QVector<ImageScanner::Recording>& recordings() const;
 
+    // The meter starts a new field recording after the ones in its memory.
+    bool addFieldRecording(const QDateTime& start, const QVector<ImageWriter::Reading>& readings,
+                           QString* error);
     // The meter records: one more reading at the end of its newest field recording.
     bool appendFieldReading(const ImageWriter::Reading& reading, QString* error);
     bool hasFieldRecording() const { return m_writer->hasFieldRecording(); }

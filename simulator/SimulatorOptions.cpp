@@ -28,7 +28,8 @@ bool parseVersion(const QString& text, int* major, int* minor)
 const char* const KnownOptions =
     "public, occupational, family=N, flag=N, bootloader=M.N, firmware=M.N, battery=RAW, "
     "memory-disabled, delay=MS, rejoin=MS, live, frozen, stall, stall-after=N, error-after=N, "
-    "unplug-after=N, foreign-echo, corrupt-header=N, plug-file=PATH, stall-file=PATH";
+    "unplug-after=N, foreign-echo, corrupt-header=N, plug-file=PATH, stall-file=PATH, "
+    "record-file=PATH";
 
 } // namespace
 
@@ -151,6 +152,16 @@ bool SimulatorOptions::parse(const QString& setting, SimulatorOptions* out, QStr
                 return false;
             }
             options.plugFile = value;
+            continue;
+        }
+        if (name == QLatin1String("record-file")) {
+            if (value.isEmpty()) {
+                *error = QStringLiteral("Option 'record-file' needs the path of a file whose "
+                                        "creation starts a new recording, as in "
+                                        "record-file=/tmp/meter-record.");
+                return false;
+            }
+            options.recordFile = value;
             continue;
         }
         if (name == QLatin1String("stall-file")) {

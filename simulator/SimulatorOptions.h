@@ -27,6 +27,9 @@
 //                       is attached, or stays as it is (default: live for demo, frozen for a file)
 //   plug-file=PATH      the meter is on the bus only while the file PATH exists: creating the file
 //                       plugs it in, deleting it pulls the cable (from a test, a script or a shell)
+//   record-file=PATH    creating the file PATH makes the meter take a new field recording of a
+//                       minute, stamped with its clock; it deletes the file once the recording is
+//                       in its memory
 // Faults, for trying the error paths:
 //   stall               the meter never answers (same as stall-after=0)
 //   stall-after=N       the meter stops answering after N exchanges
@@ -67,7 +70,8 @@ public:
     int delayMs = 0;
     int rejoinMs = 1000;
     bool live = true;
-    QString plugFile; // empty: always plugged in
+    QString plugFile;   // empty: always plugged in
+    QString recordFile; // empty: none
 
     int stallAfter = -1; // -1: never
     QString stallFile;   // empty: none

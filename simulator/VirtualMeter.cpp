@@ -5,6 +5,7 @@
 #include "SimulatorLogging.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -126,6 +127,7 @@ int VirtualMeter::write(const unsigned char* data, int length)
     }
 
     advanceLiveRecordingLocked();
+    takeRequestedRecordingLocked();
 
     uchar request[MeterFirmware::RequestSize] = {};
     memcpy(request, data, size_t(length));
@@ -216,6 +218,23 @@ void VirtualMeter::completeExchangeLocked()
         m_replies.clear();
     }
     m_replyReady.wakeAll();
+}
+
+void VirtualMeter::takeRequestedRecordingLocked()
+{
+    if (m_options.recordFile.isEmpty() || !QFileInfo::exists(m_options.recordFile))
+        return;
+    // A minute of the demo's live readings, one a second, beginning now on the meter's clock.
+    QVector<ImageWriter::Reading> readings;
+    for (int i = 0; i < 60; ++i)
+        readings.append(DemoMeter::liveReading(i));
+    QString error;
+    if (m_firmware->addFieldRecording(m_firmware->clock(), readings, &error))
+        qCDebug(lcSimulator) << "Virtual meter: a new field recording begins.";
+    else
+        qCWarning(lcSimulator) << "Virtual meter: no new recording:" << error;
+    if (!QFile::remove(m_options.recordFile))
+        qCWarning(lcSimulator) << "Virtual meter: cannot delete" << m_options.recordFile;
 }
 
 void VirtualMeter::advanceLiveRecordingLocked()

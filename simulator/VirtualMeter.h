@@ -92,6 +92,7 @@ private:
     void leaveBusLocked(int forMs);
     void completeExchangeLocked();
     void advanceLiveRecordingLocked();
+    void takeRequestedRecordingLocked();
 
     mutable QMutex m_mutex;
     QWaitCondition m_replyReady;

@@ -175,6 +175,8 @@ void TestSimulatorOptions::badSpecs_data()
                                             << "plug-file";
     QTest::newRow("stall file without path") << "demo,stall-file="
                                              << "stall-file";
+    QTest::newRow("record file without path") << "demo,record-file="
+                                              << "record-file";
 }
 
 void TestSimulatorOptions::badSpecs()

@@ -195,6 +195,7 @@ private slots:
     void unplugAfterAnExchangeWithoutReply();
     void plugFileIsTheCable();
     void stallFileHoldsTheAnswers();
+    void recordFileStartsARecording();
     void foreignEcho();
     void liveRecordingGrows();
     void frozenMeterDoesNotGrow();
@@ -822,6 +823,34 @@ void TestVirtualMeter::stallFileHoldsTheAnswers()
 
     QVERIFY(file.remove());
     QCOMPARE(int(exchange(*meter, "0c").at(0)), 12);
+}
+
+// Creating the file makes the meter take a new field recording after its others, stamped with
+// its clock; the meter deletes the file once the recording is in its memory.
+void TestVirtualMeter::recordFileStartsARecording()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString record = folder.filePath(QStringLiteral("record"));
+    auto meter = openMeter(threeRecordings(), "demo,frozen,record-file=" + record);
+    QCOMPARE(walk(*meter).size(), 5);
+
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const QVector<WalkStep> steps = walk(*meter);
+    QVERIFY(!file.exists());
+    QCOMPARE(steps.size(), 6);
+    QCOMPARE(steps[2].kind, 1);
+    QCOMPARE(steps[2].address, 0xF000002Au); // right after field B
+    const QDateTime start = timeOf(steps[2].stamp);
+    QVERIFY2(start >= before && start <= QDateTime::currentDateTimeUtc().addSecs(1),
+             qPrintable(start.toString(Qt::ISODate)));
+    QCOMPARE(steps[3].kind, 0);
+
+    // One recording for each time the file appears.
+    QCOMPARE(walk(*meter).size(), 6);
 }
 
 void TestVirtualMeter::foreignEcho()
