@@ -201,6 +201,17 @@ ApplicationWindow {
         objectName: "presenter"
     }
 
+    // A voice note plays only while its recording is the one shown: choosing another recording
+    // stops it, and so does any view that comes over the index or takes its place.
+    property QtObject shownEntry: presenter.dataEntry
+    onShownEntryChanged: player.stop()
+    Connections {
+        target: viewStack
+        function onCurrentItemChanged() {
+            player.stop()
+        }
+    }
+
     Korvane.ReportMaker {
         id: reportMaker
     }

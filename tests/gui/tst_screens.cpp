@@ -79,6 +79,11 @@ QString simulatorStallFile()
     return simulatorPath(QStringLiteral("stall-file"));
 }
 
+QString simulatorRecordFile()
+{
+    return simulatorPath(QStringLiteral("record-file"));
+}
+
 // The battery voltage as the diagnostics view shows it: the virtual meter's raw reading (its
 // option battery=RAW, 990 unless set) is RAW / 1023 * 3.3 * 1.22 volts.
 QString expectedBattery()
@@ -150,8 +155,10 @@ private slots:
     void copiesFieldData_data();
     void copiesFieldData();
     void playsVoiceNote();
+    void playbackStopsWhenAnotherIsShown();
     void savesVoiceNoteAsWav();
     void showsDiagnostics();
+    void diagnosticsSaysWhenTheMeterDoesNotAnswer();
     void closesDiagnosticsWhileTheMeterStalls();
     void refreshKeepsSelectionAndView();
     void failedRefreshKeepsTheIndex();
@@ -791,6 +798,49 @@ void ScreensTest::playsVoiceNote()
     QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("playingStatus")));
 }
 
+// A voice note plays only while it is shown: choosing another voice note (whose pane would
+// otherwise show "Playing Audio") or opening another view stops it.
+void ScreensTest::playbackStopsWhenAnotherIsShown()
+{
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    if (!player()->property("isAvailable").toBool())
+        QSKIP("no sound output in this run");
+    const int first = findEntry(DataEntry::Audio, 0);
+    const int second = findEntry(DataEntry::Audio, first + 1);
+    QVERIFY(first >= 0 && second > first);
+
+    auto playRow = [this](int row) {
+        if (!selectRow(row))
+            return false;
+        auto* entry = qobject_cast<AudioDataEntry*>(entries().at(row));
+        if (!QTest::qWaitFor([&] { return entry->isLoaded(); }, LoadTimeout) ||
+            !QTest::qWaitFor(
+                [&] { return m_driver->isViewItemVisible(QStringLiteral("playButton")); },
+                UiTimeout))
+            return false;
+        QSignalSpy started(player(), SIGNAL(started()));
+        return m_driver->clickViewItem(QStringLiteral("playButton")) &&
+               (started.count() > 0 || started.wait(UiTimeout));
+    };
+
+    // At once: a voice note lasts a couple of seconds and could end on its own meanwhile.
+    QVERIFY(playRow(first));
+    QVERIFY(selectRow(second));
+    QVERIFY(!player()->property("isPlaying").toBool());
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("stopPanel")));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("playingStatus")));
+
+    QVERIFY(playRow(second));
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("deviceStatusArea")));
+    QVERIFY(!player()->property("isPlaying").toBool());
+    QVERIFY(waitForView(QStringLiteral("diagnosticsView"), UiTimeout));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QVERIFY(!player()->property("isPlaying").toBool());
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("playingStatus")));
+}
+
 void ScreensTest::savesVoiceNoteAsWav()
 {
     auto* entry =
@@ -871,6 +921,48 @@ void ScreensTest::showsDiagnostics()
     QCOMPARE(m_driver->stackDepth(), 2);
 }
 
+// Each visit of the Diagnostics view shows only what the meter answers to that visit: after a
+// visit that got the battery and memory state, a visit that gets no answer shows no values
+// (not the last visit's) and says that the meter did not answer.
+void ScreensTest::diagnosticsSaysWhenTheMeterDoesNotAnswer()
+{
+    const QString stallFile = simulatorStallFile();
+    if (stallFile.isEmpty())
+        QSKIP("the meter of this run has no stall file");
+    if (m_driver->currentViewName() != QLatin1String("dataView"))
+        QSKIP("no index in this run");
+    auto text = [this](const char* name) {
+        return m_driver->viewProperty(QString::fromLatin1(name), "text").toString();
+    };
+    const QString none = QStringLiteral("\u2014");
+
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("deviceStatusArea")));
+    QVERIFY(waitForView(QStringLiteral("diagnosticsView"), UiTimeout));
+    QTRY_COMPARE_WITH_TIMEOUT(text("batteryValue"), expectedBattery(), UiTimeout);
+    QCOMPARE(text("memoryValue"), QStringLiteral("Enabled"));
+    QCOMPARE(text("statusNote"), QString());
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+
+    QFile stall(stallFile);
+    QVERIFY(stall.open(QIODevice::WriteOnly));
+    stall.close();
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("deviceStatusArea")));
+    QVERIFY(waitForView(QStringLiteral("diagnosticsView"), UiTimeout));
+    QCOMPARE(text("batteryValue"), none);
+    QCOMPARE(text("memoryValue"), none);
+    QCOMPARE(text("statusNote"), QStringLiteral("Asking the meter\u2026"));
+    // Five one-second intervals, and then some.
+    QTRY_COMPARE_WITH_TIMEOUT(text("statusNote"), QStringLiteral("No answer from the meter"),
+                              15000);
+    QCOMPARE(text("batteryValue"), none);
+    QCOMPARE(text("memoryValue"), none);
+    m_driver->screenshot(QStringLiteral("diagnostics-no-answer"));
+    QVERIFY(stall.remove());
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+}
+
 // The meter stops answering while the Diagnostics view asks for its status, and the view is
 // closed before the request times out: the link finishes with the request after the view has
 // gone, and the program goes on (a request owned by the view was freed under the link).
@@ -911,7 +1003,9 @@ void ScreensTest::closesDiagnosticsWhileTheMeterStalls()
 }
 
 // The daily refresh of the index, made to come at once: the index changes in place, the
-// selected recording stays selected and the view on top (Diagnostics) stays open.
+// selected recording stays selected (and highlighted, where a new recording pushes it down) and
+// the view on top (Diagnostics) stays open. Where the run's meter can be made to record, it
+// takes a new recording before the refresh, which then joins the index at the top.
 void ScreensTest::refreshKeepsSelectionAndView()
 {
     if (m_driver->currentViewName() != QLatin1String("dataView"))
@@ -921,8 +1015,18 @@ void ScreensTest::refreshKeepsSelectionAndView()
     QObject* selected = entries().at(row);
     QTRY_COMPARE_WITH_TIMEOUT(presenter()->property("dataEntry").value<QObject*>(), selected,
                               UiTimeout);
+    const QString recordFile = simulatorRecordFile();
+    QFile record(recordFile);
+    if (!recordFile.isEmpty()) {
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.close();
+    }
+    const int added = recordFile.isEmpty() ? 0 : 1;
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("deviceStatusArea")));
     QVERIFY(waitForView(QStringLiteral("diagnosticsView"), UiTimeout));
+    // The meter records on the next request it gets: the view's status request.
+    if (added)
+        QTRY_VERIFY_WITH_TIMEOUT(!record.exists(), UiTimeout);
     const QList<QObject*> before = entries();
 
     QSignalSpy headers(device(), SIGNAL(hasAllHeadersChanged(bool)));
@@ -938,12 +1042,17 @@ void ScreensTest::refreshKeepsSelectionAndView()
 
     QCOMPARE(m_driver->currentViewName(), QStringLiteral("diagnosticsView"));
     QCOMPARE(m_driver->stackDepth(), 3);
-    QCOMPARE(entries(), before);
+    const QList<QObject*> after = entries();
+    QCOMPARE(after.size(), before.size() + added);
+    QCOMPARE(after.mid(added), before);
     QCOMPARE(presenter()->property("dataEntry").value<QObject*>(), selected);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
     QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
-    QCOMPARE(m_driver->viewProperty(QStringLiteral("indexList"), "currentIndex").toInt(), row);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("indexList"), "currentIndex").toInt(),
+             row + added);
     QVERIFY(m_driver->isViewItemVisible(QStringLiteral("fieldPane")));
+    if (added)
+        m_driver->screenshot(QStringLiteral("refresh-new-recording"));
 }
 
 // The refresh of the index fails (the meter stops answering in the middle of it): the index
@@ -984,10 +1093,14 @@ void ScreensTest::restartsMeter()
     if (m_driver->currentViewName() != QLatin1String("dataView"))
         QSKIP("no index in this run");
     const int count = entries().size();
+    QSignalSpy gone(device(), SIGNAL(disconnected()));
+    QSignalSpy back(device(), SIGNAL(connected()));
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("resetButton")));
     QVERIFY(waitForNotification(QStringLiteral("Device restarting")));
-    // The meter leaves the bus while it restarts and comes back with the same recordings.
-    QVERIFY(waitForView(QStringLiteral("notConnectedView"), ConnectTimeout));
+    // The meter leaves the bus while it restarts (Not Connected shows for as long as that takes,
+    // which a busy machine may not see) and comes back with the same recordings.
+    QVERIFY(gone.count() > 0 || gone.wait(ConnectTimeout));
+    QVERIFY(back.count() > 0 || back.wait(ConnectTimeout));
     QVERIFY(waitForView(QStringLiteral("dataView"), ConnectTimeout));
     QCOMPARE(m_driver->stackDepth(), 2);
     QCOMPARE(entries().size(), count);

@@ -30,6 +30,16 @@ Rectangle {
         presenter.dataEntry = entry
     }
 
+    // The row of the recording shown, or -1.
+    function rowOf(entry) {
+        var entries = device.dataEntries
+        for (var i = 0; i < entries.length; ++i) {
+            if (entries[i] === entry)
+                return i
+        }
+        return -1
+    }
+
     Controls.ListGroup {
         id: indexList
         objectName: "indexList"
@@ -40,6 +50,9 @@ Rectangle {
         anchors.topMargin: 10
         anchors.bottomMargin: 10
         model: device.dataEntries
+        // A new model puts the highlight on its first row; a refresh may also push the recording
+        // shown down by the new ones above it. The highlight stays on the recording shown.
+        onModelChanged: currentIndex = view.rowOf(presenter.dataEntry)
         delegate: Controls.ListGroupItem {
             objectName: "indexRow" + index
             text: modelData.timeString

@@ -26,10 +26,36 @@ Rectangle {
                 "Firmware:    v" + device.codeVersion.humanize].join("\n")
     }
 
-    // Asked afresh each time the view comes to the top of the stack.
+    // Asked afresh each time the view comes to the top of the stack. Until this visit's answer
+    // comes, the battery and memory show no value: what the request holds is the last visit's,
+    // perhaps another meter's.
+    property string statusState: "asking" // "asking", "answered" or "noAnswer"
     Stack.onStatusChanged: {
-        if (view.Stack.status === Stack.Active)
+        if (view.Stack.status === Stack.Active) {
+            statusState = "asking"
             device.send(deviceStatus)
+        }
+    }
+
+    // A request of an earlier visit that is still in transfer may answer or fail first; any
+    // answer that comes now is the meter's present state.
+    Connections {
+        target: deviceStatus
+        function onReceived() {
+            view.statusState = "answered"
+        }
+        function onReceiveFailed() {
+            if (view.statusState === "asking")
+                view.statusState = "noAnswer"
+        }
+        function onSendFailed() {
+            if (view.statusState === "asking")
+                view.statusState = "noAnswer"
+        }
+    }
+
+    function statusValue(text) {
+        return statusState === "answered" ? text : "\u2014"
     }
 
     // The status request belongs to the window (main.qml), not to this view: a request that a
@@ -140,7 +166,7 @@ Rectangle {
             Text {
                 objectName: "batteryValue"
                 width: 200
-                text: deviceStatus.batteryVoltage.toFixed(2) + "V"
+                text: view.statusValue(deviceStatus.batteryVoltage.toFixed(2) + "V")
                 color: "#fff"
                 font.pixelSize: 14
             }
@@ -155,10 +181,18 @@ Rectangle {
             Text {
                 objectName: "memoryValue"
                 width: 200
-                text: deviceStatus.memoryDisabled ? "Disabled" : "Enabled"
+                text: view.statusValue(deviceStatus.memoryDisabled ? "Disabled" : "Enabled")
                 color: "#fff"
                 font.pixelSize: 14
             }
+        }
+        Text {
+            objectName: "statusNote"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: view.statusState === "asking" ? "Asking the meter\u2026"
+                : view.statusState === "noAnswer" ? "No answer from the meter" : ""
+            color: view.statusState === "noAnswer" ? "#f6861f" : "#888"
+            font.pixelSize: 14
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
