@@ -154,10 +154,19 @@ void ReadMemory::reportProgress(Device* device, bool finished)
     const int interval = m_progressIntervalMs.load(std::memory_order_relaxed);
     if (interval < 0)
         return;
-    // One clock read per exchange; a report only a few times a second.
-    if (!finished && m_progressClock.isValid() && m_progressClock.elapsed() < interval)
-        return;
+    // A report only a few times a second, and a clock read only every few exchanges: a few
+    // exchanges (milliseconds on a real link) are nothing against the interval, while a clock
+    // read on every exchange is a measurable share of the time an exchange takes with a fast
+    // meter.
+    if (!finished && interval > 0 && m_progressClock.isValid()) {
+        if (++m_exchangesSinceClockRead < ExchangesPerClockRead)
+            return;
+        m_exchangesSinceClockRead = 0;
+        if (m_progressClock.elapsed() < interval)
+            return;
+    }
     m_progressClock.start();
+    m_exchangesSinceClockRead = 0;
     const qint64 bytesPerAddress = memoryAddressSize(device);
     const qint64 done = qint64(m_covered) * bytesPerAddress;
     if (finished) {

@@ -113,4 +113,6 @@ private:
     std::atomic<int> m_progressIntervalMs{DefaultProgressIntervalMs};
     std::atomic<bool> m_cancelled{false};
     QElapsedTimer m_progressClock; // since the last progress report; worker thread only
+    static constexpr int ExchangesPerClockRead = 8;
+    int m_exchangesSinceClockRead = 0; // worker thread only
 };
