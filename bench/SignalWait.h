@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DeviceStatus.h"
+
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
@@ -29,5 +31,17 @@ public:
             return true;
         timer.start(timeoutMs);
         return loop.exec() == 0;
+    }
+
+    // Waits until the device's link is done with every message sent before. A read emits its
+    // dataReceived() from inside the link's handling of its last reply, and the link tells it of
+    // the received exchange after that: a read destroyed as soon as its data is in would be used
+    // after its end. A status request goes through the same queue behind it, and its received()
+    // comes last.
+    template<class LinkDevice> static bool drain(LinkDevice* device, int timeoutMs = 60000)
+    {
+        DeviceStatus status;
+        return run(
+            &status, &Message::received, [&] { device->send(&status); }, timeoutMs);
     }
 };

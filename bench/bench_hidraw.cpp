@@ -84,6 +84,7 @@ void hidrawLink(benchmark::State& state)
                     SignalWait::run(&read, &ReadMemory::dataReceived, [&] { device.send(&read); });
             });
             exchanges = bus.meter()->exchangeCount() - before;
+            arrived = arrived && SignalWait::drain(&device);
             QByteArray plainData;
             int plainExchanges = 0;
             plain.time([&] {

@@ -59,6 +59,7 @@ void linkEngine(benchmark::State& state)
             });
             exchanges =
                 device.withMeter([](VirtualMeter* m) { return m->exchangeCount(); }) - before;
+            arrived = arrived && SignalWait::drain(&device);
             QByteArray plainData;
             int plainExchanges = 0;
             plain.time([&] {

@@ -74,6 +74,7 @@ void linkProgress(benchmark::State& state)
         });
         QCoreApplication::processEvents(); // the last reports
         exchanges = device.withMeter([](VirtualMeter* m) { return m->exchangeCount(); }) - before;
+        arrived = arrived && SignalWait::drain(&device);
         return arrived;
     };
     for (auto _ : state) {
