@@ -165,7 +165,9 @@ void FetchDataEntries::clearDataEntries()
 
 void FetchDataEntries::refresh()
 {
-    m_isRefresh = true;
+    // Only a walk that follows a complete one changes an index in place; after walks that all
+    // failed, no index has been shown, and the next walk to complete is the first.
+    m_isRefresh = m_hasCompleted.load();
     m_failed = false;
     m_stalledReplies = 0;
     setHasFieldHeaders(false);
@@ -178,6 +180,7 @@ void FetchDataEntries::reset()
 {
     refresh();
     m_isRefresh = false;
+    m_hasCompleted = false;
     clearDataEntries();
 }
 
@@ -206,6 +209,8 @@ void FetchDataEntries::setHasAllHeaders(bool hasHeaders)
     if (hasHeaders == m_hasAllHeaders)
         return;
     m_hasAllHeaders = hasHeaders;
+    if (hasHeaders)
+        m_hasCompleted = true;
     emit hasAllHeadersChanged(hasHeaders, m_isRefresh);
     if (hasHeaders)
         emit allHeadersAvailable(m_isRefresh);

@@ -23,7 +23,8 @@ class DataEntry;
 // meter gone) or when the meter keeps answering without moving it on: a reply whose
 // continuation address does not pass the address asked for is asked again, after the pause an
 // empty slot gets, up to MaximumStalledReplies times in a row. A failed walk keeps what it
-// listed; refresh() starts it again.
+// listed; refresh() starts it again. A walk is a refresh (isRefresh) when one before it has
+// completed: after walks that all failed it is the first.
 class KORVANE_EXPORT FetchDataEntries : public Message
 {
     Q_OBJECT
@@ -94,6 +95,8 @@ private:
     std::atomic<bool> m_hasAllHeaders{false};
     std::atomic<bool> m_isRefresh{false};
     std::atomic<bool> m_failed{false};
+    // A walk has completed since the last reset(): the screens have shown an index.
+    std::atomic<bool> m_hasCompleted{false};
     // Replies in a row that did not move the walk; the worker's, and refresh()'s once the walk
     // has ended.
     int m_stalledReplies = 0;

@@ -49,8 +49,9 @@ public:
 
 public slots:
     // Walks the meter's headers again. The current catalogue is refreshed in place (its
-    // entries stay, new ones are added, its signals say isRefresh); a walk still under way is
-    // left to finish. Before the first catalogue, a new one is made.
+    // entries stay, new ones are added, its signals say isRefresh once a walk has completed: the
+    // walk that completes after failed ones is the first the screens show); a walk still under
+    // way is left to finish. Before the first catalogue, a new one is made.
     void refreshDataEntries();
 
 signals:

@@ -276,7 +276,9 @@ private slots:
     }
 
     // A transfer of the walk that fails (here: no reply in time) fails the walk at once, with
-    // the entries found so far. A refresh walks again from the start and reports as a refresh.
+    // the entries found so far. A refresh walks again from the start; as no walk before it has
+    // completed (the screens show the malfunction notice, not an index), it reports as the
+    // first. Once one has completed, every later walk is a refresh, failed ones included.
     void failedTransferFailsTheWalk()
     {
         script({{0xF0000100, 1, 0xF0000008, stampAt(10)}});
@@ -297,10 +299,23 @@ private slots:
         QVERIFY(!catalogue.hasFailed());
         QCOMPARE(pump(&catalogue), 3);
         QCOMPARE(all.count(), 1);
-        QCOMPARE(all.first().first().toBool(), true);
+        QCOMPARE(all.first().first().toBool(), false);
         QCOMPARE(failed.count(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(catalogue.dataEntries().size(), 2);
+
+        script({{0xF0000100, 1, 0xF0000008, stampAt(10)}});
+        catalogue.refresh();
+        QCOMPARE(pump(&catalogue), 2);
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(failed.last().first().toBool(), true);
+        script({{0xF0000100, 1, 0xF0000008, stampAt(10)},
+                {0xF0000200, 1, 0xF0000108, stampAt(11)},
+                {0xF0400000}});
+        catalogue.refresh();
+        QCOMPARE(pump(&catalogue), 3);
+        QCOMPARE(all.count(), 2);
+        QCOMPARE(all.last().first().toBool(), true);
     }
 
     // Recordings whose stamps cannot be read each keep a place of their own, after all the
