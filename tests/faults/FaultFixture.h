@@ -10,6 +10,7 @@
 
 #include "DataEntry.h"
 #include "FetchDataEntries.h"
+#include "FieldDataEntry.h"
 #include "KorvaneDevice.h"
 #include "Message.h"
 
@@ -176,6 +177,18 @@ inline DataEntry* entryAt(KorvaneDevice* device, const QDateTime& start)
             return entry;
     }
     return nullptr;
+}
+
+// The long recording of sampleImage() loads from the session's catalogue, all of it. A failed
+// check returns from here: the caller ends too, as QtTest records the failure.
+inline void longRecordingReadsThrough(KorvaneDevice* device)
+{
+    auto* entry = qobject_cast<FieldDataEntry*>(entryAt(device, LongRecordingStart));
+    QVERIFY(entry);
+    QVERIFY(entry->load(device));
+    QTRY_VERIFY_WITH_TIMEOUT(entry->isLoaded(), Bound);
+    QVERIFY(entry->isValid());
+    QCOMPARE(entry->fieldReadings().size(), 40000);
 }
 
 // Waits for the session to be connected with a complete catalogue. The walk sets its flag on

@@ -84,12 +84,7 @@ class SessionFaultsTest : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(m_log.count("connected") > connections, Bound);
         QVERIFY(waitForCatalogue(m_device.get()));
         QCOMPARE(m_device->dataEntries().size(), 5);
-        auto* entry = qobject_cast<FieldDataEntry*>(entryAt(m_device.get(), LongRecordingStart));
-        QVERIFY(entry);
-        QVERIFY(entry->load(m_device.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(entry->isLoaded(), Bound);
-        QVERIFY(entry->isValid());
-        QCOMPARE(entry->fieldReadings().size(), 40000);
+        longRecordingReadsThrough(m_device.get());
     }
 
 private slots:

@@ -67,17 +67,6 @@ class tst_Hidraw : public QObject
         m_device->start();
     }
 
-    // The long recording reads through, all of it.
-    void readsTheLongRecording()
-    {
-        auto* entry = qobject_cast<FieldDataEntry*>(entryAt(m_device.get(), LongRecordingStart));
-        QVERIFY(entry);
-        QVERIFY(entry->load(m_device.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(entry->isLoaded(), Bound);
-        QVERIFY(entry->isValid());
-        QCOMPARE(entry->fieldReadings().size(), 40000);
-    }
-
     // After a fault: the meter is unplugged and a good one plugged in.
     void recoversWithAGoodMeter()
     {
@@ -88,7 +77,7 @@ class tst_Hidraw : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(m_log.count("connected") > connections, Bound);
         QVERIFY(waitForCatalogue(m_device.get()));
         QCOMPARE(m_device->dataEntries().size(), 5);
-        readsTheLongRecording();
+        longRecordingReadsThrough(m_device.get());
     }
 
 private slots:
@@ -144,7 +133,7 @@ private slots:
         QCOMPARE(m_device->isPublic(), isPublic);
         QCOMPARE(m_device->dataEntries().size(), 5);
         QCOMPARE(m_device->openProblem(), QString());
-        readsTheLongRecording();
+        longRecordingReadsThrough(m_device.get());
         QVERIFY(m_bus->meter()->exchangeCount() > m_settled);
     }
 
@@ -228,7 +217,7 @@ private slots:
             QVERIFY(waitForCatalogue(m_device.get()));
             QCOMPARE(m_bus->plugCount(), round + 1);
         }
-        readsTheLongRecording();
+        longRecordingReadsThrough(m_device.get());
     }
 
     // KORVANE_USB_VID and KORVANE_USB_PID pick a meter that carries other ids; without them a
