@@ -8,6 +8,12 @@
 
 using namespace MeterLayout;
 
+#if defined(__clang__)
+#define KORVANE_NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
+#else
+#define KORVANE_NO_COVERAGE
+#endif
+
 namespace {
 
 class AreaWalker
@@ -37,7 +43,24 @@ public:
     quint32 nextCandidate(quint32 from, quint32 to) const
     {
         const quint32 stop = qMin(to + 1, m_areaEnd);
-        quint32 next = from + 1; // the byte after a marker at from
+        quint32 next = skipErasedWords(from + 1, stop); // from the byte after a marker at from
+        while (next < stop && at(next) == ErasedByte)
+            ++next;
+        return next < stop ? next - 1 : to;
+    }
+
+    // The first address in [from, stop) whose 8-byte word is not all erased, or the last
+    // word-aligned step before stop. Most of an image is erased memory, passed over here; the
+    // fuzz build leaves this loop without coverage tracing, whose callback on each comparison
+    // would cost more than the comparison itself and tells the fuzzer nothing.
+    KORVANE_NO_COVERAGE quint32 skipErasedWords(quint32 from, quint32 stop) const
+    {
+        static const QByteArray erasedBlock(4096, char(ErasedByte));
+        quint32 next = from;
+        while (next + quint32(erasedBlock.size()) <= stop &&
+               std::memcmp(m_bytes + (next - ExternalStart), erasedBlock.constData(),
+                           size_t(erasedBlock.size())) == 0)
+            next += quint32(erasedBlock.size());
         while (next + sizeof(quint64) <= stop) {
             quint64 word;
             std::memcpy(&word, m_bytes + (next - ExternalStart), sizeof word);
@@ -45,9 +68,7 @@ public:
                 break;
             next += sizeof word;
         }
-        while (next < stop && at(next) == ErasedByte)
-            ++next;
-        return next < stop ? next - 1 : to;
+        return next;
     }
 
     bool repeatsHeader(quint32 sector, const QByteArray& header) const
@@ -79,9 +100,11 @@ public:
             if (at(position) != ErasedByte) {
                 // Copy the run of data bytes up to the next 0xFF or the sector's end.
                 const quint32 sectorEnd = sectorStart(position) + SectorSize;
-                quint32 runEnd = position;
-                while (runEnd < sectorEnd && at(runEnd) != ErasedByte)
-                    ++runEnd;
+                const uchar* run = m_bytes + (position - ExternalStart);
+                const void* erased = std::memchr(run, ErasedByte, sectorEnd - position);
+                const quint32 runEnd =
+                    erased ? position + quint32(static_cast<const uchar*>(erased) - run)
+                           : sectorEnd;
                 if (collect)
                     collect->append(
                         reinterpret_cast<const char*>(m_bytes + (position - ExternalStart)),

@@ -40,7 +40,7 @@ const MeterImage::Region SmallRegions[] = {MeterImage::Program, MeterImage::Eepr
 } // namespace
 
 MeterFirmware::MeterFirmware(const MeterImage& image, const SimulatorOptions& options)
-    : m_image(image), m_options(options), m_writer(std::make_unique<ImageWriter>(&m_image))
+    : m_image(image), m_options(options)
 {
 }
 
@@ -49,6 +49,13 @@ MeterFirmware::~MeterFirmware() = default;
 QDateTime MeterFirmware::clock() const
 {
     return QDateTime::currentDateTimeUtc().addMSecs(m_clockOffsetMs);
+}
+
+ImageWriter* MeterFirmware::writer()
+{
+    if (!m_writer)
+        m_writer = std::make_unique<ImageWriter>(&m_image);
+    return m_writer.get();
 }
 
 const QVector<ImageScanner::Recording>& MeterFirmware::recordings() const
@@ -64,13 +71,13 @@ bool MeterFirmware::addFieldRecording(const QDateTime& start,
                                       const QVector<ImageWriter::Reading>& readings, QString* error)
 {
     m_recordingsKnown = false;
-    return m_writer->addFieldRecording(start, readings, error);
+    return writer()->addFieldRecording(start, readings, error);
 }
 
 bool MeterFirmware::appendFieldReading(const ImageWriter::Reading& reading, QString* error)
 {
     m_recordingsKnown = false;
-    return m_writer->appendFieldReading(reading, error);
+    return writer()->appendFieldReading(reading, error);
 }
 
 int MeterFirmware::bytesPerAddress(MeterImage::Region region) const
@@ -248,7 +255,7 @@ void MeterFirmware::userTrigger(const uchar* request, Outcome* outcome)
     switch (trigger) {
     case EraseTrigger:
         m_image.eraseExternal();
-        m_writer = std::make_unique<ImageWriter>(&m_image);
+        m_writer.reset();
         m_recordingsKnown = false;
         outcome->leavesBus = true;
         return; // no reply
