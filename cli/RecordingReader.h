@@ -1,20 +1,29 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 class DataEntry;
 class KorvaneDevice;
+class ProgressLine;
 
-// Reads recordings from the meter one after the other for a command, and keeps what went wrong:
-// the first problem in full and how many more there were.
+// Reads recordings from the meter one after the other for a command, shows which one on the
+// progress line ("recording 2 of 6  37 %"), and keeps what went wrong: the first problem in full
+// and how many more there were. cancel() ends the read under way at the link and refuses every
+// later one; a read that a cancel ended is no problem of the recording.
 class RecordingReader
 {
 public:
-    explicit RecordingReader(KorvaneDevice* device) : m_device(device) {}
+    RecordingReader(KorvaneDevice* device, ProgressLine* progress)
+        : m_device(device), m_progress(progress)
+    {
+    }
 
-    // Loads the entry (unless it is loaded) and tells whether it is there to use: read, and its
-    // data matching its header.
-    bool load(DataEntry* entry);
+    // Loads the entry (unless it is loaded), recording index of count, and tells whether it is
+    // there to use: read, and its data matching its header.
+    bool load(DataEntry* entry, int index, int count);
+    void cancel();
+    bool isCancelled() const { return m_cancelled; }
 
     int problems() const { return m_problems; }
     // "could not read the field recording of ...: why (and N more)"; empty without problems.
@@ -25,6 +34,9 @@ public:
 
 private:
     KorvaneDevice* m_device;
+    ProgressLine* m_progress;
+    QPointer<DataEntry> m_reading;
+    bool m_cancelled = false;
     QString m_firstProblem;
     int m_problems = 0;
 };

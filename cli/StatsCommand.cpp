@@ -1,5 +1,7 @@
 #include "StatsCommand.h"
 
+#include "CommandContext.h"
+#include "ProgressLine.h"
 #include "RecordingJson.h"
 #include "RecordingReader.h"
 
@@ -53,16 +55,21 @@ QStringList StatsCommand::block(const FieldDataEntry* entry)
     return lines;
 }
 
-bool StatsCommand::run(KorvaneDevice* device, bool json, RecordingReader* reader)
+int StatsCommand::run(const CliOptions& options, CommandContext* context)
 {
+    RecordingReader* reader = context->reader();
+    QList<FieldDataEntry*> entries;
+    for (QObject* object : context->device()->dataEntries()) {
+        if (auto* entry = qobject_cast<FieldDataEntry*>(object))
+            entries.append(entry);
+    }
     QJsonArray array;
     QStringList text;
-    const QList<QObject*> entries = device->dataEntries();
-    for (QObject* object : entries) {
-        auto* entry = qobject_cast<FieldDataEntry*>(object);
-        if (!entry || !reader->load(entry))
+    for (int i = 0; i < entries.size(); ++i) {
+        FieldDataEntry* entry = entries.at(i);
+        if (!reader->load(entry, i + 1, entries.size()))
             continue;
-        if (json) {
+        if (options.json) {
             array.append(RecordingJson::statistics(entry));
         } else {
             if (!text.isEmpty())
@@ -70,10 +77,14 @@ bool StatsCommand::run(KorvaneDevice* device, bool json, RecordingReader* reader
             text << block(entry);
         }
     }
-    const QByteArray out = json ? QJsonDocument(array).toJson(QJsonDocument::Indented)
-                                : (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
-    if (json || !text.isEmpty())
+    context->progress()->clear();
+    if (context->isCancelled())
+        return context->fail(QStringLiteral("cancelled"), Interrupted);
+    const QByteArray out = options.json
+                               ? QJsonDocument(array).toJson(QJsonDocument::Indented)
+                               : (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
+    if (options.json || !text.isEmpty())
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
-    return reader->problems() == 0;
+    return reader->problems() == 0 ? Done : context->fail(reader->summary());
 }

@@ -1,0 +1,67 @@
+#include "ListCommand.h"
+
+#include "CommandContext.h"
+#include "ProgressLine.h"
+#include "RecordingJson.h"
+#include "RecordingReader.h"
+
+#include "AudioDataEntry.h"
+#include "DataEntry.h"
+#include "FieldDataEntry.h"
+#include "KorvaneDevice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+QString ListCommand::lineFor(const DataEntry* entry)
+{
+    const QDateTime start = entry->dateTime();
+    QString line =
+        QStringLiteral("%1  %2  %3  %4")
+            .arg(RecordingJson::type(entry), start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 start.toUTC().toString(Qt::ISODate), RecordingJson::address(entry));
+    if (!entry->isLoaded())
+        return line;
+    if (!entry->isValid())
+        return line + QStringLiteral("  bad header");
+    if (const auto* field = qobject_cast<const FieldDataEntry*>(entry))
+        return line + QStringLiteral("  %1 readings").arg(field->fieldReadings().size());
+    if (const auto* audio = qobject_cast<const AudioDataEntry*>(entry)) {
+        const double seconds = double(audio->rawData().size()) / AudioDataEntry::BytesPerSample /
+                               AudioDataEntry::SampleRate;
+        return line + QStringLiteral("  %1 s").arg(seconds, 0, 'f', 3);
+    }
+    return line;
+}
+
+int ListCommand::run(const CliOptions& options, CommandContext* context)
+{
+    const QList<QObject*> entries = context->device()->dataEntries();
+    RecordingReader* reader = context->reader();
+    QJsonArray array;
+    for (int i = 0; i < entries.size() && !context->isCancelled(); ++i) {
+        auto* entry = qobject_cast<DataEntry*>(entries.at(i));
+        if (!entry)
+            continue;
+        if (options.load) {
+            reader->load(entry, i + 1, entries.size());
+            if (context->isCancelled())
+                break;
+        }
+        if (options.json)
+            array.append(RecordingJson::listing(entry, options.load));
+        else
+            context->printLine(lineFor(entry));
+    }
+    context->progress()->clear();
+    if (context->isCancelled())
+        return context->fail(QStringLiteral("cancelled"), Interrupted);
+    if (options.json) {
+        const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Indented);
+        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+        std::fflush(stdout);
+    }
+    return reader->problems() == 0 ? Done : context->fail(reader->summary());
+}
