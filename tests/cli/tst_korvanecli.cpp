@@ -169,6 +169,8 @@ private slots:
     void progressLineOnATerminal();
     void interruptCancelsTheSave_data();
     void interruptCancelsTheSave();
+    void interruptCancelsEveryRead_data();
+    void interruptCancelsEveryRead();
     void commandLine_data();
     void commandLine();
 };
@@ -643,6 +645,86 @@ void KorvaneCliTest::interruptCancelsTheSave()
     QCOMPARE(listed, QStringList(actual.keys()));
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(err.startsWith(QLatin1String("korvane-cli: cancelled;")), qPrintable(err));
+}
+
+void KorvaneCliTest::interruptCancelsEveryRead_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("stats, Ctrl+C") << QStringList{"stats"} << int(SIGINT);
+    QTest::newRow("stats --json, SIGTERM") << QStringList{"stats", "--json"} << int(SIGTERM);
+    QTest::newRow("list --load, Ctrl+C") << QStringList{"list", "--load"} << int(SIGINT);
+    QTest::newRow("report, Ctrl+C") << QStringList{"report", "REPORTS"} << int(SIGINT);
+    QTest::newRow("report, SIGTERM") << QStringList{"report", "REPORTS"} << int(SIGTERM);
+}
+
+// Every command that reads recordings shows which one on a terminal, as save does, and a signal
+// ends the read under way at the link: no partial output, only whole files, status 130.
+void KorvaneCliTest::interruptCancelsEveryRead()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signalNumber);
+    const QString target = folder(QStringLiteral("interrupted-%1").arg(QTest::currentDataTag()));
+    arguments.replaceInStrings(QStringLiteral("REPORTS"), target);
+    QStringList command{QStringLiteral("exec"), QStringLiteral(KORVANE_CLI)};
+    for (const QString& word : qAsConst(arguments))
+        command << QLatin1Char('\'') + word + QLatin1Char('\'');
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVANE_SIMULATOR"), m_image + QStringLiteral(",delay=20"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("script"),
+                 {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                  command.join(' '), QStringLiteral("/dev/null")});
+    QVERIFY(script.waitForStarted(Bound));
+    // The shell that script starts becomes the program (exec): script's one child.
+    QByteArray text;
+    const bool second = QTest::qWaitFor(
+        [&] {
+            text += script.readAllStandardOutput();
+            return text.contains("\rrecording 2 of ");
+        },
+        Bound);
+    QVERIFY2(second, text.constData());
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(script.processId()));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const pid_t program = pid_t(children.readAll().trimmed().toLongLong());
+    QVERIFY(program > 0);
+    QCOMPARE(::kill(program, signalNumber), 0);
+    QVERIFY(script.waitForFinished(Bound));
+    text += script.readAllStandardOutput();
+    QCOMPARE(script.exitCode(), 130);
+
+    // Besides the progress line, only what was read whole is printed (no statistics: they
+    // come at the end), then the one-line reason.
+    QString said = QString::fromLocal8Bit(text);
+    said.remove(QRegularExpression(QStringLiteral("\r[^\r\n]*\e\\[K")));
+    QStringList lines =
+        said.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() &&
+                 lines.takeLast().startsWith(QLatin1String("korvane-cli: cancelled")),
+             qPrintable(said));
+    if (arguments.first() == QLatin1String("stats"))
+        QVERIFY2(lines.isEmpty(), qPrintable(said));
+    if (arguments.first() == QLatin1String("list")) {
+        QVERIFY(lines.size() < m_recordings.size());
+        for (const QString& line : qAsConst(lines))
+            QVERIFY2(
+                line.contains(QRegularExpression(QStringLiteral("  (\\d+ readings|[\\d.]+ s)$"))),
+                qPrintable(line));
+    }
+    if (arguments.first() != QLatin1String("report"))
+        return;
+    // The reports written before the signal are whole and named; the run ended before the last.
+    const QStringList written = QDir(target).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY(written.size() < 4);
+    QCOMPARE(lines.size(), written.size());
+    for (const QString& name : written) {
+        QVERIFY2(name.endsWith(QLatin1String("_report.pdf")), qPrintable(name));
+        QVERIFY(!poppler("pdfinfo", {QDir(target).filePath(name)}).isEmpty());
+        QVERIFY2(lines.contains(QDir(target).filePath(name)), qPrintable(said));
+    }
 }
 
 void KorvaneCliTest::commandLine_data()
