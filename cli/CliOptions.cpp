@@ -32,7 +32,9 @@ const char* const Description =
     "\n"
     "Exit status: 0 done; 1 a recording could not be read or saved (the files of the others\n"
     "are written; no file is ever left half-written); 2 a bad command line; 3 no meter within\n"
-    "the time-out; 130 cancelled by Ctrl+C or SIGTERM.\n"
+    "the time-out; 4 a meter is attached but cannot be opened (no permission, or in use by\n"
+    "another program: the reason is printed); 5 the meter's list of recordings could not be\n"
+    "read; 130 cancelled by Ctrl+C or SIGTERM.\n"
     "\n"
     "Environment: KORVANE_SIMULATOR=demo (or the path of a meter image) talks to a virtual\n"
     "meter instead of the USB bus.";

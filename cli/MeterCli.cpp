@@ -76,44 +76,75 @@ int MeterCli::run()
 int MeterCli::runOnMeter(CliCommand* command, CommandContext* context)
 {
     HIDDevice device;
-    int status;
-    const bool catalogued = waitForCatalogue(&device, context);
-    if (context->isCancelled()) {
+    int status = CliCommand::Failed;
+    switch (waitForCatalogue(&device, context)) {
+    case Wait::Cancelled:
         status = context->fail(QStringLiteral("cancelled"), CliCommand::Interrupted);
-    } else if (!catalogued) {
+        break;
+    case Wait::TimedOut:
         status = context->fail(
             QStringLiteral("no meter answered within %1 s").arg(m_options.timeoutSeconds),
             CliCommand::NoMeter);
-    } else {
+        break;
+    case Wait::OpenProblem:
+        // The same line as the desktop program's Not Connected screen.
+        status = context->fail(device.openProblem(), CliCommand::MeterNotOpened);
+        break;
+    case Wait::WalkFailed:
+        status = context->fail(
+            QStringLiteral("the meter did not answer as expected while its list of recordings "
+                           "was read; it may be malfunctioning (restart it and try again)"),
+            CliCommand::ListNotRead);
+        break;
+    case Wait::Catalogued:
         context->setDevice(&device);
         status = command->run(m_options, context);
         context->setDevice(nullptr);
+        break;
     }
     stop(&device);
     return status;
 }
 
-bool MeterCli::waitForCatalogue(KorvaneDevice* device, CommandContext* context)
+MeterCli::Wait MeterCli::waitForCatalogue(HIDDevice* device, CommandContext* context)
 {
     QEventLoop loop;
+    Wait ended = Wait::TimedOut;
+    auto end = [&](Wait reason) {
+        ended = reason;
+        loop.quit();
+    };
     QTimer timeout;
     timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(context, &CommandContext::cancelled, &loop, &QEventLoop::quit);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] { end(Wait::TimedOut); });
+    QObject::connect(context, &CommandContext::cancelled, &loop, [&] { end(Wait::Cancelled); });
     // The catalogue is complete when the walk has passed both areas of the meter's memory.
     QObject::connect(device, &KorvaneDevice::hasAllHeadersChanged, &loop, [&] {
         if (device->hasAllHeaders())
-            loop.quit();
+            end(Wait::Catalogued);
     });
+    // A meter that is there but cannot be opened, or a walk that fails, is not waited for: the
+    // wait would only end in the time-out (or never, with none), without saying why.
+    QObject::connect(device, &HIDDevice::openProblemChanged, &loop, [&](const QString& problem) {
+        if (!problem.isEmpty())
+            end(Wait::OpenProblem);
+    });
+    QObject::connect(device, &KorvaneDevice::headersFailed, &loop, [&] { end(Wait::WalkFailed); });
     device->start();
     if (m_options.timeoutSeconds > 0)
         timeout.start(m_options.timeoutSeconds * 1000);
-    if (!device->hasAllHeaders() && !context->isCancelled())
+    if (context->isCancelled())
+        ended = Wait::Cancelled;
+    else if (!device->hasAllHeaders())
         loop.exec();
     // The walk posts each entry to the catalogue before it sets the flag: deliver what is
     // posted, so that a flag seen without its signal (the time-out's last moment) has its list.
     QCoreApplication::sendPostedEvents();
-    return device->hasAllHeaders();
+    if (context->isCancelled())
+        return Wait::Cancelled;
+    if (device->hasAllHeaders())
+        return Wait::Catalogued;
+    return ended;
 }
 
 void MeterCli::stop(KorvaneDevice* device)

@@ -8,6 +8,7 @@
 
 class CliCommand;
 class CommandContext;
+class HIDDevice;
 class KorvaneDevice;
 class QEventLoop;
 
@@ -30,8 +31,18 @@ public:
 private:
     // The command of the command line; null when this build has none.
     static std::unique_ptr<CliCommand> commandFor(CliOptions::Command command);
+    // How the wait for the meter's list of recordings ended.
+    enum class Wait
+    {
+        Catalogued,
+        TimedOut,
+        Cancelled,
+        OpenProblem, // a meter is attached that cannot be opened
+        WalkFailed,  // the meter answered, but its list of recordings could not be read
+    };
+
     int runOnMeter(CliCommand* command, CommandContext* context);
-    bool waitForCatalogue(KorvaneDevice* device, CommandContext* context);
+    Wait waitForCatalogue(HIDDevice* device, CommandContext* context);
     static void stop(KorvaneDevice* device);
 
     CliOptions m_options;

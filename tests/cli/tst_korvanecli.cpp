@@ -159,6 +159,7 @@ private slots:
     void listShowsEveryRecording();
     void unwritableTargets();
     void failedReadFailsTheRun();
+    void noMeter_data();
     void noMeter();
     void statsJsonCarriesTheFigures_data();
     void statsJsonCarriesTheFigures();
@@ -348,11 +349,31 @@ void KorvaneCliTest::failedReadFailsTheRun()
     QCOMPARE(broken.out, QByteArray());
 }
 
+void KorvaneCliTest::noMeter_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("silent meter") << QStringLiteral(",stall") << QStringList{"--timeout", "1"} << 3
+                                  << QStringLiteral("korvane-cli: no meter answered within 1 s");
+    // A walk that fails is said as soon as it fails, also when the caller waits for ever.
+    QTest::newRow("list of recordings not read")
+        << QStringLiteral(",stall-after=10") << QStringList{"--timeout", "0"} << 5
+        << QStringLiteral("korvane-cli: the meter did not answer as expected while its list of "
+                          "recordings was read; it may be malfunctioning (restart it and try "
+                          "again)");
+}
+
 void KorvaneCliTest::noMeter()
 {
-    const Run silent = run(m_image + QStringLiteral(",stall"), {"list", "--timeout", "1"});
-    QCOMPARE(silent.exitCode, 3);
-    QCOMPARE(silent.errLines(), QStringList{"korvane-cli: no meter answered within 1 s"});
+    QFETCH(QString, setting);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const Run silent = run(m_image + setting, QStringList{"list"} + arguments);
+    QCOMPARE(silent.exitCode, exitCode);
+    QCOMPARE(silent.errLines(), QStringList{message});
     QCOMPARE(silent.out, QByteArray());
 }
 
