@@ -8,6 +8,7 @@
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
 #include "KorvaneDevice.h"
+#include "RecordingFileName.h"
 #include "Version.h"
 #include "WholeFileWriter.h"
 
@@ -29,22 +30,27 @@ int ReportCommand::run(const CliOptions& options, CommandContext* context)
     if (device->codeVersion())
         meter.firmwareVersion = device->codeVersion()->humanize();
 
+    // With --new-only, a recording whose report was there before the run is skipped; one that
+    // shares its name with another's report written in this run is not.
+    const QDir dir(options.folder);
     QList<FieldDataEntry*> entries;
     for (QObject* object : device->dataEntries()) {
-        if (auto* entry = qobject_cast<FieldDataEntry*>(object))
+        auto* entry = qobject_cast<FieldDataEntry*>(object);
+        if (entry &&
+            !(options.newOnly && QFileInfo::exists(dir.filePath(FieldReport::fileName(*entry)))))
             entries.append(entry);
     }
     QString firstFailedWrite;
     int failedWrites = 0;
     int written = 0;
-    const QDir dir(options.folder);
     for (int i = 0; i < entries.size() && !context->isCancelled(); ++i) {
         FieldDataEntry* entry = entries.at(i);
-        const QString path = dir.filePath(FieldReport::fileName(*entry));
-        if (options.newOnly && QFileInfo::exists(path))
-            continue;
         if (!reader->load(entry, i + 1, entries.size()))
             continue;
+        const QString path = RecordingFileName::firstFree(
+                                 dir, RecordingFileName::stem(*entry) + QStringLiteral("_report"),
+                                 QStringLiteral(".pdf")) +
+                             QStringLiteral(".pdf");
         const WholeFileWriter::Result result =
             WholeFileWriter::write(path, FieldReport::render(*entry, meter));
         if (!result.ok) {

@@ -6,6 +6,7 @@
 #include "FieldReading.h"
 #include "FieldStatistics.h"
 #include "FieldStatisticsFormat.h"
+#include "RecordingFileName.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -99,8 +100,7 @@ QString extremeTime(const FieldStatistics::Extreme& extreme)
 
 QString FieldReport::fileName(const DataEntry& entry)
 {
-    return entry.dateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-           QStringLiteral("_report.pdf");
+    return RecordingFileName::stem(entry) + QStringLiteral("_report.pdf");
 }
 
 QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)

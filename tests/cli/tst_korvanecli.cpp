@@ -166,6 +166,7 @@ private slots:
     void statsOfARecordingWithoutReadings();
     void listJson();
     void reportWritesAPdfPerFieldRecording();
+    void reportsOfTheRepeatedHour();
     void progressLineOnATerminal_data();
     void progressLineOnATerminal();
     void interruptCancelsTheSave_data();
@@ -572,6 +573,36 @@ void KorvaneCliTest::reportWritesAPdfPerFieldRecording()
         QVERIFY2(name.endsWith("_report.pdf"), qPrintable(name));
         QVERIFY(!poppler("pdfinfo", {QDir(full).filePath(name)}).isEmpty());
     }
+}
+
+// When the clocks go back, two recordings can start at the same local time (00:30Z and 01:30Z
+// are both 02:30 in Berlin): each gets a report of its own, under the folder export's rule.
+void KorvaneCliTest::reportsOfTheRepeatedHour()
+{
+    MeterImage image;
+    ImageWriter writer(&image);
+    QString error;
+    for (const QDateTime& start : {utc(10, 25, 0, 30), utc(10, 25, 1, 30)})
+        QVERIFY2(writer.addFieldRecording(start, randomReadings(30, 7), &error), qPrintable(error));
+    const QString path = m_dir.filePath(QStringLiteral("autumn.bin"));
+    QVERIFY2(image.save(path, &error), qPrintable(error));
+
+    const QDir target(folder(QStringLiteral("autumn")));
+    const Run report = run(path, {"report", target.path()});
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    const QStringList names{"20261025-023042_report.pdf", "20261025-023042_report_1.pdf"};
+    QCOMPARE(target.entryList(QDir::Files), names);
+    QCOMPARE(report.outLines(),
+             QStringList({target.filePath(names.at(0)), target.filePath(names.at(1))}));
+    // The newer recording (listed first) has the plain name.
+    const QString text =
+        QString::fromUtf8(poppler("pdftotext", {"-layout", target.filePath(names.at(0)), "-"}));
+    QVERIFY2(text.contains("UTC+01:00"), qPrintable(text));
+
+    const Run again = run(path, {"report", "--new-only", target.path()});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out, QByteArray());
+    QCOMPARE(target.entryList(QDir::Files), names);
 }
 
 void KorvaneCliTest::progressLineOnATerminal_data()
