@@ -2,6 +2,8 @@
 
 #include "ProgressLine.h"
 
+#include "KorvaneDevice.h"
+
 #include <cstdio>
 
 namespace {

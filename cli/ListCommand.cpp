@@ -15,16 +15,14 @@
 
 #include <cstdio>
 
-QString ListCommand::lineFor(const DataEntry* entry)
+QString ListCommand::lineFor(const DataEntry* entry, bool usable)
 {
-    const QDateTime start = entry->dateTime();
-    QString line =
-        QStringLiteral("%1  %2  %3  %4")
-            .arg(RecordingJson::type(entry), start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                 start.toUTC().toString(Qt::ISODate), RecordingJson::address(entry));
+    QString line = QStringLiteral("%1  %2  %3")
+                       .arg(RecordingJson::type(entry), RecordingJson::start(entry),
+                            RecordingJson::address(entry));
     if (!entry->isLoaded())
         return line;
-    if (!entry->isValid())
+    if (!usable)
         return line + QStringLiteral("  bad header");
     if (const auto* field = qobject_cast<const FieldDataEntry*>(entry))
         return line + QStringLiteral("  %1 readings").arg(field->fieldReadings().size());
@@ -45,15 +43,16 @@ int ListCommand::run(const CliOptions& options, CommandContext* context)
         auto* entry = qobject_cast<DataEntry*>(entries.at(i));
         if (!entry)
             continue;
+        bool usable = true;
         if (options.load) {
-            reader->load(entry, i + 1, entries.size());
+            usable = reader->load(entry, i + 1, entries.size());
             if (context->isCancelled())
                 break;
         }
         if (options.json)
-            array.append(RecordingJson::listing(entry, options.load));
+            array.append(RecordingJson::listing(entry, options.load, usable));
         else
-            context->printLine(lineFor(entry));
+            context->printLine(lineFor(entry, usable));
     }
     context->progress()->clear();
     if (context->isCancelled())

@@ -1,11 +1,12 @@
 #include "RecordingReader.h"
 
 #include "ProgressLine.h"
+#include "RecordingJson.h"
 
 #include "BulkFileExporter.h"
 #include "DataEntry.h"
+#include "Device.h"
 #include "EntryLoader.h"
-#include "KorvaneDevice.h"
 
 bool RecordingReader::load(DataEntry* entry, int index, int count)
 {
@@ -25,15 +26,13 @@ bool RecordingReader::load(DataEntry* entry, int index, int count)
     if (m_cancelled)
         return false;
 
-    QString problem;
-    if (outcome != EntryLoader::Outcome::Loaded)
-        problem = EntryLoader::reason(outcome);
-    else if (!entry->isValid())
-        problem = QStringLiteral("its data did not match its header");
-    if (problem.isEmpty())
+    // The loader has judged the read by the header check; the entry's valid flag would also
+    // turn away a recording whose stamp could not be read, which is whole all the same.
+    if (outcome == EntryLoader::Outcome::Loaded)
         return true;
     if (m_problems++ == 0)
-        m_firstProblem = QStringLiteral("could not read %1: %2").arg(describe(entry), problem);
+        m_firstProblem = QStringLiteral("could not read %1: %2")
+                             .arg(describe(entry), EntryLoader::reason(outcome));
     return false;
 }
 
@@ -53,7 +52,11 @@ QString RecordingReader::summary() const
 
 QString RecordingReader::describe(const DataEntry* entry)
 {
+    const QString kind =
+        entry->type() == DataEntry::Audio ? QStringLiteral("audio") : QStringLiteral("field");
+    if (!entry->dateTime().isValid())
+        return QStringLiteral("the %1 recording at %2 (no time stamp)")
+            .arg(kind, RecordingJson::address(entry));
     return QStringLiteral("the %1 recording of %2")
-        .arg(entry->type() == DataEntry::Audio ? QStringLiteral("audio") : QStringLiteral("field"),
-             entry->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        .arg(kind, entry->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }

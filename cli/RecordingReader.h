@@ -4,7 +4,7 @@
 #include <QString>
 
 class DataEntry;
-class KorvaneDevice;
+class Device;
 class ProgressLine;
 
 // Reads recordings from the meter one after the other for a command, shows which one on the
@@ -14,13 +14,13 @@ class ProgressLine;
 class RecordingReader
 {
 public:
-    RecordingReader(KorvaneDevice* device, ProgressLine* progress)
-        : m_device(device), m_progress(progress)
+    RecordingReader(Device* device, ProgressLine* progress) : m_device(device), m_progress(progress)
     {
     }
 
     // Loads the entry (unless it is loaded), recording index of count, and tells whether it is
-    // there to use: read, and its data matching its header.
+    // there to use: read, and its data matching its header. (A recording whose stamp could not
+    // be read is never valid, but is there to use all the same.)
     bool load(DataEntry* entry, int index, int count);
     void cancel();
     bool isCancelled() const { return m_cancelled; }
@@ -33,7 +33,7 @@ public:
     static QString describe(const DataEntry* entry);
 
 private:
-    KorvaneDevice* m_device;
+    Device* m_device;
     ProgressLine* m_progress;
     QPointer<DataEntry> m_reading;
     bool m_cancelled = false;

@@ -26,6 +26,8 @@ QString line(const char* label, const QString& value)
 
 QString atTime(const FieldStatistics::Extreme& extreme)
 {
+    if (!extreme.time.isValid()) // a recording without a time stamp
+        return Format::percent(extreme.value);
     return QStringLiteral("%1 at %2")
         .arg(Format::percent(extreme.value), Format::localTime(extreme.time));
 }
@@ -36,9 +38,8 @@ QStringList StatsCommand::block(const FieldDataEntry* entry)
 {
     const FieldStatistics s = entry->statistics();
     QStringList lines{
-        QStringLiteral("field  %1  %2  %3  %4")
-            .arg(Format::localTime(entry->dateTime()),
-                 entry->dateTime().toUTC().toString(Qt::ISODate), RecordingJson::address(entry),
+        QStringLiteral("field  %1  %2  %3")
+            .arg(RecordingJson::start(entry), RecordingJson::address(entry),
                  s.isPublic ? QStringLiteral("public") : QStringLiteral("occupational"))};
     lines << line("readings", QString::number(s.readings));
     if (!s.hasReadings())
