@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -36,19 +37,25 @@ QString ListCommand::lineFor(const DataEntry* entry, bool usable)
 
 int ListCommand::run(const CliOptions& options, CommandContext* context)
 {
-    const QList<QObject*> entries = context->device()->dataEntries();
+    // Each read runs the event loop, in which a reconnected meter's new catalogue deletes the
+    // entries of the old one: they are held so that a deleted one is seen.
+    QList<QPointer<DataEntry>> entries;
+    for (QObject* object : context->device()->dataEntries()) {
+        if (auto* entry = qobject_cast<DataEntry*>(object))
+            entries.append(entry);
+    }
     RecordingReader* reader = context->reader();
     QJsonArray array;
     for (int i = 0; i < entries.size() && !context->isCancelled(); ++i) {
-        auto* entry = qobject_cast<DataEntry*>(entries.at(i));
-        if (!entry)
-            continue;
+        const QPointer<DataEntry>& entry = entries.at(i);
         bool usable = true;
         if (options.load) {
             usable = reader->load(entry, i + 1, entries.size());
             if (context->isCancelled())
                 break;
         }
+        if (!entry)
+            continue; // gone: the reader has counted it
         if (options.json)
             array.append(RecordingJson::listing(entry, options.load, usable));
         else

@@ -12,6 +12,13 @@ bool RecordingReader::load(DataEntry* entry, int index, int count)
 {
     if (m_cancelled)
         return false;
+    if (!entry) {
+        addProblem(QStringLiteral("could not read a recording: it went away before it was read "
+                                  "(the meter was connected again)"));
+        return false;
+    }
+    // Said before the read: the entry may not outlive it.
+    const QString description = describe(entry);
     const QString recording = QStringLiteral("recording %1 of %2").arg(index).arg(count);
     m_progress->show(recording);
     const QMetaObject::Connection reports =
@@ -30,10 +37,15 @@ bool RecordingReader::load(DataEntry* entry, int index, int count)
     // turn away a recording whose stamp could not be read, which is whole all the same.
     if (outcome == EntryLoader::Outcome::Loaded)
         return true;
-    if (m_problems++ == 0)
-        m_firstProblem = QStringLiteral("could not read %1: %2")
-                             .arg(describe(entry), EntryLoader::reason(outcome));
+    addProblem(
+        QStringLiteral("could not read %1: %2").arg(description, EntryLoader::reason(outcome)));
     return false;
+}
+
+void RecordingReader::addProblem(const QString& problem)
+{
+    if (m_problems++ == 0)
+        m_firstProblem = problem;
 }
 
 void RecordingReader::cancel()

@@ -21,6 +21,9 @@ public:
     // Loads the entry (unless it is loaded), recording index of count, and tells whether it is
     // there to use: read, and its data matching its header. (A recording whose stamp could not
     // be read is never valid, but is there to use all the same.)
+    // A null entry (one that went away before its turn: the meter was reconnected and its
+    // catalogue replaced) counts as a problem. The entry may go away during the read too: hold
+    // it in a QPointer.
     bool load(DataEntry* entry, int index, int count);
     void cancel();
     bool isCancelled() const { return m_cancelled; }
@@ -33,6 +36,8 @@ public:
     static QString describe(const DataEntry* entry);
 
 private:
+    void addProblem(const QString& problem);
+
     Device* m_device;
     ProgressLine* m_progress;
     QPointer<DataEntry> m_reading;

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 int ReportCommand::prepare(const CliOptions& options, CommandContext* context)
 {
@@ -33,7 +34,9 @@ int ReportCommand::run(const CliOptions& options, CommandContext* context)
     // With --new-only, a recording whose report was there before the run is skipped; one that
     // shares its name with another's report written in this run is not.
     const QDir dir(options.folder);
-    QList<FieldDataEntry*> entries;
+    // Held so that an entry that a reconnected meter's new catalogue deletes while another is
+    // read is seen.
+    QList<QPointer<FieldDataEntry>> entries;
     for (QObject* object : device->dataEntries()) {
         auto* entry = qobject_cast<FieldDataEntry*>(object);
         if (entry &&
@@ -44,8 +47,8 @@ int ReportCommand::run(const CliOptions& options, CommandContext* context)
     int failedWrites = 0;
     int written = 0;
     for (int i = 0; i < entries.size() && !context->isCancelled(); ++i) {
-        FieldDataEntry* entry = entries.at(i);
-        if (!reader->load(entry, i + 1, entries.size()))
+        const QPointer<FieldDataEntry>& entry = entries.at(i);
+        if (!reader->load(entry, i + 1, entries.size()) || !entry)
             continue;
         const QString path = RecordingFileName::firstFree(
                                  dir, RecordingFileName::stem(*entry) + QStringLiteral("_report"),

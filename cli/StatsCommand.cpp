@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -59,7 +60,9 @@ QStringList StatsCommand::block(const FieldDataEntry* entry)
 int StatsCommand::run(const CliOptions& options, CommandContext* context)
 {
     RecordingReader* reader = context->reader();
-    QList<FieldDataEntry*> entries;
+    // Held so that an entry that a reconnected meter's new catalogue deletes while another is
+    // read is seen.
+    QList<QPointer<FieldDataEntry>> entries;
     for (QObject* object : context->device()->dataEntries()) {
         if (auto* entry = qobject_cast<FieldDataEntry*>(object))
             entries.append(entry);
@@ -67,8 +70,8 @@ int StatsCommand::run(const CliOptions& options, CommandContext* context)
     QJsonArray array;
     QStringList text;
     for (int i = 0; i < entries.size(); ++i) {
-        FieldDataEntry* entry = entries.at(i);
-        if (!reader->load(entry, i + 1, entries.size()))
+        const QPointer<FieldDataEntry>& entry = entries.at(i);
+        if (!reader->load(entry, i + 1, entries.size()) || !entry)
             continue;
         if (options.json) {
             array.append(RecordingJson::statistics(entry));

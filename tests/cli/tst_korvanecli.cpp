@@ -128,6 +128,34 @@ QJsonArray parseArray(const QByteArray& json)
     return document.array();
 }
 
+// Starts the program under a pseudo-terminal (script(1)), as a person at a terminal runs it; its
+// standard output and error arrive together as script's output. The shell that script starts
+// becomes the program (exec): script's one child.
+void startOnTerminal(QProcess* script, const QString& meter, const QStringList& arguments)
+{
+    QStringList command{QStringLiteral("exec"), QStringLiteral(KORVANE_CLI)};
+    for (const QString& word : arguments)
+        command << QLatin1Char('\'') + word + QLatin1Char('\'');
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVANE_SIMULATOR"), meter);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    script->setProcessEnvironment(env);
+    script->start(QStringLiteral("script"),
+                  {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                   command.join(' '), QStringLiteral("/dev/null")});
+}
+
+// Collects the output into text until it holds wanted; false if it does not within the bound.
+bool waitForOutput(QProcess* process, QByteArray* text, const QByteArray& wanted)
+{
+    return QTest::qWaitFor(
+        [&] {
+            *text += process->readAllStandardOutput();
+            return text->contains(wanted);
+        },
+        Bound);
+}
+
 // Runs a poppler tool on a PDF and returns its standard output.
 QByteArray poppler(const QString& tool, const QStringList& arguments)
 {
@@ -620,18 +648,9 @@ void KorvaneCliTest::progressLineOnATerminal()
     QFETCH(QStringList, options);
     QFETCH(bool, shown);
     const QString target = folder(shown ? "terminal" : "terminal-quiet");
-    QStringList command{QStringLiteral(KORVANE_CLI), QStringLiteral("save"), target};
-    command += options;
-    for (QString& word : command)
-        word = QLatin1Char('\'') + word + QLatin1Char('\'');
     QProcess script;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KORVANE_SIMULATOR"), m_image + QStringLiteral(",delay=1"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
-    script.setProcessEnvironment(env);
-    script.start(QStringLiteral("script"),
-                 {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                  command.join(' '), QStringLiteral("/dev/null")});
+    startOnTerminal(&script, m_image + QStringLiteral(",delay=1"),
+                    QStringList{QStringLiteral("save"), target} + options);
     QVERIFY(script.waitForFinished(Bound));
     const QString text = QString::fromLocal8Bit(script.readAllStandardOutput());
     QVERIFY2(script.exitCode() == 0, qPrintable(text));
@@ -718,27 +737,10 @@ void KorvaneCliTest::interruptCancelsEveryRead()
     QFETCH(int, signalNumber);
     const QString target = folder(QStringLiteral("interrupted-%1").arg(QTest::currentDataTag()));
     arguments.replaceInStrings(QStringLiteral("REPORTS"), target);
-    QStringList command{QStringLiteral("exec"), QStringLiteral(KORVANE_CLI)};
-    for (const QString& word : qAsConst(arguments))
-        command << QLatin1Char('\'') + word + QLatin1Char('\'');
     QProcess script;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KORVANE_SIMULATOR"), m_image + QStringLiteral(",delay=20"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
-    script.setProcessEnvironment(env);
-    script.start(QStringLiteral("script"),
-                 {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                  command.join(' '), QStringLiteral("/dev/null")});
-    QVERIFY(script.waitForStarted(Bound));
-    // The shell that script starts becomes the program (exec): script's one child.
+    startOnTerminal(&script, m_image + QStringLiteral(",delay=20"), arguments);
     QByteArray text;
-    const bool second = QTest::qWaitFor(
-        [&] {
-            text += script.readAllStandardOutput();
-            return text.contains("\rrecording 2 of ");
-        },
-        Bound);
-    QVERIFY2(second, text.constData());
+    QVERIFY2(waitForOutput(&script, &text, "\rrecording 2 of "), text.constData());
     QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(script.processId()));
     QVERIFY(children.open(QIODevice::ReadOnly));
     const pid_t program = pid_t(children.readAll().trimmed().toLongLong());
