@@ -128,6 +128,34 @@ QJsonArray parseArray(const QByteArray& json)
     return document.array();
 }
 
+// Starts the program under a pseudo-terminal (script(1)), as a person at a terminal runs it; its
+// standard output and error arrive together as script's output. The shell that script starts
+// becomes the program (exec): script's one child.
+void startOnTerminal(QProcess* script, const QString& meter, const QStringList& arguments)
+{
+    QStringList command{QStringLiteral("exec"), QStringLiteral(KORVANE_CLI)};
+    for (const QString& word : arguments)
+        command << QLatin1Char('\'') + word + QLatin1Char('\'');
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVANE_SIMULATOR"), meter);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    script->setProcessEnvironment(env);
+    script->start(QStringLiteral("script"),
+                  {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                   command.join(' '), QStringLiteral("/dev/null")});
+}
+
+// Collects the output into text until it holds wanted; false if it does not within the bound.
+bool waitForOutput(QProcess* process, QByteArray* text, const QByteArray& wanted)
+{
+    return QTest::qWaitFor(
+        [&] {
+            *text += process->readAllStandardOutput();
+            return text->contains(wanted);
+        },
+        Bound);
+}
+
 // Runs a poppler tool on a PDF and returns its standard output.
 QByteArray poppler(const QString& tool, const QStringList& arguments)
 {
@@ -159,16 +187,20 @@ private slots:
     void listShowsEveryRecording();
     void unwritableTargets();
     void failedReadFailsTheRun();
+    void noMeter_data();
     void noMeter();
     void statsJsonCarriesTheFigures_data();
     void statsJsonCarriesTheFigures();
     void statsOfARecordingWithoutReadings();
     void listJson();
     void reportWritesAPdfPerFieldRecording();
+    void reportsOfTheRepeatedHour();
     void progressLineOnATerminal_data();
     void progressLineOnATerminal();
     void interruptCancelsTheSave_data();
     void interruptCancelsTheSave();
+    void interruptCancelsEveryRead_data();
+    void interruptCancelsEveryRead();
     void commandLine_data();
     void commandLine();
 };
@@ -346,11 +378,31 @@ void KorvaneCliTest::failedReadFailsTheRun()
     QCOMPARE(broken.out, QByteArray());
 }
 
+void KorvaneCliTest::noMeter_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("silent meter") << QStringLiteral(",stall") << QStringList{"--timeout", "1"} << 3
+                                  << QStringLiteral("korvane-cli: no meter answered within 1 s");
+    // A walk that fails is said as soon as it fails, also when the caller waits for ever.
+    QTest::newRow("list of recordings not read")
+        << QStringLiteral(",stall-after=10") << QStringList{"--timeout", "0"} << 5
+        << QStringLiteral("korvane-cli: the meter did not answer as expected while its list of "
+                          "recordings was read; it may be malfunctioning (restart it and try "
+                          "again)");
+}
+
 void KorvaneCliTest::noMeter()
 {
-    const Run silent = run(m_image + QStringLiteral(",stall"), {"list", "--timeout", "1"});
-    QCOMPARE(silent.exitCode, 3);
-    QCOMPARE(silent.errLines(), QStringList{"korvane-cli: no meter answered within 1 s"});
+    QFETCH(QString, setting);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const Run silent = run(m_image + setting, QStringList{"list"} + arguments);
+    QCOMPARE(silent.exitCode, exitCode);
+    QCOMPARE(silent.errLines(), QStringList{message});
     QCOMPARE(silent.out, QByteArray());
 }
 
@@ -551,6 +603,36 @@ void KorvaneCliTest::reportWritesAPdfPerFieldRecording()
     }
 }
 
+// When the clocks go back, two recordings can start at the same local time (00:30Z and 01:30Z
+// are both 02:30 in Berlin): each gets a report of its own, under the folder export's rule.
+void KorvaneCliTest::reportsOfTheRepeatedHour()
+{
+    MeterImage image;
+    ImageWriter writer(&image);
+    QString error;
+    for (const QDateTime& start : {utc(10, 25, 0, 30), utc(10, 25, 1, 30)})
+        QVERIFY2(writer.addFieldRecording(start, randomReadings(30, 7), &error), qPrintable(error));
+    const QString path = m_dir.filePath(QStringLiteral("autumn.bin"));
+    QVERIFY2(image.save(path, &error), qPrintable(error));
+
+    const QDir target(folder(QStringLiteral("autumn")));
+    const Run report = run(path, {"report", target.path()});
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    const QStringList names{"20261025-023042_report.pdf", "20261025-023042_report_1.pdf"};
+    QCOMPARE(target.entryList(QDir::Files), names);
+    QCOMPARE(report.outLines(),
+             QStringList({target.filePath(names.at(0)), target.filePath(names.at(1))}));
+    // The newer recording (listed first) has the plain name.
+    const QString text =
+        QString::fromUtf8(poppler("pdftotext", {"-layout", target.filePath(names.at(0)), "-"}));
+    QVERIFY2(text.contains("UTC+01:00"), qPrintable(text));
+
+    const Run again = run(path, {"report", "--new-only", target.path()});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out, QByteArray());
+    QCOMPARE(target.entryList(QDir::Files), names);
+}
+
 void KorvaneCliTest::progressLineOnATerminal_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -566,18 +648,9 @@ void KorvaneCliTest::progressLineOnATerminal()
     QFETCH(QStringList, options);
     QFETCH(bool, shown);
     const QString target = folder(shown ? "terminal" : "terminal-quiet");
-    QStringList command{QStringLiteral(KORVANE_CLI), QStringLiteral("save"), target};
-    command += options;
-    for (QString& word : command)
-        word = QLatin1Char('\'') + word + QLatin1Char('\'');
     QProcess script;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KORVANE_SIMULATOR"), m_image + QStringLiteral(",delay=1"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
-    script.setProcessEnvironment(env);
-    script.start(QStringLiteral("script"),
-                 {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                  command.join(' '), QStringLiteral("/dev/null")});
+    startOnTerminal(&script, m_image + QStringLiteral(",delay=1"),
+                    QStringList{QStringLiteral("save"), target} + options);
     QVERIFY(script.waitForFinished(Bound));
     const QString text = QString::fromLocal8Bit(script.readAllStandardOutput());
     QVERIFY2(script.exitCode() == 0, qPrintable(text));
@@ -643,6 +716,69 @@ void KorvaneCliTest::interruptCancelsTheSave()
     QCOMPARE(listed, QStringList(actual.keys()));
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(err.startsWith(QLatin1String("korvane-cli: cancelled;")), qPrintable(err));
+}
+
+void KorvaneCliTest::interruptCancelsEveryRead_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("stats, Ctrl+C") << QStringList{"stats"} << int(SIGINT);
+    QTest::newRow("stats --json, SIGTERM") << QStringList{"stats", "--json"} << int(SIGTERM);
+    QTest::newRow("list --load, Ctrl+C") << QStringList{"list", "--load"} << int(SIGINT);
+    QTest::newRow("report, Ctrl+C") << QStringList{"report", "REPORTS"} << int(SIGINT);
+    QTest::newRow("report, SIGTERM") << QStringList{"report", "REPORTS"} << int(SIGTERM);
+}
+
+// Every command that reads recordings shows which one on a terminal, as save does, and a signal
+// ends the read under way at the link: no partial output, only whole files, status 130.
+void KorvaneCliTest::interruptCancelsEveryRead()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signalNumber);
+    const QString target = folder(QStringLiteral("interrupted-%1").arg(QTest::currentDataTag()));
+    arguments.replaceInStrings(QStringLiteral("REPORTS"), target);
+    QProcess script;
+    startOnTerminal(&script, m_image + QStringLiteral(",delay=20"), arguments);
+    QByteArray text;
+    QVERIFY2(waitForOutput(&script, &text, "\rrecording 2 of "), text.constData());
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(script.processId()));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const pid_t program = pid_t(children.readAll().trimmed().toLongLong());
+    QVERIFY(program > 0);
+    QCOMPARE(::kill(program, signalNumber), 0);
+    QVERIFY(script.waitForFinished(Bound));
+    text += script.readAllStandardOutput();
+    QCOMPARE(script.exitCode(), 130);
+
+    // Besides the progress line, only what was read whole is printed (no statistics: they
+    // come at the end), then the one-line reason.
+    QString said = QString::fromLocal8Bit(text);
+    said.remove(QRegularExpression(QStringLiteral("\r[^\r\n]*\e\\[K")));
+    QStringList lines =
+        said.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() &&
+                 lines.takeLast().startsWith(QLatin1String("korvane-cli: cancelled")),
+             qPrintable(said));
+    if (arguments.first() == QLatin1String("stats"))
+        QVERIFY2(lines.isEmpty(), qPrintable(said));
+    if (arguments.first() == QLatin1String("list")) {
+        QVERIFY(lines.size() < m_recordings.size());
+        for (const QString& line : qAsConst(lines))
+            QVERIFY2(
+                line.contains(QRegularExpression(QStringLiteral("  (\\d+ readings|[\\d.]+ s)$"))),
+                qPrintable(line));
+    }
+    if (arguments.first() != QLatin1String("report"))
+        return;
+    // The reports written before the signal are whole and named; the run ended before the last.
+    const QStringList written = QDir(target).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY(written.size() < 4);
+    QCOMPARE(lines.size(), written.size());
+    for (const QString& name : written) {
+        QVERIFY2(name.endsWith(QLatin1String("_report.pdf")), qPrintable(name));
+        QVERIFY(!poppler("pdfinfo", {QDir(target).filePath(name)}).isEmpty());
+        QVERIFY2(lines.contains(QDir(target).filePath(name)), qPrintable(said));
+    }
 }
 
 void KorvaneCliTest::commandLine_data()

@@ -190,6 +190,29 @@ private slots:
         QVERIFY2(probe.err.contains(QLatin1String("TAG+=\"uaccess\"")), qPrintable(probe.err));
     }
 
+    // korvane-cli on a meter it may not open says so at once, in the Not Connected screen's
+    // words and with a status of its own, instead of waiting out its time-out.
+    void cliSaysWhyItCannotOpenTheMeter()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root, to start the program as another user");
+        const Finished cli =
+            run(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--root-only"),
+                 QStringLiteral("--"), QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                 QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                 QStringLiteral(KORVANE_CLI_PROGRAM), QStringLiteral("list"),
+                 QStringLiteral("--timeout"), QStringLiteral("0")},
+                withoutSimulator());
+        QCOMPARE(cli.exitCode, 4);
+        QCOMPARE(cli.out, QString());
+        // (serve-hidraw's own lines say when the meter is plugged in and unplugged.)
+        QCOMPARE(cli.err.split(QLatin1Char('\n')).filter(QRegularExpression("^korvane-cli: ")),
+                 QStringList{"korvane-cli: A meter is attached, but Korvane may not open it: "
+                             "install the udev rule 70-korvane.rules (see \"USB access on "
+                             "Linux\" in the README)."});
+    }
+
 #ifdef KORVANE_PROGRAM
     // Tried as a new user would, without the udev rule: the desktop program's warning reaches
     // standard error as a log line (the log file, at its info level, holds no warnings).
