@@ -602,35 +602,54 @@ void KorvaneCliTest::progressLineOnATerminal()
 
 void KorvaneCliTest::interruptCancelsTheSave_data()
 {
-    QTest::addColumn<int>("signalNumber");
-    QTest::newRow("Ctrl+C") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<QList<int>>("signalNumbers");
+    QTest::addColumn<bool>("ignoredByTheCaller"); // started with SIGHUP and SIGINT ignored
+    QTest::addColumn<int>("status");
+    QTest::newRow("Ctrl+C") << QList<int>{SIGINT} << false << 130;
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM} << false << 130;
+    // nohup; a shell's background job, which a Ctrl+C meant for the foreground must not stop.
+    QTest::newRow("SIGHUP and Ctrl+C, ignored by the caller")
+        << QList<int>{SIGHUP, SIGINT} << true << 0;
 }
 
 // Interrupted while it saves, the program ends the read under way, leaves only whole files (the
-// ones it names) and ends with status 130.
+// ones it names) and ends with status 130. Signals that it was started with ignored stay
+// ignored: the save goes on to its end.
 void KorvaneCliTest::interruptCancelsTheSave()
 {
-    QFETCH(int, signalNumber);
-    const QString target = folder(QStringLiteral("interrupted-%1").arg(signalNumber));
+    QFETCH(QList<int>, signalNumbers);
+    QFETCH(bool, ignoredByTheCaller);
+    QFETCH(int, status);
+    const QString target = folder(QStringLiteral("interrupted-%1").arg(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(target));
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORVANE_SIMULATOR"), m_image + QStringLiteral(",delay=5"));
     env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KORVANE_CLI), {QStringLiteral("save"), target});
+    // An ignored signal stays ignored across exec.
+    const QString ignoring = ignoredByTheCaller ? QStringLiteral("trap '' HUP INT && ") : QString();
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), ignoring + QStringLiteral("exec \"$0\" \"$@\""),
+                   QStringLiteral(KORVANE_CLI), QStringLiteral("save"), target});
     QVERIFY(process.waitForStarted(Bound));
     // Interrupted once the first recording's files are there, while the next one is read.
+    const auto expected = ReferenceDecode::files(m_recordings, false);
     const QDir dir(target);
     QVERIFY(QTest::qWaitFor([&] { return dir.entryList(QDir::Files).size() >= 2; }, Bound));
-    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    QVERIFY2(dir.entryList(QDir::Files).size() < expected.size(), "the run ended too soon");
+    for (const int signalNumber : signalNumbers)
+        QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
     QVERIFY(process.waitForFinished(Bound));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
+    QVERIFY2(process.exitCode() == status, qPrintable(err));
 
-    const auto expected = ReferenceDecode::files(m_recordings, false);
     const auto actual = filesIn(target);
+    if (status == 0) {
+        QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+        return;
+    }
     QVERIFY(!actual.isEmpty());
     QVERIFY2(actual.size() < expected.size(), "the run ended before the interruption");
     for (auto it = actual.begin(); it != actual.end(); ++it)
@@ -641,7 +660,6 @@ void KorvaneCliTest::interruptCancelsTheSave()
         listed << QFileInfo(line).fileName();
     listed.sort();
     QCOMPARE(listed, QStringList(actual.keys()));
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(err.startsWith(QLatin1String("korvane-cli: cancelled;")), qPrintable(err));
 }
 
