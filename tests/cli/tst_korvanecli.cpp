@@ -169,6 +169,7 @@ private slots:
     void progressLineOnATerminal();
     void interruptCancelsTheSave_data();
     void interruptCancelsTheSave();
+    void listShowsRecordingsWithDamagedStamps();
     void commandLine_data();
     void commandLine();
 };
@@ -661,6 +662,42 @@ void KorvaneCliTest::interruptCancelsTheSave()
     listed.sort();
     QCOMPARE(listed, QStringList(actual.keys()));
     QVERIFY2(err.startsWith(QLatin1String("korvane-cli: cancelled;")), qPrintable(err));
+}
+
+// A dump of a meter in which two field recordings carry a damaged stamp (month 13): the meter
+// walks them like the others, and so does the virtual meter that replays the dump, so that the
+// list names every recording.
+void KorvaneCliTest::listShowsRecordingsWithDamagedStamps()
+{
+    MeterImage image;
+    QString error;
+    QVERIFY2(MeterImage::load(m_image, &image, &error), qPrintable(error));
+    ImageWriter writer(&image);
+    QList<quint32> written = m_addresses;
+    for (int i = 0; i < 2; ++i) {
+        quint32 address = 0;
+        QVERIFY2(writer.addFieldRecording(utc(10, 26, 9 + i, 0), randomReadings(20, 7 + i), &error,
+                                          &address),
+                 qPrintable(error));
+        // Header: the marker, then year, month, day, ...
+        image.external()[int(address - 0xF0000000u) + 2] = char(0x13);
+        written << address;
+    }
+    QStringList addresses;
+    for (const quint32 address : written)
+        addresses << QStringLiteral("0x%1").arg(address, 8, 16, QLatin1Char('0'));
+    const QString path = m_dir.filePath(QStringLiteral("damaged.bin"));
+    QVERIFY2(image.save(path, &error), qPrintable(error));
+
+    const Run list = run(path, {"list"});
+    QVERIFY2(list.exitCode == 0, list.err.constData());
+    QStringList listed;
+    const QRegularExpression address(QStringLiteral("\\b0x[0-9a-f]{8}\\b"));
+    for (const QString& line : list.outLines())
+        listed << address.match(line).captured();
+    listed.sort();
+    addresses.sort();
+    QCOMPARE(listed, addresses);
 }
 
 void KorvaneCliTest::commandLine_data()
