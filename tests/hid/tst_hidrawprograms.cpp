@@ -190,6 +190,23 @@ private slots:
         QVERIFY2(probe.err.contains(QLatin1String("TAG+=\"uaccess\"")), qPrintable(probe.err));
     }
 
+    // The emulated node is a pseudo-terminal; a real hidraw node is not, and never becomes a
+    // program's controlling terminal, not even for a program that leads a session without one
+    // (started with setsid, or by a service manager).
+    void nodeNeverBecomesAControllingTerminal()
+    {
+        // Field 7 of /proc/PID/stat: the controlling terminal's device number, 0 for none.
+        const Finished led =
+            run(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--"),
+                 QStringLiteral("setsid"), QStringLiteral("-w"), QStringLiteral("sh"),
+                 QStringLiteral("-c"),
+                 QStringLiteral("exec 3<>/dev/hidraw0 && cut -d ' ' -f 7 /proc/$$/stat")},
+                withoutSimulator());
+        QCOMPARE(led.exitCode, 0);
+        QCOMPARE(led.out, QStringLiteral("0\n"));
+    }
+
 #ifdef KORVANE_PROGRAM
     // Tried as a new user would, without the udev rule: the desktop program's warning reaches
     // standard error as a log line (the log file, at its info level, holds no warnings).
