@@ -32,13 +32,20 @@ public:
         const quint32 offset = sectorOffset(address);
         if (offset < SectorDataOffset || SectorSize - offset < MinimumRecordingSpace)
             return false;
-        return at(address) == HeaderMarker &&
-               BcdStamp::isValid(m_bytes + (address - ExternalStart) + 1);
+        if (at(address) != HeaderMarker)
+            return false;
+        // The stamp need not be a valid time (a damaged one still starts a recording, which the
+        // meter walks like any other); it only must not hold an erased byte.
+        for (quint32 i = 1; i <= StampSize; ++i) {
+            if (at(address + i) == ErasedByte)
+                return false;
+        }
+        return true;
     }
 
     // The first address in [from, to) where a header may begin, or to. A header is the marker
-    // (0xFF, the erased byte itself) and a stamp whose first byte, a BCD year, is never 0xFF: in
-    // a run of erased bytes only the last one can be a marker. Erased memory is passed over a
+    // (0xFF, the erased byte itself) and a stamp that holds no 0xFF: in a run of erased bytes
+    // only the last one can be a marker. Erased memory is passed over a
     // word at a time.
     quint32 nextCandidate(quint32 from, quint32 to) const
     {

@@ -227,8 +227,14 @@ QByteArray MeterFirmware::headerRead(const uchar* request) const
         if (recording.kind != kind || recording.address < address)
             continue;
         QByteArray stamp = recording.stamp();
-        if (i + 1 == m_options.corruptHeader)
-            stamp = BcdStamp::encode(recording.start().addSecs(1));
+        if (i + 1 == m_options.corruptHeader) {
+            // One second later; a stamp that is no valid time gets another seconds byte.
+            const QByteArray later = BcdStamp::encode(recording.start().addSecs(1));
+            if (later.isEmpty())
+                stamp[int(StampSize) - 1] = char(stamp.at(int(StampSize) - 1) ^ 0x01);
+            else
+                stamp = later;
+        }
         writeLe32(&reply, 1, recording.end);
         reply[5] = char(1 + 4 + StampSize);
         reply[6] = char(kind);
