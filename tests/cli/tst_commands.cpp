@@ -4,7 +4,8 @@
 //   read, listed, summed up and reported like any other: its read passes the header check, and
 //   every text says "no time stamp" where a start would stand; the report's chart runs over the
 //   seconds since the recording began, not from 1970;
-// - the report names the meter by its barcode as the window shows it, also a short one.
+// - the report names the meter by its barcode as the window shows it, also a short one;
+// - a command whose entries a reconnected meter's new catalogue deletes sees them go.
 
 #include "CommandContext.h"
 #include "ListCommand.h"
@@ -18,6 +19,7 @@
 #include "TestDevice.h"
 
 #include "DeviceID.h"
+#include "FetchDataEntries.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
 #include "KorvaneDevice.h"
@@ -199,6 +201,57 @@ private slots:
         QCOMPARE(device.deviceID()->barcodeText(), QStringLiteral("0004711"));
         const QString text = textOf(QDir(cli.folder).filePath("20261104-150000_report.pdf"));
         QVERIFY2(text.contains("Meter barcode 0004711 "), qPrintable(text));
+    }
+
+    // The meter replaced while stats reads the first recording (plugged out and another plugged
+    // in): the new connection's catalogue deletes the entries the command holds. It sees them
+    // go, and says so.
+    void entriesThatGoAwayInAReconnect()
+    {
+        MeterImage image;
+        ImageWriter writer(&image);
+        QString error;
+        QVector<ImageWriter::Reading> readings(3000, {1, 40, 60});
+        for (int day = 4; day >= 2; --day)
+            QVERIFY2(writer.addFieldRecording(QDateTime(QDate(2026, 11, day), QTime(9, 0), Qt::UTC),
+                                              readings, &error),
+                     qPrintable(error));
+        SimulatorOptions options;
+        options.live = false;
+        SimulatedTransport<KorvaneDevice> device(std::make_unique<VirtualMeter>(image, options));
+        device.start();
+        QVERIFY(QTest::qWaitFor([&] { return device.hasAllHeaders(); }, 30000));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(device.dataEntries().size(), 3);
+
+        auto* first = qobject_cast<DataEntry*>(device.dataEntries().first());
+        const QPointer<QObject> oldCatalogue(device.catalogue());
+        bool replaced = false;
+        bool gone = false;
+        connect(first, &DataEntry::loadProgressChanged, &device, [&] {
+            if (replaced)
+                return;
+            replaced = true;
+            device.plug(std::make_unique<VirtualMeter>(image, options));
+            // The old catalogue and its entries go once the new one is there.
+            gone = QTest::qWaitFor([&] { return !oldCatalogue; }, 30000);
+        });
+
+        ProgressLine progress(false);
+        CommandContext context(&progress);
+        context.setDevice(&device);
+        CliOptions cli;
+        cli.command = CliOptions::Command::Stats;
+        StatsCommand stats;
+        QCOMPARE(stats.run(cli, &context), int(CliCommand::Failed));
+        QVERIFY(replaced);
+        QVERIFY(gone);
+        QCOMPARE(context.reader()->problems(), 3);
+        // The first read ended with the meter; the others' entries had gone before their turn.
+        QVERIFY2(context.reader()->summary().startsWith(
+                     "could not read the field recording of 2026-11-04 10:00:00: "),
+                 qPrintable(context.reader()->summary()));
+        context.setDevice(nullptr);
     }
 };
 
