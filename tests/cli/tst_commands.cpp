@@ -78,6 +78,24 @@ QString textOf(const QString& pdf)
     return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
 }
 
+// A virtual meter holding the image, its newest recording not growing.
+std::unique_ptr<VirtualMeter> meterOf(const MeterImage& image)
+{
+    SimulatorOptions options;
+    options.live = false;
+    return std::make_unique<VirtualMeter>(image, options);
+}
+
+// Starts the session and waits for its catalogue, delivered to this thread.
+bool catalogued(KorvaneDevice* device)
+{
+    device->start();
+    if (!QTest::qWaitFor([&] { return device->hasAllHeaders(); }, 30000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
 class CommandsTest : public QObject
 {
     Q_OBJECT
@@ -180,12 +198,8 @@ private slots:
         QVERIFY2(writer.addFieldRecording(QDateTime(QDate(2026, 11, 4), QTime(14, 0), Qt::UTC),
                                           {{0, 40, 60}, {5, 50, 70}}, &error),
                  qPrintable(error));
-        SimulatorOptions options;
-        options.live = false;
-        SimulatedTransport<KorvaneDevice> device(std::make_unique<VirtualMeter>(image, options));
-        device.start();
-        QVERIFY(QTest::qWaitFor([&] { return device.hasAllHeaders(); }, 30000));
-        QCoreApplication::sendPostedEvents();
+        SimulatedTransport<KorvaneDevice> device(meterOf(image));
+        QVERIFY(catalogued(&device));
 
         ProgressLine progress(false);
         CommandContext context(&progress);
@@ -216,12 +230,8 @@ private slots:
             QVERIFY2(writer.addFieldRecording(QDateTime(QDate(2026, 11, day), QTime(9, 0), Qt::UTC),
                                               readings, &error),
                      qPrintable(error));
-        SimulatorOptions options;
-        options.live = false;
-        SimulatedTransport<KorvaneDevice> device(std::make_unique<VirtualMeter>(image, options));
-        device.start();
-        QVERIFY(QTest::qWaitFor([&] { return device.hasAllHeaders(); }, 30000));
-        QCoreApplication::sendPostedEvents();
+        SimulatedTransport<KorvaneDevice> device(meterOf(image));
+        QVERIFY(catalogued(&device));
         QCOMPARE(device.dataEntries().size(), 3);
 
         auto* first = qobject_cast<DataEntry*>(device.dataEntries().first());
@@ -232,7 +242,7 @@ private slots:
             if (replaced)
                 return;
             replaced = true;
-            device.plug(std::make_unique<VirtualMeter>(image, options));
+            device.plug(meterOf(image));
             // The old catalogue and its entries go once the new one is there.
             gone = QTest::qWaitFor([&] { return !oldCatalogue; }, 30000);
         });
