@@ -185,7 +185,7 @@ void DeviceDiagnostics::onDeviceConnected()
     print("ID: %s\n", utf8(id->id()).constData());
     print("Hardware: v%d\n", int(id->hardwareVersion()));
     print("DBID: v%07d\n", int(id->databaseID()));
-    print("Barcode: v%07d\n", int(id->barcode()));
+    print("Barcode: v%s\n", utf8(id->barcodeText()).constData());
     print("Bootloader: %s\n", utf8(m_device->bootloaderVersion()->humanize()).constData());
     print("Firmware: %s\n", utf8(m_device->codeVersion()->humanize()).constData());
 

@@ -541,7 +541,7 @@ ApplicationWindow {
                     objectName: "barcodeLabel"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: device.connected
-                    text: mainWindow.padNumber(device.deviceID.barcode, 7)
+                    text: device.deviceID.barcodeText
                     color: "#888"
                     font.pixelSize: 10
                 }

@@ -62,7 +62,7 @@ Item {
     Graph.PercentAxis {
         id: percentAxis
         min: 0
-        max: device.isPublic ? 10 : 2
+        max: device.chartScale
         ticks: 8
     }
     Graph.DateAxis {

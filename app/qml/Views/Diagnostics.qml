@@ -21,7 +21,7 @@ Rectangle {
                 "",
                 "Device ID:   " + device.deviceID.id,
                 "Database ID: " + mainWindow.padNumber(device.deviceID.databaseID, 7),
-                "Barcode:     " + mainWindow.padNumber(device.deviceID.barcode, 7),
+                "Barcode:     " + device.deviceID.barcodeText,
                 "Bootloader:  v" + device.bootloaderVersion.humanize,
                 "Firmware:    v" + device.codeVersion.humanize].join("\n")
     }
@@ -106,7 +106,7 @@ Rectangle {
             Text {
                 objectName: "barcodeValue"
                 width: 200
-                text: mainWindow.padNumber(device.deviceID.barcode, 7)
+                text: device.deviceID.barcodeText
                 color: "#fff"
                 font.pixelSize: 14
             }
