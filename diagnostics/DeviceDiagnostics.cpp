@@ -24,7 +24,7 @@ namespace {
 // come from any thread: whichever output comes next ends the line first.
 std::atomic<bool> progressLineOpen{false};
 // The logger's handler, which the tool's own hands each message on to.
-QtMessageHandler loggerHandler = nullptr;
+std::atomic<QtMessageHandler> loggerHandler{nullptr};
 std::atomic<int> loggerLevel{QtWarningMsg};
 
 void endOpenProgressLine()
@@ -116,8 +116,8 @@ void handleLogMessage(QtMsgType type, const QMessageLogContext& context, const Q
 {
     if (int(type) >= loggerLevel.load())
         endOpenProgressLine();
-    if (loggerHandler)
-        loggerHandler(type, context, message);
+    if (const QtMessageHandler handler = loggerHandler.load())
+        handler(type, context, message);
 }
 
 } // namespace
@@ -161,7 +161,7 @@ DeviceDiagnostics::DeviceDiagnostics(QCoreApplication* application, const QStrin
 DeviceDiagnostics::~DeviceDiagnostics()
 {
     // Before the logger (a child) goes: its handler is the one to put back.
-    qInstallMessageHandler(loggerHandler);
+    qInstallMessageHandler(loggerHandler.load());
     loggerHandler = nullptr;
     endOpenProgressLine();
 }
