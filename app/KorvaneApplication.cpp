@@ -40,6 +40,7 @@
 #include "HFieldGraphSeries.h"
 #include "ReadingReadout.h"
 #include "ReportMaker.h"
+#include "ScreenFlow.h"
 
 #include "HttpUpdateServer.h"
 #include "Update.h"
@@ -135,6 +136,9 @@ void KorvaneApplication::registerTypes()
     qmlRegisterType<ReadingReadout>(KorvaneUri, Major, Minor, "ReadingReadout");
     qmlRegisterType<ChartZoom>(KorvaneUri, Major, Minor, "ChartZoom");
     qmlRegisterType<ReportMaker>(KorvaneUri, Major, Minor, "ReportMaker");
+
+    // Which view the main window shows.
+    qmlRegisterType<ScreenFlow>(KorvaneUri, Major, Minor, "ScreenFlow");
     // clang-format on
 }
 

@@ -141,6 +141,7 @@ void RegistrationTest::everyRow_data()
     creatable("33 ReadingReadout", "Korvane.ReadingReadout", "ReadingReadout");
     creatable("34 ChartZoom", "Korvane.ChartZoom", "ChartZoom");
     creatable("35 ReportMaker", "Korvane.ReportMaker", "ReportMaker");
+    creatable("36 ScreenFlow", "Korvane.ScreenFlow", "ScreenFlow");
 }
 
 void RegistrationTest::everyRow()

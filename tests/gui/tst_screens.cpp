@@ -177,6 +177,7 @@ private slots:
 private:
     QObject* device() const { return m_driver->find(QStringLiteral("device")); }
     QObject* presenter() const { return m_driver->find(QStringLiteral("presenter")); }
+    QObject* flow() const { return m_driver->find(QStringLiteral("screenFlow")); }
     QObject* player() const { return m_driver->find(QStringLiteral("player")); }
     QObject* notification() const { return m_driver->find(QStringLiteral("notification")); }
     QList<QObject*> entries() const;
@@ -1162,8 +1163,8 @@ void ScreensTest::exportsIntoFolder()
     blocker.close();
     const int depth = m_driver->stackDepth();
     QVERIFY(QMetaObject::invokeMethod(
-        m_driver->window(), "saveAllToFolder", Qt::QueuedConnection,
-        Q_ARG(QVariant, QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/export")))));
+        flow(), "exportToFolder", Qt::QueuedConnection,
+        Q_ARG(QUrl, QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/export")))));
     QTRY_VERIFY_WITH_TIMEOUT(notification()->property("text").toString() ==
                                  QLatin1String("Failed to save to folder"),
                              ExportTimeout);
@@ -1212,13 +1213,13 @@ void ScreensTest::exportHoldsOffOtherActions()
                 button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
             QTest::mouseClick(m_driver->window(), Qt::LeftButton, Qt::NoModifier, middle);
             dialogOpened = dialog->property("visible").toBool();
-            QMetaObject::invokeMethod(m_driver->window(), "saveAllToFolder",
-                                      Q_ARG(QVariant, QUrl::fromLocalFile(other.path())));
+            QMetaObject::invokeMethod(flow(), "exportToFolder",
+                                      Q_ARG(QUrl, QUrl::fromLocalFile(other.path())));
             depthDuring = qMax(depthDuring, m_driver->stackDepth());
         });
     const int depth = m_driver->stackDepth();
-    QVERIFY(QMetaObject::invokeMethod(m_driver->window(), "saveAllToFolder", Qt::QueuedConnection,
-                                      Q_ARG(QVariant, QUrl::fromLocalFile(folder.path()))));
+    QVERIFY(QMetaObject::invokeMethod(flow(), "exportToFolder", Qt::QueuedConnection,
+                                      Q_ARG(QUrl, QUrl::fromLocalFile(folder.path()))));
     QTRY_VERIFY_WITH_TIMEOUT(checked && !exporter->property("running").toBool(), ExportTimeout);
     disconnect(watch);
 
@@ -1316,8 +1317,8 @@ void ScreensTest::exportShowsProgressAndCancels()
         });
     QSignalSpy cancelled(exporter, &BulkFileExporter::cancelled);
     QSignalSpy saved(exporter, &BulkFileExporter::dataSaved);
-    QVERIFY(QMetaObject::invokeMethod(m_driver->window(), "saveAllToFolder", Qt::QueuedConnection,
-                                      Q_ARG(QVariant, QUrl::fromLocalFile(folder.path()))));
+    QVERIFY(QMetaObject::invokeMethod(flow(), "exportToFolder", Qt::QueuedConnection,
+                                      Q_ARG(QUrl, QUrl::fromLocalFile(folder.path()))));
     QTRY_VERIFY_WITH_TIMEOUT(cancelled.size() + saved.size() == 1, ExportTimeout);
     disconnect(watch);
     QVERIFY(clicked);
