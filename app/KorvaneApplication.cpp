@@ -77,6 +77,11 @@ KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QGuiApplication
     setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
     setApplicationName(QStringLiteral("Korvane"));
     setApplicationDisplayName(QStringLiteral("Korvane"));
+    // Who makes the program (settings, such as the file dialogs' own, are kept under it) and
+    // which desktop entry belongs to its windows (docks show that entry's icon and name).
+    setOrganizationName(QStringLiteral("Korvane"));
+    setOrganizationDomain(QStringLiteral(KORVANE_ORGANIZATION_DOMAIN));
+    setDesktopFileName(QStringLiteral(KORVANE_APP_ID));
 }
 
 KorvaneApplication::~KorvaneApplication() = default;
