@@ -30,15 +30,19 @@ MeterLock::~MeterLock() = default;
 
 QString MeterLock::fileFor(const QByteArray& path)
 {
-    // The device number tells apart nodes of one name on different buses (an emulated bus has
-    // a /dev/hidraw0 of its own); hashed, since a Windows device path is long and full of
-    // characters that a file name may not hold.
+    // The node's device number and inode tell apart nodes of one name on different buses: an
+    // emulated bus has a /dev/hidraw0 of its own, a pseudo-terminal whose device number the
+    // emulation reports as 0, so only its inode differs. Hashed, since a Windows device path is
+    // long and full of characters that a file name may not hold.
     QByteArray key = path;
     struct stat node
     {
     };
-    if (::stat(path.constData(), &node) == 0)
-        key += ':' + QByteArray::number(quint64(node.st_rdev), 16);
+    if (::stat(path.constData(), &node) == 0) {
+        for (const quint64 part :
+             {quint64(node.st_rdev), quint64(node.st_dev), quint64(node.st_ino)})
+            key += ':' + QByteArray::number(part, 16);
+    }
     const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
     return QDir(lockFolder())
         .filePath(

@@ -267,7 +267,9 @@ void FileExportTest::namesStayInTheFolder()
         QVERIFY(exporter.writeFieldFile(entry.get(), false));
     }
     const QString canonical = QDir(m_dir->filePath(QStringLiteral("a/b"))).canonicalPath();
-    const QRegularExpression name(QStringLiteral("^[0-9-]*_data(_[0-9]+)?\\.(csv|tsv)$"));
+    // A recording without a valid stamp is named after its address.
+    const QRegularExpression name(
+        QStringLiteral("^([0-9-]*|invalid-[0-9a-f]{8})_data(_[0-9]+)?\\.(csv|tsv)$"));
     QCOMPARE(exporter.writtenFiles().size(), 8);
     for (const QString& file : exporter.writtenFiles()) {
         const QFileInfo info(file);
