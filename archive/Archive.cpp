@@ -236,11 +236,6 @@ bool Archive::openSQLite()
     if (!query.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
         return fail(QStringLiteral("cannot use the archive %1").arg(where),
                     query.lastError().text());
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next() ||
-        query.value(0).toString() != QLatin1String("ok"))
-        return fail(QStringLiteral("the archive %1 is damaged").arg(where),
-                    query.lastError().isValid() ? query.lastError().text()
-                                                : query.value(0).toString());
     return true;
 }
 

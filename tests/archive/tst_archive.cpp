@@ -327,10 +327,14 @@ void TestArchive::newestRecordingGrows()
     QCOMPARE(counts.added, 0);
     QCOMPARE(archiveFingerprints(location), meterFingerprints(longer));
 
-    // A meter that shows less than the archive holds never shortens it.
-    const ImportCounts older = import(image, location);
-    QCOMPARE(older.updated, 0);
-    QCOMPARE(older.added + older.versions, 0);
+    // A meter that shows less than the archive holds never shortens it, nor makes the shorter
+    // bytes a version of their own, even when read in full.
+    for (const bool fullRead : {false, true}) {
+        const ImportCounts older = import(image, location, fullRead);
+        QCOMPARE(older.updated, 0);
+        QCOMPARE(older.added + older.versions, 0);
+        QCOMPARE(older.unchanged, 3);
+    }
     QCOMPARE(archiveFingerprints(location), meterFingerprints(longer));
 
     OPEN_ARCHIVE(archive, location)
