@@ -109,6 +109,12 @@ ImportCounts ArchiveImporter::importFrom(KorvaneDevice* device)
     ImportCounts counts;
     if (!m_archive || !device)
         return counts;
+    if (!device->hasAllHeaders()) {
+        // Without the whole index the newest recording of an area is not known.
+        problem(QStringLiteral("the meter's index of recordings is not complete"));
+        ++counts.failed;
+        return counts;
+    }
 
     // What the meter told about itself in the handshake, the same for all its recordings.
     ArchivedRecording meter;
