@@ -107,6 +107,17 @@ bool ArchiveLocation::parse(const QString& text, ArchiveLocation* out, QString* 
     return true;
 }
 
+bool ArchiveLocation::resolve(const QString& given, ArchiveLocation* out, QString* error)
+{
+    if (!given.trimmed().isEmpty())
+        return parse(given, out, error);
+    const QString environment = qEnvironmentVariable("KORVANE_ARCHIVE");
+    if (parse(environment, out, error))
+        return true;
+    *error = QStringLiteral("KORVANE_ARCHIVE: ") + *error;
+    return false;
+}
+
 QString ArchiveLocation::toString() const
 {
     switch (m_kind) {

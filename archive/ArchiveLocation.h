@@ -31,6 +31,10 @@ public:
     // default. On a malformed one returns false with a one-line reason in error.
     static bool parse(const QString& text, ArchiveLocation* out, QString* error);
 
+    // The location a program uses: the one given (--archive), else KORVANE_ARCHIVE, else the
+    // default.
+    static bool resolve(const QString& given, ArchiveLocation* out, QString* error);
+
     Kind kind() const { return m_kind; }
     bool isSQLite() const { return m_kind == Kind::SQLite; }
     bool isPostgreSQL() const { return m_kind == Kind::PostgreSQL; }

@@ -103,6 +103,17 @@ void TestArchiveLocation::defaultIsPerUser()
     QCOMPARE(location.filePath(),
              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                  QStringLiteral("/Korvane/archive.sqlite"));
+    // The environment names another, a location given names yet another.
+    qputenv("KORVANE_ARCHIVE", "/srv/team.sqlite");
+    QVERIFY(ArchiveLocation::resolve(QString(), &location, &error));
+    QCOMPARE(location.filePath(), QStringLiteral("/srv/team.sqlite"));
+    QVERIFY(ArchiveLocation::resolve(QStringLiteral("/tmp/mine.sqlite"), &location, &error));
+    QCOMPARE(location.filePath(), QStringLiteral("/tmp/mine.sqlite"));
+    qputenv("KORVANE_ARCHIVE", "postgresql://ana:secret@db/team");
+    QVERIFY(!ArchiveLocation::resolve(QString(), &location, &error));
+    QVERIFY2(error.startsWith(QLatin1String("KORVANE_ARCHIVE: ")) && !error.contains("secret"),
+             qPrintable(error));
+    qunsetenv("KORVANE_ARCHIVE");
     QVERIFY(ArchiveLocation::parse(QStringLiteral("relative.sqlite"), &location, &error));
     QCOMPARE(location.filePath(),
              QDir::current().absoluteFilePath(QStringLiteral("relative.sqlite")));
