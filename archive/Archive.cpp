@@ -28,12 +28,40 @@ QString isoUtc(const QDateTime& time)
     return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
 }
 
+// The archive writes its times as "yyyy-MM-ddTHH:mm:ssZ"; those are read digit by digit (a
+// listing reads three per recording, and QDateTime::fromString() is slow), anything else
+// through Qt.
 QDateTime fromIso(const QVariant& value)
 {
     if (value.isNull())
         return QDateTime();
-    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODate);
+    const QString text = value.toString();
+    const auto number = [&text](int at, int digits) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i) {
+            const int digit = text.at(i).unicode() - '0';
+            if (digit < 0 || digit > 9)
+                return -1;
+            n = n * 10 + digit;
+        }
+        return n;
+    };
+    if (text.size() == 20 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') &&
+        text.at(10) == QLatin1Char('T') && text.at(13) == QLatin1Char(':') &&
+        text.at(16) == QLatin1Char(':') && text.at(19) == QLatin1Char('Z')) {
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::UTC);
+    }
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
     return time.isValid() ? time.toUTC() : QDateTime();
+}
+
+// A text for a column that must not be null: Qt binds a null QString as NULL.
+QString notNull(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 QVariant textOrNull(const QString& text)
@@ -517,11 +545,12 @@ bool Archive::current(quint32 barcode, DataEntry::EntryType kind, const QDateTim
     if (!start.isValid())
         return false;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT %1, r.header, r.data FROM recordings r JOIN meters m ON "
+    query.prepare(QStringLiteral("SELECT %1%2 FROM recordings r JOIN meters m ON "
                                  "m.id = r.meter_id WHERE m.barcode = ? AND r.kind = ? AND "
                                  "r.address = ? AND r.match_key = ? ORDER BY r.version DESC "
                                  "LIMIT 1")
-                      .arg(QLatin1String(ListColumns)));
+                      .arg(QLatin1String(ListColumns),
+                           bytes ? QStringLiteral(", r.header, r.data") : QString()));
     query.addBindValue(qint64(barcode));
     query.addBindValue(int(kind));
     query.addBindValue(qint64(address));
@@ -532,7 +561,8 @@ bool Archive::current(quint32 barcode, DataEntry::EntryType kind, const QDateTim
     if (!query.next())
         return false;
     *out = rowToRecording(query);
-    *bytes = query.value(24).toByteArray() + query.value(25).toByteArray();
+    if (bytes)
+        *bytes = query.value(24).toByteArray() + query.value(25).toByteArray();
     return true;
 }
 
@@ -752,17 +782,17 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
     insert.addBindValue(qint64(recording.endAddress));
     insert.addBindValue(recording.growing ? 1 : 0);
     insert.addBindValue(recording.isPublic ? 1 : 0);
-    insert.addBindValue(recording.identity);
+    insert.addBindValue(notNull(recording.identity));
     insert.addBindValue(qint64(recording.databaseId));
     insert.addBindValue(recording.hardwareVersion);
-    insert.addBindValue(recording.firmware);
-    insert.addBindValue(recording.bootloader);
+    insert.addBindValue(notNull(recording.firmware));
+    insert.addBindValue(notNull(recording.bootloader));
     insert.addBindValue(isoUtc(fresh ? QDateTime::currentDateTimeUtc() : recording.imported));
     insert.addBindValue(recording.updated.isValid() ? QVariant(isoUtc(recording.updated))
                                                     : QVariant(QVariant::String));
-    insert.addBindValue(recording.host);
-    insert.addBindValue(recording.user);
-    insert.addBindValue(recording.program);
+    insert.addBindValue(notNull(recording.host));
+    insert.addBindValue(notNull(recording.user));
+    insert.addBindValue(notNull(recording.program));
     insert.addBindValue(textOrNull(recording.site));
     insert.addBindValue(textOrNull(recording.operatorName));
     insert.addBindValue(textOrNull(recording.note));

@@ -90,10 +90,11 @@ public:
     bool meter(quint32 barcode, ArchiveMeter* out);
     QVector<ArchiveMeter> meters(bool* ok = nullptr);
 
-    // The newest version archived under the key of a recording with a valid stamp, with its
-    // bytes; false when there is none (or on an error, which errorString() then tells).
+    // The newest version archived under the key of a recording with a valid stamp, and its bytes
+    // when bytes is given; false when there is none (or on an error, which errorString() then
+    // tells).
     bool current(quint32 barcode, DataEntry::EntryType kind, const QDateTime& start,
-                 quint32 address, ArchivedRecording* out, QByteArray* bytes);
+                 quint32 address, ArchivedRecording* out, QByteArray* bytes = nullptr);
 
     // Stores one read of a recording (the key, the meter's details and the provenance in
     // recording, its bytes as read) in one transaction, by the rules above. A recording without

@@ -147,12 +147,18 @@ ImportCounts ArchiveImporter::importFrom(KorvaneDevice* device)
         RecordingRead read(device, recording.kind, recording.address, quint32(entry->readBound()));
         if (!m_fullRead && recording.start.isValid()) {
             ArchivedRecording archived;
-            QByteArray archivedBytes;
             if (m_archive->current(recording.barcode, recording.kind, recording.start,
-                                   recording.address, &archived, &archivedBytes)) {
+                                   recording.address, &archived)) {
                 if (!archived.growing) {
                     ++counts.unchanged;
                     emit recordingDone(i + 1, entries.size());
+                    continue;
+                }
+                bool ok = false;
+                const QByteArray archivedBytes = m_archive->bytes(archived.id, &ok);
+                if (!ok) {
+                    ++counts.failed;
+                    problem(m_archive->errorString());
                     continue;
                 }
                 read.resumeFrom(archivedBytes, archived.endAddress);
