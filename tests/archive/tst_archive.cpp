@@ -3,11 +3,13 @@
 // KORVANE_SIMULATOR, holding images this test writes, as a user's program would find it.
 
 #include "CatalogueWait.h"
+#include "FolderFiles.h"
 #include "PostgresServer.h"
 
 #include "Archive.h"
 #include "ArchiveImporter.h"
 #include "AudioDataEntry.h"
+#include "BulkFileExporter.h"
 #include "EntryLoader.h"
 #include "FieldDataEntry.h"
 #include "HIDDevice.h"
@@ -34,7 +36,8 @@ const QDateTime FirstStart(QDate(2026, 11, 2), QTime(9, 0), Qt::UTC);
 
 // Field recordings of `fields` readings each and audio recordings of 4000 samples, an hour apart;
 // `variant` changes the values (not the lengths) of the oldest field recording.
-MeterImage makeImage(int fieldCount, int audioCount, int readings = 120, int variant = 0)
+MeterImage makeImage(int fieldCount, int audioCount, int readings = 120, int variant = 0,
+                     int dayOffset = 0)
 {
     MeterImage image;
     ImageWriter writer(&image);
@@ -48,14 +51,16 @@ MeterImage makeImage(int fieldCount, int audioCount, int readings = 120, int var
             reading.hCode = (i * 13 + k * 7) % 250;
             values << reading;
         }
-        if (!writer.addFieldRecording(FirstStart.addSecs(i * 3600), values, &error))
+        if (!writer.addFieldRecording(FirstStart.addDays(dayOffset).addSecs(i * 3600), values,
+                                      &error))
             qFatal("%s", qPrintable(error));
     }
     for (int i = 0; i < audioCount; ++i) {
         QByteArray codes(4000, 0);
         for (int k = 0; k < codes.size(); ++k)
             codes[k] = char((k * 13 + i * 5) % 255);
-        if (!writer.addAudioRecording(FirstStart.addSecs(i * 3600 + 1800), codes, &error))
+        if (!writer.addAudioRecording(FirstStart.addDays(dayOffset).addSecs(i * 3600 + 1800), codes,
+                                      &error))
             qFatal("%s", qPrintable(error));
     }
     return image;
@@ -108,7 +113,9 @@ class TestArchive : public QObject
 private:
     QString freshLocation();
     QString saveImage(const MeterImage& image);
-    ImportCounts import(const MeterImage& image, const QString& location, bool fullRead = false);
+    ImportCounts import(const MeterImage& image, const QString& location, bool fullRead = false,
+                        const QString& options = QString());
+    void saveFromMeter(const MeterImage& image, const QString& options, const QString& folder);
     QMap<QString, QByteArray> meterFingerprints(const MeterImage& image);
     QMap<QString, QByteArray> archiveFingerprints(const QString& location);
     QProcess* startImport(const QString& image, const QString& location, const QString& delay);
@@ -130,6 +137,7 @@ private slots:
     void copiesBetweenKinds();
     void refusesNewerArchive();
     void annotationsAreUserText();
+    void savesWhatTheMeterSaves();
 };
 
 void TestArchive::initTestCase()
@@ -181,9 +189,11 @@ QString TestArchive::saveImage(const MeterImage& image)
     return path;
 }
 
-ImportCounts TestArchive::import(const MeterImage& image, const QString& location, bool fullRead)
+ImportCounts TestArchive::import(const MeterImage& image, const QString& location, bool fullRead,
+                                 const QString& options)
 {
-    qputenv("KORVANE_SIMULATOR", (saveImage(image) + QStringLiteral(",frozen")).toLocal8Bit());
+    qputenv("KORVANE_SIMULATOR",
+            (saveImage(image) + QStringLiteral(",frozen") + options).toLocal8Bit());
     ArchiveLocation where;
     QString error;
     Archive archive;
@@ -201,6 +211,23 @@ ImportCounts TestArchive::import(const MeterImage& image, const QString& locatio
         qWarning("%s", qPrintable(importer.errorString()));
     CatalogueWait::stop(&device);
     return counts;
+}
+
+// Every recording of the meter saved into the folder, as `save` and the desktop's Export do.
+void TestArchive::saveFromMeter(const MeterImage& image, const QString& options,
+                                const QString& folder)
+{
+    qputenv("KORVANE_SIMULATOR",
+            (saveImage(image) + QStringLiteral(",frozen") + options).toLocal8Bit());
+    HIDDevice device;
+    QVERIFY(CatalogueWait::start(&device));
+    BulkFileExporter exporter;
+    exporter.setDevice(&device);
+    exporter.setFolder(QUrl::fromLocalFile(folder));
+    exporter.setDataEntries(device.dataEntries());
+    QVERIFY(exporter.writeAll());
+    QCOMPARE(exporter.errorCount(), 0);
+    CatalogueWait::stop(&device);
 }
 
 // Each recording of the image read from the meter as the program's views read it.
@@ -655,6 +682,40 @@ void TestArchive::annotationsAreUserText()
     QVERIFY(archive.errorString().contains(QLatin1String("zzzzzzzz")));
     ArchiveMeter meter;
     QVERIFY(!archive.meter(99, &meter));
+}
+
+void TestArchive::savesWhatTheMeterSaves()
+{
+    // The meter as first imported, then erased and recorded anew (the same meter, set to the
+    // public limit meanwhile): the archive gives back the files of both.
+    const MeterImage first = makeImage(3, 2);
+    const MeterImage second = makeImage(2, 1, 90, 0, 3);
+    const QString location = freshLocation();
+    QCOMPARE(import(first, location).added, 5);
+    QCOMPARE(import(second, location, false, QStringLiteral(",public")).added, 3);
+
+    QTemporaryDir folders;
+    const QString fromMeter = folders.filePath(QStringLiteral("meter"));
+    const QString fromArchive = folders.filePath(QStringLiteral("archive"));
+    QVERIFY(QDir().mkpath(fromMeter) && QDir().mkpath(fromArchive));
+    saveFromMeter(first, QString(), fromMeter);
+    saveFromMeter(second, QStringLiteral(",public"), fromMeter);
+
+    OPEN_ARCHIVE(archive, location)
+    BulkFileExporter exporter;
+    exporter.setFolder(QUrl::fromLocalFile(fromArchive));
+    for (const ArchivedRecording& recording : archive.list()) {
+        std::unique_ptr<DataEntry> entry(archive.entry(recording.id));
+        QVERIFY(entry);
+        if (recording.kind == DataEntry::Field)
+            QVERIFY(exporter.writeFieldFile(entry.get(), recording.isPublic));
+        else
+            QVERIFY(exporter.writeAudioFile(entry.get()));
+    }
+    const QMap<QString, QByteArray> expected = filesIn(fromMeter);
+    QCOMPARE(expected.size(), (3 * 2 + 2) + (2 * 2 + 1)); // .csv and .tsv per field recording
+    const QMap<QString, QByteArray> actual = filesIn(fromArchive);
+    QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
 }
 
 QTEST_GUILESS_MAIN(TestArchive)
