@@ -1,29 +1,23 @@
 #include "MeterCli.h"
 
-#include "RecordingJson.h"
-#include "RecordingReader.h"
+#include "CliCommand.h"
+#include "CommandContext.h"
+#include "ListCommand.h"
+#include "ProgressLine.h"
+#include "SaveCommand.h"
 #include "StatsCommand.h"
 #ifdef KORVANE_CLI_REPORT
 #include "ReportCommand.h"
 #endif
 
-#include "AudioDataEntry.h"
-#include "BulkFileExporter.h"
-#include "DataEntry.h"
-#include "FieldDataEntry.h"
 #include "HIDDevice.h"
 #include "Terminal.h"
 #include "TerminationWatcher.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -31,261 +25,126 @@ namespace {
 // How long stopping the device may take: the worker ends within one transfer.
 constexpr int StopBoundMs = 15000;
 
-void print(FILE* stream, const QString& line)
-{
-    std::fputs(line.toLocal8Bit().constData(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
-
 } // namespace
 
-MeterCli::MeterCli(const CliOptions& options, QObject* parent)
-    : QObject(parent), m_options(options),
-      m_showProgress(!options.quiet && Terminal::isTerminal(stderr))
+MeterCli::MeterCli(const CliOptions& options, QObject* parent) : QObject(parent), m_options(options)
 {
 }
 
-int MeterCli::fail(const QString& message, int status)
+std::unique_ptr<CliCommand> MeterCli::commandFor(CliOptions::Command command)
 {
-    print(stderr, QStringLiteral("korvane-cli: ") + message);
-    return status;
+    switch (command) {
+    case CliOptions::Command::List:
+        return std::make_unique<ListCommand>();
+    case CliOptions::Command::Save:
+        return std::make_unique<SaveCommand>();
+    case CliOptions::Command::Stats:
+        return std::make_unique<StatsCommand>();
+    case CliOptions::Command::Report:
+#ifdef KORVANE_CLI_REPORT
+        return std::make_unique<ReportCommand>();
+#else
+        return nullptr;
+#endif
+    }
+    return nullptr;
 }
 
 int MeterCli::run()
 {
-    if (m_options.command == CliOptions::Command::Save ||
-        m_options.command == CliOptions::Command::Report) {
-        // Before any wait for the meter: a folder that cannot be made is the caller's mistake.
-        const QFileInfo folder(m_options.folder);
-        if (folder.exists() && !folder.isDir())
-            return fail(QStringLiteral("\"%1\" is not a folder").arg(m_options.folder));
-        if (!folder.exists() && !QDir().mkpath(m_options.folder))
-            return fail(QStringLiteral("cannot create the folder \"%1\"").arg(m_options.folder));
-    }
+    ProgressLine progress(!m_options.quiet && Terminal::isTerminal(stderr));
+    CommandContext context(&progress);
+    const std::unique_ptr<CliCommand> command = commandFor(m_options.command);
+    if (!command)
+        return context.fail(QStringLiteral("this build of korvane-cli makes no PDF reports"));
+    // Before any wait for the meter: a folder that cannot be made is the caller's mistake.
+    const int prepared = command->prepare(m_options, &context);
+    if (prepared != CliCommand::Done)
+        return prepared;
 
     // Ctrl+C and SIGTERM cancel the work under way; the program then ends as it always does.
     TerminationWatcher interrupts;
     interrupts.setQuitsApplication(false);
-    connect(&interrupts, &TerminationWatcher::terminationRequested, this, &MeterCli::onInterrupted);
+    connect(&interrupts, &TerminationWatcher::terminationRequested, &context,
+            &CommandContext::cancel);
 
+    if (!command->needsMeter())
+        return command->run(m_options, &context);
+    return runOnMeter(command.get(), &context);
+}
+
+int MeterCli::runOnMeter(CliCommand* command, CommandContext* context)
+{
     HIDDevice device;
-    int status;
-    const bool catalogued = waitForCatalogue(&device);
-    if (m_interrupted) {
-        status = fail(QStringLiteral("cancelled"), Interrupted);
-    } else if (!catalogued) {
-        status = fail(QStringLiteral("no meter answered within %1 s").arg(m_options.timeoutSeconds),
-                      NoMeter);
-    } else if (m_options.command == CliOptions::Command::List) {
-        status = list(&device);
-    } else if (m_options.command == CliOptions::Command::Stats) {
-        RecordingReader reader(&device);
-        status =
-            StatsCommand::run(&device, m_options.json, &reader) ? Done : fail(reader.summary());
-    } else if (m_options.command == CliOptions::Command::Report) {
-        status = report(&device);
-    } else {
-        status = save(&device);
+    int status = CliCommand::Failed;
+    switch (waitForCatalogue(&device, context)) {
+    case Wait::Cancelled:
+        status = context->fail(QStringLiteral("cancelled"), CliCommand::Interrupted);
+        break;
+    case Wait::TimedOut:
+        status = context->fail(
+            QStringLiteral("no meter answered within %1 s").arg(m_options.timeoutSeconds),
+            CliCommand::NoMeter);
+        break;
+    case Wait::OpenProblem:
+        // The same line as the desktop program's Not Connected screen.
+        status = context->fail(device.openProblem(), CliCommand::MeterNotOpened);
+        break;
+    case Wait::WalkFailed:
+        status = context->fail(
+            QStringLiteral("the meter did not answer as expected while its list of recordings "
+                           "was read; it may be malfunctioning (restart it and try again)"),
+            CliCommand::ListNotRead);
+        break;
+    case Wait::Catalogued:
+        context->setDevice(&device);
+        status = command->run(m_options, context);
+        context->setDevice(nullptr);
+        break;
     }
     stop(&device);
     return status;
 }
 
-bool MeterCli::waitForCatalogue(KorvaneDevice* device)
+MeterCli::Wait MeterCli::waitForCatalogue(HIDDevice* device, CommandContext* context)
 {
     QEventLoop loop;
+    Wait ended = Wait::TimedOut;
+    auto end = [&](Wait reason) {
+        ended = reason;
+        loop.quit();
+    };
     QTimer timeout;
     timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] { end(Wait::TimedOut); });
+    QObject::connect(context, &CommandContext::cancelled, &loop, [&] { end(Wait::Cancelled); });
     // The catalogue is complete when the walk has passed both areas of the meter's memory.
     QObject::connect(device, &KorvaneDevice::hasAllHeadersChanged, &loop, [&] {
         if (device->hasAllHeaders())
-            loop.quit();
+            end(Wait::Catalogued);
     });
+    // A meter that is there but cannot be opened, or a walk that fails, is not waited for: the
+    // wait would only end in the time-out (or never, with none), without saying why.
+    QObject::connect(device, &HIDDevice::openProblemChanged, &loop, [&](const QString& problem) {
+        if (!problem.isEmpty())
+            end(Wait::OpenProblem);
+    });
+    QObject::connect(device, &KorvaneDevice::headersFailed, &loop, [&] { end(Wait::WalkFailed); });
     device->start();
     if (m_options.timeoutSeconds > 0)
         timeout.start(m_options.timeoutSeconds * 1000);
-    m_waiting = &loop;
-    if (!device->hasAllHeaders() && !m_interrupted)
+    if (context->isCancelled())
+        ended = Wait::Cancelled;
+    else if (!device->hasAllHeaders())
         loop.exec();
-    m_waiting = nullptr;
     // The walk posts each entry to the catalogue before it sets the flag: deliver what is
     // posted, so that a flag seen without its signal (the time-out's last moment) has its list.
     QCoreApplication::sendPostedEvents();
-    return device->hasAllHeaders();
-}
-
-QString MeterCli::lineFor(const DataEntry* entry)
-{
-    const QDateTime start = entry->dateTime();
-    QString line =
-        QStringLiteral("%1  %2  %3  %4")
-            .arg(RecordingJson::type(entry), start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                 start.toUTC().toString(Qt::ISODate), RecordingJson::address(entry));
-    if (!entry->isLoaded())
-        return line;
-    if (!entry->isValid())
-        return line + QStringLiteral("  bad header");
-    if (const auto* field = qobject_cast<const FieldDataEntry*>(entry))
-        return line + QStringLiteral("  %1 readings").arg(field->fieldReadings().size());
-    if (const auto* audio = qobject_cast<const AudioDataEntry*>(entry)) {
-        const double seconds = double(audio->rawData().size()) / AudioDataEntry::BytesPerSample /
-                               AudioDataEntry::SampleRate;
-        return line + QStringLiteral("  %1 s").arg(seconds, 0, 'f', 3);
-    }
-    return line;
-}
-
-int MeterCli::list(KorvaneDevice* device)
-{
-    const QList<QObject*> entries = device->dataEntries();
-    RecordingReader reader(device);
-    QJsonArray array;
-    for (int i = 0; i < entries.size() && !m_interrupted; ++i) {
-        auto* entry = qobject_cast<DataEntry*>(entries.at(i));
-        if (!entry)
-            continue;
-        if (m_options.load) {
-            const QString recording =
-                QStringLiteral("recording %1 of %2").arg(i + 1).arg(entries.size());
-            showProgress(recording);
-            const QMetaObject::Connection reports =
-                connect(entry, &DataEntry::loadProgressChanged, this, [&] {
-                    showProgress(recording + QStringLiteral("  %1 %").arg(entry->loadProgress()));
-                });
-            m_reading = entry;
-            reader.load(entry);
-            m_reading = nullptr;
-            disconnect(reports);
-            if (m_interrupted)
-                break;
-        }
-        clearProgress();
-        if (m_options.json)
-            array.append(RecordingJson::listing(entry, m_options.load));
-        else
-            print(stdout, lineFor(entry));
-    }
-    clearProgress();
-    if (m_interrupted)
-        return fail(QStringLiteral("cancelled"), Interrupted);
-    if (m_options.json) {
-        const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Indented);
-        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-        std::fflush(stdout);
-    }
-    return reader.problems() == 0 ? Done : fail(reader.summary());
-}
-
-int MeterCli::report(KorvaneDevice* device)
-{
-#ifdef KORVANE_CLI_REPORT
-    RecordingReader reader(device);
-    QString error;
-    return ReportCommand::run(device, m_options.folder, m_options.newOnly, &reader, &error)
-               ? Done
-               : fail(error);
-#else
-    Q_UNUSED(device)
-    return fail(QStringLiteral("this build of korvane-cli makes no PDF reports"));
-#endif
-}
-
-int MeterCli::save(KorvaneDevice* device)
-{
-    BulkFileExporter exporter;
-    exporter.setDevice(device);
-    exporter.setFolder(QUrl::fromLocalFile(QFileInfo(m_options.folder).absoluteFilePath()));
-
-    QList<QObject*> entries = device->dataEntries();
-    if (m_options.newOnly) {
-        QList<QObject*> unsaved;
-        for (QObject* object : qAsConst(entries)) {
-            const QStringList files = exporter.targetFiles(qobject_cast<DataEntry*>(object));
-            const bool saved = !files.isEmpty() &&
-                               std::all_of(files.begin(), files.end(), [](const QString& file) {
-                                   return QFileInfo::exists(file);
-                               });
-            if (!saved)
-                unsaved.append(object);
-        }
-        entries = unsaved;
-    }
-    exporter.setDataEntries(entries);
-
-    QString firstError;
-    QObject::connect(&exporter, &BulkFileExporter::error, this, [&] {
-        if (firstError.isEmpty())
-            firstError = exporter.errorString();
-    });
-    QObject::connect(&exporter, &BulkFileExporter::progressChanged, this,
-                     [&] { showProgress(saveProgressLine(exporter)); });
-    m_exporter = &exporter;
-    if (!m_interrupted)
-        exporter.writeAll();
-    m_exporter = nullptr;
-    clearProgress();
-
-    // The files written before a cancel are whole: they are named like the others.
-    for (const QString& file : exporter.writtenFiles())
-        print(stdout, QDir::toNativeSeparators(file));
-    if (m_interrupted)
-        return fail(
-            QStringLiteral("cancelled; %1 files were written").arg(exporter.writtenFiles().size()),
-            Interrupted);
-    if (exporter.errorCount() == 0)
-        return Done;
-    if (exporter.errorCount() > 1)
-        firstError += QStringLiteral(" (and %1 more problems)").arg(exporter.errorCount() - 1);
-    return fail(firstError);
-}
-
-QString MeterCli::saveProgressLine(const BulkFileExporter& exporter)
-{
-    const ExportProgress& progress = exporter.exportProgress();
-    QString line = QStringLiteral("recording %1 of %2  %3 %  %4 of %5")
-                       .arg(exporter.recordingIndex())
-                       .arg(exporter.recordingCount())
-                       .arg(exporter.percent())
-                       .arg(ExportProgress::bytesText(progress.bytesDone()),
-                            ExportProgress::bytesText(progress.bytesTotal()));
-    const QString remaining = exporter.remainingText();
-    if (!remaining.isEmpty())
-        line += QStringLiteral("  %1 left").arg(remaining);
-    return line;
-}
-
-void MeterCli::showProgress(const QString& line)
-{
-    if (!m_showProgress)
-        return;
-    // Back to the line's start, the new text, and the rest of the old one cleared.
-    std::fprintf(stderr, "\r%s\033[K", line.toLocal8Bit().constData());
-    std::fflush(stderr);
-    m_progressShown = true;
-}
-
-void MeterCli::clearProgress()
-{
-    if (!m_progressShown)
-        return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
-    m_progressShown = false;
-}
-
-void MeterCli::onInterrupted()
-{
-    if (m_interrupted)
-        return;
-    m_interrupted = true;
-    if (m_waiting)
-        m_waiting->quit();
-    if (m_reading)
-        m_reading->cancelLoad();
-    if (m_exporter)
-        m_exporter->cancel();
+    if (context->isCancelled())
+        return Wait::Cancelled;
+    if (device->hasAllHeaders())
+        return Wait::Catalogued;
+    return ended;
 }
 
 void MeterCli::stop(KorvaneDevice* device)

@@ -49,13 +49,22 @@ QString RecordingJson::type(const DataEntry* entry)
     }
 }
 
-QJsonObject RecordingJson::listing(const DataEntry* entry, bool sizes)
+QString RecordingJson::start(const DataEntry* entry)
+{
+    const QDateTime start = entry->dateTime();
+    if (!start.isValid())
+        return QStringLiteral("no time stamp");
+    return QStringLiteral("%1  %2").arg(start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                        start.toUTC().toString(Qt::ISODate));
+}
+
+QJsonObject RecordingJson::listing(const DataEntry* entry, bool sizes, bool usable)
 {
     QJsonObject object = header(entry);
     object.insert(QStringLiteral("type"), type(entry));
     if (!sizes || !entry->isLoaded())
         return object;
-    if (!entry->isValid()) {
+    if (!usable) {
         object.insert(QStringLiteral("valid"), false);
         return object;
     }

@@ -12,13 +12,17 @@ class FieldDataEntry;
 class RecordingJson
 {
 public:
-    // type, start and address; with sizes (the entry loaded) also readings or audio_seconds,
-    // or valid false for a recording whose data did not match its header.
-    static QJsonObject listing(const DataEntry* entry, bool sizes);
+    // type, start (null without a valid stamp) and address; with sizes (the entry read) also
+    // readings or audio_seconds, or valid false when the read was not usable (its data did not
+    // match its header).
+    static QJsonObject listing(const DataEntry* entry, bool sizes, bool usable);
     // start, address, limit, readings, duration_s, peak, peak_e, peak_h, max_six_min_avg (each
     // {"value", "time"}), mean, seconds_above_limit, seconds_in_alarm (four numbers).
     static QJsonObject statistics(const FieldDataEntry* entry);
 
     static QString address(const DataEntry* entry);
+    // The start as the text forms show it: local time and UTC ("2026-11-04 15:00:00
+    // 2026-11-04T14:00:00Z"), or "no time stamp".
+    static QString start(const DataEntry* entry);
     static QString type(const DataEntry* entry);
 };

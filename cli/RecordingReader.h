@@ -1,20 +1,32 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 class DataEntry;
-class KorvaneDevice;
+class Device;
+class ProgressLine;
 
-// Reads recordings from the meter one after the other for a command, and keeps what went wrong:
-// the first problem in full and how many more there were.
+// Reads recordings from the meter one after the other for a command, shows which one on the
+// progress line ("recording 2 of 6  37 %"), and keeps what went wrong: the first problem in full
+// and how many more there were. cancel() ends the read under way at the link and refuses every
+// later one; a read that a cancel ended is no problem of the recording.
 class RecordingReader
 {
 public:
-    explicit RecordingReader(KorvaneDevice* device) : m_device(device) {}
+    RecordingReader(Device* device, ProgressLine* progress) : m_device(device), m_progress(progress)
+    {
+    }
 
-    // Loads the entry (unless it is loaded) and tells whether it is there to use: read, and its
-    // data matching its header.
-    bool load(DataEntry* entry);
+    // Loads the entry (unless it is loaded), recording index of count, and tells whether it is
+    // there to use: read, and its data matching its header. (A recording whose stamp could not
+    // be read is never valid, but is there to use all the same.)
+    // A null entry (one that went away before its turn: the meter was reconnected and its
+    // catalogue replaced) counts as a problem. The entry may go away during the read too: hold
+    // it in a QPointer.
+    bool load(DataEntry* entry, int index, int count);
+    void cancel();
+    bool isCancelled() const { return m_cancelled; }
 
     int problems() const { return m_problems; }
     // "could not read the field recording of ...: why (and N more)"; empty without problems.
@@ -24,7 +36,12 @@ public:
     static QString describe(const DataEntry* entry);
 
 private:
-    KorvaneDevice* m_device;
+    void addProblem(const QString& problem);
+
+    Device* m_device;
+    ProgressLine* m_progress;
+    QPointer<DataEntry> m_reading;
+    bool m_cancelled = false;
     QString m_firstProblem;
     int m_problems = 0;
 };

@@ -1,56 +1,79 @@
 #include "ReportCommand.h"
 
+#include "CommandContext.h"
+#include "ProgressLine.h"
 #include "RecordingReader.h"
 
 #include "DeviceID.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
 #include "KorvaneDevice.h"
+#include "RecordingFileName.h"
 #include "Version.h"
 #include "WholeFileWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
-#include <cstdio>
-
-bool ReportCommand::run(KorvaneDevice* device, const QString& folder, bool newOnly,
-                        RecordingReader* reader, QString* error)
+int ReportCommand::prepare(const CliOptions& options, CommandContext* context)
 {
+    return makeFolder(options.folder, context);
+}
+
+int ReportCommand::run(const CliOptions& options, CommandContext* context)
+{
+    KorvaneDevice* device = context->device();
+    RecordingReader* reader = context->reader();
     FieldReport::Meter meter;
     if (device->deviceID())
         meter.barcode = QString::number(device->deviceID()->barcode());
     if (device->codeVersion())
         meter.firmwareVersion = device->codeVersion()->humanize();
 
-    int failedWrites = 0;
-    const QDir dir(folder);
-    const QList<QObject*> entries = device->dataEntries();
-    for (QObject* object : entries) {
+    // With --new-only, a recording whose report was there before the run is skipped; one that
+    // shares its name with another's report written in this run is not.
+    const QDir dir(options.folder);
+    // Held so that an entry that a reconnected meter's new catalogue deletes while another is
+    // read is seen.
+    QList<QPointer<FieldDataEntry>> entries;
+    for (QObject* object : device->dataEntries()) {
         auto* entry = qobject_cast<FieldDataEntry*>(object);
-        if (!entry)
+        if (entry &&
+            !(options.newOnly && QFileInfo::exists(dir.filePath(FieldReport::fileName(*entry)))))
+            entries.append(entry);
+    }
+    QString firstFailedWrite;
+    int failedWrites = 0;
+    int written = 0;
+    for (int i = 0; i < entries.size() && !context->isCancelled(); ++i) {
+        const QPointer<FieldDataEntry>& entry = entries.at(i);
+        if (!reader->load(entry, i + 1, entries.size()) || !entry)
             continue;
-        const QString path = dir.filePath(FieldReport::fileName(*entry));
-        if (newOnly && QFileInfo::exists(path))
-            continue;
-        if (!reader->load(entry))
-            continue;
-        const WholeFileWriter::Result written =
+        const QString path = RecordingFileName::firstFree(
+                                 dir, RecordingFileName::stem(*entry) + QStringLiteral("_report"),
+                                 QStringLiteral(".pdf")) +
+                             QStringLiteral(".pdf");
+        const WholeFileWriter::Result result =
             WholeFileWriter::write(path, FieldReport::render(*entry, meter));
-        if (!written.ok) {
-            if (failedWrites++ == 0 && error->isEmpty())
-                *error = written.message;
+        if (!result.ok) {
+            if (failedWrites++ == 0)
+                firstFailedWrite = result.message;
             continue;
         }
-        const QByteArray line = QDir::toNativeSeparators(path).toLocal8Bit() + '\n';
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        std::fflush(stdout);
+        ++written;
+        context->printLine(QDir::toNativeSeparators(path));
     }
+    context->progress()->clear();
+    if (context->isCancelled())
+        return context->fail(QStringLiteral("cancelled; %1 reports were written").arg(written),
+                             Interrupted);
     if (reader->problems() > 0)
-        *error = reader->summary() +
-                 (failedWrites > 0 ? QStringLiteral("; %1 reports not written").arg(failedWrites)
-                                   : QString());
-    else if (failedWrites > 1)
-        *error += QStringLiteral(" (and %1 more)").arg(failedWrites - 1);
-    return reader->problems() == 0 && failedWrites == 0;
+        return context->fail(reader->summary() +
+                             (failedWrites > 0
+                                  ? QStringLiteral("; %1 reports not written").arg(failedWrites)
+                                  : QString()));
+    if (failedWrites > 1)
+        firstFailedWrite += QStringLiteral(" (and %1 more)").arg(failedWrites - 1);
+    return failedWrites == 0 ? Done : context->fail(firstFailedWrite);
 }

@@ -1,5 +1,7 @@
 #include "StatsCommand.h"
 
+#include "CommandContext.h"
+#include "ProgressLine.h"
 #include "RecordingJson.h"
 #include "RecordingReader.h"
 
@@ -10,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -24,6 +27,8 @@ QString line(const char* label, const QString& value)
 
 QString atTime(const FieldStatistics::Extreme& extreme)
 {
+    if (!extreme.time.isValid()) // a recording without a time stamp
+        return Format::percent(extreme.value);
     return QStringLiteral("%1 at %2")
         .arg(Format::percent(extreme.value), Format::localTime(extreme.time));
 }
@@ -34,9 +39,8 @@ QStringList StatsCommand::block(const FieldDataEntry* entry)
 {
     const FieldStatistics s = entry->statistics();
     QStringList lines{
-        QStringLiteral("field  %1  %2  %3  %4")
-            .arg(Format::localTime(entry->dateTime()),
-                 entry->dateTime().toUTC().toString(Qt::ISODate), RecordingJson::address(entry),
+        QStringLiteral("field  %1  %2  %3")
+            .arg(RecordingJson::start(entry), RecordingJson::address(entry),
                  s.isPublic ? QStringLiteral("public") : QStringLiteral("occupational"))};
     lines << line("readings", QString::number(s.readings));
     if (!s.hasReadings())
@@ -53,16 +57,23 @@ QStringList StatsCommand::block(const FieldDataEntry* entry)
     return lines;
 }
 
-bool StatsCommand::run(KorvaneDevice* device, bool json, RecordingReader* reader)
+int StatsCommand::run(const CliOptions& options, CommandContext* context)
 {
+    RecordingReader* reader = context->reader();
+    // Held so that an entry that a reconnected meter's new catalogue deletes while another is
+    // read is seen.
+    QList<QPointer<FieldDataEntry>> entries;
+    for (QObject* object : context->device()->dataEntries()) {
+        if (auto* entry = qobject_cast<FieldDataEntry*>(object))
+            entries.append(entry);
+    }
     QJsonArray array;
     QStringList text;
-    const QList<QObject*> entries = device->dataEntries();
-    for (QObject* object : entries) {
-        auto* entry = qobject_cast<FieldDataEntry*>(object);
-        if (!entry || !reader->load(entry))
+    for (int i = 0; i < entries.size(); ++i) {
+        const QPointer<FieldDataEntry>& entry = entries.at(i);
+        if (!reader->load(entry, i + 1, entries.size()) || !entry)
             continue;
-        if (json) {
+        if (options.json) {
             array.append(RecordingJson::statistics(entry));
         } else {
             if (!text.isEmpty())
@@ -70,10 +81,14 @@ bool StatsCommand::run(KorvaneDevice* device, bool json, RecordingReader* reader
             text << block(entry);
         }
     }
-    const QByteArray out = json ? QJsonDocument(array).toJson(QJsonDocument::Indented)
-                                : (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
-    if (json || !text.isEmpty())
+    context->progress()->clear();
+    if (context->isCancelled())
+        return context->fail(QStringLiteral("cancelled"), Interrupted);
+    const QByteArray out = options.json
+                               ? QJsonDocument(array).toJson(QJsonDocument::Indented)
+                               : (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
+    if (options.json || !text.isEmpty())
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
-    return reader->problems() == 0;
+    return reader->problems() == 0 ? Done : context->fail(reader->summary());
 }

@@ -1,6 +1,7 @@
 // korvane-cli: the meter's recordings from a script. Lists them, or saves them all into a folder
 // as the desktop program's Export does; --help tells the rest.
 
+#include "CliCommand.h"
 #include "CliOptions.h"
 #include "MeterCli.h"
 
@@ -82,7 +83,7 @@ int main(int argc, char* argv[])
     QString error;
     if (!CliOptions::parse(QCoreApplication::arguments(), &options, &error)) {
         std::fprintf(stderr, "korvane-cli: %s\n", error.toLocal8Bit().constData());
-        return MeterCli::BadCommandLine;
+        return CliCommand::BadCommandLine;
     }
     g_verbose = options.verbose;
     MeterCli cli(options);

@@ -14,16 +14,33 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
 namespace {
+
+// The progress line of a dump, while it is open on a terminal (drawn, not yet ended). Log lines
+// come from any thread: whichever output comes next ends the line first.
+std::atomic<bool> progressLineOpen{false};
+// The logger's handler, which the tool's own hands each message on to.
+QtMessageHandler loggerHandler = nullptr;
+std::atomic<int> loggerLevel{QtWarningMsg};
+
+void endOpenProgressLine()
+{
+    if (progressLineOpen.exchange(false)) {
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+}
 
 // One line of the tool's own output. Flushed at once, so that it keeps its place among the
 // logger's lines and reaches a reader at the other end of a pipe without delay.
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void print(const char* format, ...)
 {
+    endOpenProgressLine();
     va_list arguments;
     va_start(arguments, format);
     std::vprintf(format, arguments);
@@ -93,6 +110,16 @@ DumpResult writeDump(const QString& fileName, const QByteArray& data, QString* r
     return DumpResult::Written;
 }
 
+// Ends the progress line before a log line that the logger will write (its rule: a message whose
+// type is at least the level).
+void handleLogMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (int(type) >= loggerLevel.load())
+        endOpenProgressLine();
+    if (loggerHandler)
+        loggerHandler(type, context, message);
+}
+
 } // namespace
 
 DeviceDiagnostics::DeviceDiagnostics(QCoreApplication* application)
@@ -116,9 +143,14 @@ DeviceDiagnostics::DeviceDiagnostics(QCoreApplication* application, const QStrin
         m_logger->setLogLevel(chosen);
     else
         print("Unrecognized log level '%s', defaulting to 'warning'\n", utf8(level).constData());
+    loggerLevel = int(m_logger->logLevel());
+    loggerHandler = qInstallMessageHandler(handleLogMessage);
 
     m_device = new HIDDevice(this);
-    QObject::connect(m_device, &QThread::finished, m_application, &QCoreApplication::quit);
+    QObject::connect(m_device, &QThread::finished, m_application,
+                     [this] { QCoreApplication::exit(m_exitStatus); });
+    QObject::connect(m_device, &HIDDevice::openProblemChanged, this,
+                     &DeviceDiagnostics::onOpenProblemChanged);
     QObject::connect(m_device, &Device::handshakeStarted, this,
                      &DeviceDiagnostics::onDeviceHandshaking);
     QObject::connect(m_device, &Device::connected, this, &DeviceDiagnostics::onDeviceConnected);
@@ -126,7 +158,13 @@ DeviceDiagnostics::DeviceDiagnostics(QCoreApplication* application, const QStrin
                      &DeviceDiagnostics::onDeviceDisconnected);
 }
 
-DeviceDiagnostics::~DeviceDiagnostics() = default;
+DeviceDiagnostics::~DeviceDiagnostics()
+{
+    // Before the logger (a child) goes: its handler is the one to put back.
+    qInstallMessageHandler(loggerHandler);
+    loggerHandler = nullptr;
+    endOpenProgressLine();
+}
 
 void DeviceDiagnostics::start()
 {
@@ -209,6 +247,10 @@ void DeviceDiagnostics::requestMemoryDump()
     if (m_commandLine->progress()) {
         QObject::connect(m_memoryRead, &ReadMemory::progress, this,
                          &DeviceDiagnostics::onDumpProgress);
+        QObject::connect(m_memoryRead, &Message::sendFailed, this,
+                         &DeviceDiagnostics::endProgressLine);
+        QObject::connect(m_memoryRead, &Message::receiveFailed, this,
+                         &DeviceDiagnostics::endProgressLine);
     }
     print("[#] Dumping Memory from Device (address: 0x%lx)\n", m_memoryRead->startAddress());
     m_device->send(m_memoryRead);
@@ -260,6 +302,24 @@ void DeviceDiagnostics::onDumpProgress(qint64 bytesRead, qint64 bytesExpected)
                  percent, static_cast<long long>(bytesRead), static_cast<long long>(bytesExpected),
                  terminal ? (done ? "\033[K\n" : "\033[K") : "\n");
     std::fflush(stderr);
+    progressLineOpen = terminal && !done;
+}
+
+void DeviceDiagnostics::endProgressLine()
+{
+    endOpenProgressLine();
+}
+
+void DeviceDiagnostics::onOpenProblemChanged(const QString& problem)
+{
+    if (problem.isEmpty())
+        return;
+    print("[x] %s\n", utf8(problem).constData());
+    if (m_commandLine->keepOpen())
+        return;
+    m_exitStatus = CannotOpen;
+    print("[#] Shutting Down\n");
+    m_device->stop();
 }
 
 void DeviceDiagnostics::onDeviceDisconnected()

@@ -26,11 +26,21 @@ class Reset;
 //   "    - " a detail of the line above.
 // With --progress a dump also tells how far it has come on standard error (rewritten in place on
 // a terminal, a line per report otherwise); standard output stays as it is.
+//
+// A meter that is attached but cannot be opened (no permission, another program has it) is
+// reported as a failure line with the reason; the tool then ends with status CannotOpen, or
+// with --keep-open waits on.
 class DeviceDiagnostics : public QObject
 {
     Q_OBJECT
 
 public:
+    enum ExitStatus
+    {
+        Done = 0,
+        CannotOpen = 1,
+    };
+
     // Parses the application's arguments; help, version and command-line errors end the process.
     explicit DeviceDiagnostics(QCoreApplication* application);
     // The same with the given arguments (the first is the program name).
@@ -48,12 +58,15 @@ protected slots:
     void onMemoryDumped(Device* device, QByteArray data);
     // With --progress: how far the dump has come, on standard error.
     void onDumpProgress(qint64 bytesRead, qint64 bytesExpected);
+    void onOpenProblemChanged(const QString& problem);
 
 private:
     void requestReset();
     void requestErase();
     void requestBatteryVoltage();
     void requestMemoryDump();
+    // Ends the progress line on a terminal if a dump left it open (it failed or the meter went).
+    void endProgressLine();
 
     QCoreApplication* m_application;
     Logger* m_logger;
@@ -67,4 +80,6 @@ private:
 
     // The parser and its options (DiagnosticsCommandLine.h).
     std::unique_ptr<DiagnosticsCommandLine> m_commandLine;
+
+    ExitStatus m_exitStatus = Done;
 };

@@ -46,7 +46,10 @@ DiagnosticsCommandLine::DiagnosticsCommandLine()
 {
     m_parser.setApplicationDescription(
         QStringLiteral("Diagnostic utility for Korvane devices. Provides tools to view device "
-                       "information and dump device memory for debugging purposes."));
+                       "information and dump device memory for debugging purposes.\n\n"
+                       "Exit status: 0, or 1 when a meter is attached but cannot be opened (no "
+                       "permission, or in use by another program); the line marked [x] says "
+                       "why. With --keep-open the tool says so and waits on."));
     m_parser.addPositionalArgument(QStringLiteral("file"),
                                    QStringLiteral("The file to which data will be written."),
                                    QString());

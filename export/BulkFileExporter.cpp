@@ -8,13 +8,14 @@
 #include "FieldReading.h"
 #include "FieldSample.h"
 #include "FieldTextWriter.h"
+#include "RecordingFileName.h"
 #include "WholeFileWriter.h"
 
 namespace {
 
 QString stemOf(const DataEntry* dataEntry)
 {
-    const QString time = dataEntry->dateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString time = RecordingFileName::stem(*dataEntry);
     switch (dataEntry->type()) {
     case DataEntry::Field:
         return time + QStringLiteral("_data");
@@ -231,14 +232,7 @@ EntryLoader::Outcome BulkFileExporter::saveEntry(DataEntry* dataEntry)
 
 QString BulkFileExporter::uniqueBaseName(const DataEntry* dataEntry, const QString& extension) const
 {
-    const QString base = m_folder.absolutePath() + QLatin1Char('/') + stemOf(dataEntry);
-    if (!QFileInfo::exists(base + extension))
-        return base;
-    for (int counter = 1;; ++counter) {
-        const QString numbered = base + QLatin1Char('_') + QString::number(counter);
-        if (!QFileInfo::exists(numbered + extension))
-            return numbered;
-    }
+    return RecordingFileName::firstFree(m_folder, stemOf(dataEntry), extension);
 }
 
 QStringList BulkFileExporter::targetFiles(const DataEntry* dataEntry) const

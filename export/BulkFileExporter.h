@@ -23,15 +23,15 @@ class DataEntry;
 class FieldReading;
 
 // Saves every recording of a meter into one folder. writeAll() has each recording read from the
-// meter afresh and writes, named after the recording's local start time T ("yyyyMMdd-HHmmss"):
+// meter afresh and writes, named after the recording's local start time T ("yyyyMMdd-HHmmss"; a
+// recording without a valid stamp after its address, "invalid-f0000008": RecordingFileName):
 //
 //   field recording   T_data.csv and T_data.tsv   comma- and tab-separated text with backfill,
 //                                                 labelled by the session's limit (Pub or Occ)
 //   audio recording   T_audio.wav                 the recording's WAV image
 //
 // When T_data.csv (T_audio.wav) exists, the files take the first free name T_data_1, T_data_2,
-// ...; only the .csv name is tested, a .tsv of the chosen name is replaced. Names are built from
-// the time stamp alone, so files never land outside the folder.
+// ...; only the .csv name is tested, a .tsv of the chosen name is replaced.
 //
 // Every file is written whole or not at all (WholeFileWriter). A file that cannot be written, and
 // a recording that cannot be read (its read fails, the meter refuses or disconnects, the read

@@ -3,9 +3,8 @@
 // then refreshed and walked again.
 //
 // Input: @0 bit 0: the meter works to the public limit; then the meter's reports, 64 bytes each.
-// The kind byte of each report (@6) is taken with its lowest bit flipped: an empty slot (kind 0)
-// costs the walk a pause of 10 ms, and the zero bytes that fuzzing is fond of should not make
-// every run slow.
+// The walk's pause after an empty slot or a reply that does not move it on is switched off: there
+// is no meter to wait for, and the zero bytes that fuzzing is fond of would make every run slow.
 //
 // Checked: the list is newest first with one entry per time stamp, each entry of kind field or
 // audio; the flags only ever say "all headers" with both areas done; a walk that has ended asks
@@ -53,9 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzDevice device;
         FUZZ_CHECK(device.setUpLikeTheMeter(flags & 1));
         FetchDataEntries catalogue;
-        QByteArray script = input.rest();
-        for (int kind = 6; kind < script.size(); kind += FuzzDevice::ReportSize)
-            script[kind] = char(script.at(kind) ^ 1);
+        catalogue.setBusySlotPauseMs(0);
+        const QByteArray script = input.rest();
         const int half = script.size() / 2 / FuzzDevice::ReportSize * FuzzDevice::ReportSize;
         for (const QByteArray& part : {script.left(half), script.mid(half)}) {
             device.setScript(part);

@@ -6,9 +6,11 @@
 //   position in the 4 MiB, @3 a length, then that many bytes). The scan and the walk must hold
 //   up: the walk always moves on and ends, and the catalogue lists only recordings the scan
 //   finds. The last chunk's bytes are then handed to the firmware as a request of any kind.
-// - odd: recordings written the way the meter lays them out (@0 bit 0 audio, @1..2 length in
-//   readings or bytes, @3..4 a seed for their values), back to back until an area is full. The
-//   catalogue must list every one, and each must read back exactly as written.
+// - odd: recordings written the way the meter lays them out (@0 bits 1..7 pick the recording
+//   that is read back, then for each recording @0 bit 0 audio, @1..2 length in readings or bytes,
+//   @3..4 a seed for their values), back to back until an area is full. The catalogue must list
+//   every one in order, and the picked one must read back exactly as written. Reading back one
+//   recording an input, not all of them, keeps each input quick; across inputs each is read.
 
 #include "FuzzDevice.h"
 #include "FuzzInput.h"
@@ -73,6 +75,42 @@ struct Session
     MeterFirmware firmware;
 };
 
+// One erased image for the whole run. Each input writes into it in place and erases again what
+// it wrote: making, copying and freeing 4 MiB for each input would cost more than all the rest.
+// The firmware's copy shares the bytes until it writes (an erase request does), and is gone
+// before the image is written again.
+class ScratchImage
+{
+public:
+    ScratchImage() : m_image(image()) { FUZZ_CHECK(m_image.external().isDetached()); }
+    ~ScratchImage()
+    {
+        QByteArray& memory = m_image.external();
+        for (const auto& range : qAsConst(m_written))
+            std::memset(memory.data() + range.first, MeterLayout::ErasedByte, range.second);
+        // Whatever was written and not named would reach the next input: a finding of the
+        // harness itself.
+        static const QByteArray erased{int(MeterLayout::SectorSize), char(MeterLayout::ErasedByte)};
+        for (int at = 0; at < memory.size(); at += erased.size())
+            FUZZ_CHECK(std::memcmp(memory.constData() + at, erased.constData(),
+                                   size_t(erased.size())) == 0);
+    }
+
+    MeterImage& get() { return m_image; }
+    // The bytes [at, at + length) are written; at is an offset in the external memory.
+    void written(int at, int length) { m_written.append({at, size_t(length)}); }
+
+private:
+    static MeterImage& image()
+    {
+        static MeterImage erased;
+        return erased;
+    }
+
+    MeterImage& m_image;
+    QVector<QPair<int, size_t>> m_written;
+};
+
 QList<DataEntry*> entriesOf(const FetchDataEntries& catalogue)
 {
     QList<DataEntry*> entries;
@@ -83,8 +121,9 @@ QList<DataEntry*> entriesOf(const FetchDataEntries& catalogue)
 
 void arbitraryImage(FuzzInput& input)
 {
-    MeterImage image;
-    QByteArray& memory = image.external();
+    ScratchImage scratch;
+    const MeterImage& image = scratch.get();
+    QByteArray& memory = scratch.get().external();
     QByteArray tail;
     while (input.remaining() > 4) {
         const uint32_t at =
@@ -92,8 +131,9 @@ void arbitraryImage(FuzzInput& input)
             uint32_t(memory.size());
         const QByteArray bytes = input.take(input.byte());
         tail = bytes;
-        memory.replace(int(at), qMin(bytes.size(), memory.size() - int(at)),
-                       bytes.left(memory.size() - int(at)));
+        const int length = qMin(bytes.size(), memory.size() - int(at));
+        std::memcpy(memory.data() + at, bytes.constData(), size_t(length));
+        scratch.written(int(at), length);
     }
     Session session(image);
     const QVector<ImageScanner::Recording> recordings = session.firmware.recordings();
@@ -103,6 +143,7 @@ void arbitraryImage(FuzzInput& input)
     }
 
     FetchDataEntries catalogue;
+    catalogue.setBusySlotPauseMs(0);
     session.device.pump(&catalogue, MaxExchanges);
     QCoreApplication::sendPostedEvents();
     FUZZ_CHECK(catalogue.hasAllHeaders());
@@ -121,10 +162,11 @@ void arbitraryImage(FuzzInput& input)
         FUZZ_CHECK(reply.size() == MeterFirmware::ReplySize);
 }
 
-void writtenImage(FuzzInput& input)
+void writtenImage(uint8_t pick, FuzzInput& input)
 {
-    MeterImage image;
-    ImageWriter writer(&image);
+    ScratchImage scratch;
+    const MeterImage& image = scratch.get();
+    ImageWriter writer(&scratch.get());
     QList<Written> written;
     QDateTime time(QDate(2026, 5, 1), QTime(6, 0), Qt::UTC);
     // Up to 16 recordings of up to 2048 readings (8 KiB) or 32 KiB of audio: enough to cross
@@ -156,7 +198,20 @@ void writtenImage(FuzzInput& input)
     }
 
     Session session(image);
+    // The recordings and the sector bookkeeping bytes between them lie from each area's start
+    // up to the end of its last recording (the scan lists the field area first).
+    for (const ImageScanner::Kind kind : {ImageScanner::Field, ImageScanner::Audio}) {
+        const quint32 start = ImageScanner::areaStart(kind);
+        quint32 end = start;
+        for (const ImageScanner::Recording& r : session.firmware.recordings()) {
+            if (r.kind == kind)
+                end = r.end;
+        }
+        scratch.written(int(start - MeterLayout::ExternalStart), int(end - start));
+    }
+
     FetchDataEntries catalogue;
+    catalogue.setBusySlotPauseMs(0);
     session.device.pump(&catalogue, MaxExchanges);
     QCoreApplication::sendPostedEvents();
     FUZZ_CHECK(catalogue.hasAllHeaders());
@@ -166,9 +221,15 @@ void writtenImage(FuzzInput& input)
     // Newest first.
     for (int i = 0; i < written.size(); ++i) {
         const Written& w = written.at(written.size() - 1 - i);
+        FUZZ_CHECK(entries.at(i)->dateTime() == w.start);
+        FUZZ_CHECK(entries.at(i)->type() == (w.field ? DataEntry::Field : DataEntry::Audio));
+    }
+    if (written.isEmpty())
+        return;
+    {
+        const int i = pick % written.size();
+        const Written& w = written.at(written.size() - 1 - i);
         DataEntry* entry = entries.at(i);
-        FUZZ_CHECK(entry->dateTime() == w.start);
-        FUZZ_CHECK(entry->type() == (w.field ? DataEntry::Field : DataEntry::Audio));
         FUZZ_CHECK(entry->load(&session.device));
         for (Message* next = session.device.takePendingPacket(); next;
              next = session.device.takePendingPacket())
@@ -207,8 +268,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
-    if (input.byte() & 1)
-        writtenImage(input);
+    const uint8_t kind = input.byte();
+    if (kind & 1)
+        writtenImage(kind >> 1, input);
     else
         arbitraryImage(input);
     drainEvents();

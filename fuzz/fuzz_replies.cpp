@@ -4,9 +4,9 @@
 // is made, up to a bound.
 //
 // Input: @0 message class (bit 7: the meter works to the public limit), @1..4 a parameter
-// (address, trigger, block), then the meter's reports, 64 bytes each. For the header read and
-// the catalogue the kind byte of each report (@6) is taken with its lowest bit flipped: an empty
-// slot (kind 0) costs a pause of 10 ms, and zero bytes are what fuzzing makes most.
+// (address, trigger, block), then the meter's reports, 64 bytes each. The header read's and the
+// catalogue's pause after an empty slot is switched off: there is no meter to wait for, and zero
+// bytes are what fuzzing makes most.
 
 #include "FuzzDevice.h"
 #include "FuzzInput.h"
@@ -72,10 +72,14 @@ std::unique_ptr<Message> messageFor(int kind, uint32_t parameter, FuzzDevice* de
         return std::make_unique<ReadFieldMemory>(parameter);
     case 13:
         return std::make_unique<ReadAudioMemory>(parameter);
-    case 14:
-        return std::make_unique<ReadHeader>(parameter);
+    case 14: {
+        auto headerRead = std::make_unique<ReadHeader>(parameter);
+        headerRead->setBusySlotPauseMs(0);
+        return headerRead;
+    }
     case 15: {
         auto catalogue = std::make_unique<FetchDataEntries>();
+        catalogue->setBusySlotPauseMs(0);
         return catalogue;
     }
     case 16: {
@@ -107,12 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzDevice device;
         FUZZ_CHECK(device.setUpLikeTheMeter(selector & 0x80));
         const int kind = (selector & 0x7F) % 18;
-        QByteArray script = input.rest();
-        if (kind == 14 || kind == 15) {
-            for (int at = 6; at < script.size(); at += FuzzDevice::ReportSize)
-                script[at] = char(script.at(at) ^ 1);
-        }
-        device.setScript(script);
+        device.setScript(input.rest());
         std::unique_ptr<Message> message = messageFor(kind, parameter, &device);
         if (auto* headerRead = qobject_cast<ReadHeader*>(message.get())) {
             // A header read on its own hands each entry it finds to whoever listens; here

@@ -20,8 +20,9 @@ class HidTransport;
 // ids unless the environment overrides them).
 //
 // openProblem is empty unless a meter is attached that cannot be opened (no permission without
-// the udev rule, say): then it is one line for the user saying so and naming the fix. It is set
-// on the worker thread; its change signal reaches the screens queued.
+// the udev rule, for more than a second; another program has it open): then it is one line for
+// the user saying so and naming the fix. It is set on the worker thread; its change signal
+// reaches the screens queued.
 class KORVANEHID_EXPORT HIDDevice : public HIDDeviceBase
 {
     Q_OBJECT

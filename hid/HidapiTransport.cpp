@@ -1,6 +1,7 @@
 #include "HidapiTransport.h"
 
 #include "HidLogging.h"
+#include "UdevRule.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -21,6 +22,9 @@ QMutex& hidapiLock()
 // How long isAvailable waits for a transfer to let go of the lock before answering from the last
 // enumeration; a read holds it for ReadWaitMs at most, so this is rarely reached.
 constexpr int AvailableWaitMs = 2 * HidTransport::ReadWaitMs + 10;
+
+// How long a refused open may be the moment before udev grants access, not yet a problem.
+constexpr qint64 PermissionGraceMs = 1000;
 
 // The meter's input reports, without a report number.
 constexpr int InputReportSize = 64;
@@ -78,8 +82,10 @@ bool HidapiTransport::isAvailable()
     if (!lock.tryLock(AvailableWaitMs))
         return m_lastAvailable.load();
     const bool available = !findMeter().isEmpty();
-    if (!available)
+    if (!available) {
         m_lastOpenError.clear(); // a meter plugged in again gets its warning again
+        m_permissionDenied.invalidate();
+    }
     m_lastAvailable = available;
     lock.unlock();
     return available;
@@ -94,15 +100,24 @@ Device::ErrorCode HidapiTransport::open()
         m_handle = nullptr;
         m_open = false;
     }
+    m_lock.release();
     const QByteArray path = findMeter();
     if (path.isEmpty()) {
         qCDebug(lcHid, "No meter attached");
         return Device::NotConnected;
     }
+    if (!m_lock.acquire(path)) {
+        warnOpenFailed(QStringLiteral("The meter at %1 is in use by another program (%2).")
+                           .arg(QString::fromLocal8Bit(path), m_lock.holder()));
+        m_permissionDenied.invalidate();
+        m_openProblem = QStringLiteral("The meter is in use by another program.");
+        return Device::Failed;
+    }
     errno = 0;
     m_handle = hid_open_path(path.constData());
     const int openErrno = errno;
     if (!m_handle) {
+        m_lock.release();
         const QString error = errorText(nullptr);
         // A meter pulled out between the enumeration and the open leaves no node behind: it is
         // gone, not in the way, and the next poll says so.
@@ -114,47 +129,46 @@ Device::ErrorCode HidapiTransport::open()
         }
         const bool permission = openErrno == EACCES || openErrno == EPERM ||
                                 error.contains(QLatin1String("Permission denied"));
-        warnOpenFailed(path, error, permission);
-        m_openProblem =
-            permission
-                ? QStringLiteral("A meter is attached, but Korvane may not open it: install the "
-                                 "udev rule %1 (see \"USB access on Linux\" in the README).")
-                      .arg(QLatin1String(KORVANE_UDEV_RULE_NAME))
-                : QStringLiteral("A meter is attached, but it cannot be opened (%1): unplug it "
-                                 "and plug it in again.")
-                      .arg(error);
+        if (!permission) {
+            m_permissionDenied.invalidate();
+            warnOpenFailed(QStringLiteral("Cannot open the meter at %1: %2")
+                               .arg(QString::fromLocal8Bit(path), error));
+            m_openProblem = QStringLiteral("A meter is attached, but it cannot be opened (%1): "
+                                           "unplug it and plug it in again.")
+                                .arg(error);
+            return Device::Failed;
+        }
+        // A node that has just appeared may still be root's: udev grants the user at the
+        // machine access a moment later. Only a refusal that lasts is worth telling.
+        if (!m_permissionDenied.isValid())
+            m_permissionDenied.start();
+        if (m_permissionDenied.elapsed() <= PermissionGraceMs) {
+            qCDebug(lcHid,
+                    "Access to the meter at %s refused (%s); udev may not have "
+                    "granted it yet",
+                    path.constData(), qUtf8Printable(error));
+            return Device::Failed;
+        }
+        const QString installed = UdevRule::installedPath();
+        const QString built = UdevRule::builtPath();
+        warnOpenFailed(UdevRule::warning(QString::fromLocal8Bit(path), error, installed, built,
+                                         m_ids.vendorId, m_ids.productId));
+        m_openProblem = UdevRule::openProblem(installed, built);
         return Device::Failed;
     }
     m_lastOpenError.clear();
+    m_permissionDenied.invalidate();
     m_open = true;
     qCDebug(lcHid, "Opened the meter at %s", path.constData());
     return Device::Success;
 }
 
-void HidapiTransport::warnOpenFailed(const QByteArray& path, const QString& error, bool permission)
+void HidapiTransport::warnOpenFailed(const QString& warning)
 {
-    if (error == m_lastOpenError)
+    if (warning == m_lastOpenError)
         return;
-    m_lastOpenError = error;
-    if (permission) {
-        qCWarning(lcHid,
-                  "No permission to open the meter at %s (%s). Copy the udev rule %s that comes "
-                  "with Korvane (the line '%s') into /etc/udev/rules.d/, run 'sudo udevadm "
-                  "control --reload-rules && sudo udevadm trigger' and plug the meter in again.",
-                  path.constData(), qUtf8Printable(error), KORVANE_UDEV_RULE_NAME,
-                  qUtf8Printable(udevRule()));
-    } else {
-        qCWarning(lcHid, "Cannot open the meter at %s: %s", path.constData(),
-                  qUtf8Printable(error));
-    }
-}
-
-QString HidapiTransport::udevRule() const
-{
-    return QStringLiteral("SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"%1\", "
-                          "ATTRS{idProduct}==\"%2\", TAG+=\"uaccess\"")
-        .arg(m_ids.vendorId, 4, 16, QLatin1Char('0'))
-        .arg(m_ids.productId, 4, 16, QLatin1Char('0'));
+    m_lastOpenError = warning;
+    qCWarning(lcHid, "%s", qUtf8Printable(warning));
 }
 
 void HidapiTransport::close()
@@ -166,6 +180,7 @@ void HidapiTransport::close()
         m_handle = nullptr;
         qCDebug(lcHid, "Closed the meter");
     }
+    m_lock.release();
 }
 
 int HidapiTransport::write(const unsigned char* data, int length)

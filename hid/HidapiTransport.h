@@ -1,9 +1,11 @@
 #pragma once
 
 #include "HidTransport.h"
+#include "MeterLock.h"
 #include "UsbIdentifiers.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -29,8 +31,8 @@ public:
 private:
     // The hidraw path of the first HID interface with our ids, or empty. Called under the lock.
     QByteArray findMeter() const;
-    void warnOpenFailed(const QByteArray& path, const QString& error, bool permission);
-    QString udevRule() const;
+    // Logs why an attached meter cannot be opened; once, until the reason changes.
+    void warnOpenFailed(const QString& warning);
 
     const UsbIdentifiers m_ids;
     hid_device_* m_handle = nullptr; // written under the lock, by the worker only
@@ -41,4 +43,9 @@ private:
     // the meter is opened or goes away.
     QString m_lastOpenError;
     QString m_openProblem; // of the last open(), worker thread only
+    // Held while the meter is open: one program at a time.
+    MeterLock m_lock;
+    // Since when opens have been refused for want of permission; invalid while they are not.
+    // Written under the lock.
+    QElapsedTimer m_permissionDenied;
 };

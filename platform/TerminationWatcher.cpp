@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #ifdef Q_OS_WIN
@@ -53,14 +54,30 @@ BOOL WINAPI onConsoleEvent(DWORD event)
 }
 #else
 constexpr int WatchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int WatchedCount = int(sizeof WatchedSignals / sizeof WatchedSignals[0]);
 // [0] is written by the handler, [1] read by the event loop; -1 while no watcher exists.
 int signalSockets[2] = {-1, -1};
+// The action each watched signal had before the watcher took it over, put back when the watcher
+// goes; taken[i] tells whether it took WatchedSignals[i] over at all.
+struct sigaction previousActions[WatchedCount];
+bool taken[WatchedCount] = {};
 
 void onSignal(int signalNumber)
 {
+    // The signal may interrupt code between a failed call and its look at errno.
+    const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // Nothing to do about a full socket: a byte is already waiting and the loop will quit.
     [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
+    errno = savedErrno;
+}
+
+// A signal that the process inherited as ignored (nohup ignores SIGHUP; a shell starts a
+// background job with SIGINT ignored) stays ignored: whoever started the program decided that
+// it is not meant for it.
+bool inheritedAsIgnored(const struct sigaction& action)
+{
+    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
 }
 #endif
 
@@ -93,8 +110,11 @@ TerminationWatcher::TerminationWatcher(QObject* parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : WatchedSignals)
-        ::sigaction(signalNumber, &action, nullptr);
+    for (int i = 0; i < WatchedCount; ++i) {
+        taken[i] = ::sigaction(WatchedSignals[i], nullptr, &previousActions[i]) == 0 &&
+                   !inheritedAsIgnored(previousActions[i]) &&
+                   ::sigaction(WatchedSignals[i], &action, nullptr) == 0;
+    }
 #endif
     m_watching = true;
 }
@@ -106,11 +126,11 @@ TerminationWatcher::~TerminationWatcher()
 #ifdef Q_OS_WIN
     SetConsoleCtrlHandler(onConsoleEvent, FALSE);
 #else
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : WatchedSignals)
-        ::sigaction(signalNumber, &action, nullptr);
+    for (int i = 0; i < WatchedCount; ++i) {
+        if (taken[i])
+            ::sigaction(WatchedSignals[i], &previousActions[i], nullptr);
+        taken[i] = false;
+    }
     delete m_notifier;
     m_notifier = nullptr;
     ::close(signalSockets[0]);

@@ -10,11 +10,13 @@ class QSocketNotifier;
 // thread and the exporters' workers, and the log is closed.
 //
 // What counts as a request: on POSIX systems SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C in a
-// terminal, a service manager); on Windows the console's control events (Ctrl+C, Ctrl+Break, the
-// console window closed, a logout or shutdown), reported with the numbers of SIGINT, SIGBREAK and
-// SIGTERM. A signal handler may do almost nothing, so it writes one byte into a socket pair whose
-// read end wakes the event loop; Windows calls its console handler on a thread of its own, which
-// posts a queued call instead.
+// terminal, a service manager), except those that the process inherited as ignored (nohup, a
+// shell's background job), which stay ignored; on Windows the console's control events (Ctrl+C,
+// Ctrl+Break, the console window closed, a logout or shutdown), reported with the numbers of
+// SIGINT, SIGBREAK and SIGTERM. A signal handler may do almost nothing, so it writes one byte into
+// a socket pair whose read end wakes the event loop; Windows calls its console handler on a thread
+// of its own, which posts a queued call instead. When the watcher goes, each signal gets back the
+// action it had before.
 class TerminationWatcher : public QObject
 {
     Q_OBJECT

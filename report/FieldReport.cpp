@@ -6,6 +6,7 @@
 #include "FieldReading.h"
 #include "FieldStatistics.h"
 #include "FieldStatisticsFormat.h"
+#include "RecordingFileName.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -99,8 +100,7 @@ QString extremeTime(const FieldStatistics::Extreme& extreme)
 
 QString FieldReport::fileName(const DataEntry& entry)
 {
-    return entry.dateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-           QStringLiteral("_report.pdf");
+    return RecordingFileName::stem(entry) + QStringLiteral("_report.pdf");
 }
 
 QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)
@@ -117,7 +117,12 @@ QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     writer.setResolution(Resolution);
-    writer.setTitle(QStringLiteral("Field recording of %1").arg(Format::localTime(start)));
+    // A recording whose stamp could not be read has no times of day: its start and end say so,
+    // and its chart runs over the time since it began.
+    const bool timed = start.isValid();
+    const QString noStamp = QStringLiteral("no time stamp");
+    writer.setTitle(timed ? QStringLiteral("Field recording of %1").arg(Format::localTime(start))
+                          : QStringLiteral("Field recording without a time stamp"));
     writer.setCreator(QStringLiteral("Korvane"));
 
     QPainter painter(&writer);
@@ -125,7 +130,7 @@ QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)
     Page page(&painter);
 
     page.text(QStringLiteral("Field recording report"), 18, true);
-    page.text(Format::localTime(start), 11, false, QuietColor);
+    page.text(timed ? Format::localTime(start) : noStamp, 11, false, QuietColor);
     page.skip(8);
 
     const QVector<double> pair{Margin, Margin + 140};
@@ -149,13 +154,14 @@ QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)
                                                  ? QStringLiteral("Public exposure limit")
                                                  : QStringLiteral("Occupational exposure limit")},
              pair);
-    page.row({QStringLiteral("Start"), Format::localTimeWithOffset(start)}, pair);
-    page.row({QStringLiteral("End"), Format::localTimeWithOffset(end)}, pair);
+    page.row({QStringLiteral("Start"), timed ? Format::localTimeWithOffset(start) : noStamp}, pair);
+    page.row({QStringLiteral("End"), timed ? Format::localTimeWithOffset(end) : noStamp}, pair);
     page.skip(14);
 
     page.text(QStringLiteral("Statistics"), 13, true);
-    page.text(QStringLiteral("Values in percent of the limit; times in local time."), 9, false,
-              QuietColor);
+    page.text(timed ? QStringLiteral("Values in percent of the limit; times in local time.")
+                    : QStringLiteral("Values in percent of the limit."),
+              9, false, QuietColor);
     const QVector<double> table{Margin, Margin + 190, Margin + 290};
     page.row({QStringLiteral("Readings"), QString::number(s.readings)}, table);
     if (s.hasReadings()) {
@@ -192,12 +198,15 @@ QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)
         page.skip(18);
 
         page.text(QStringLiteral("Exposure over the whole recording"), 13, true);
-        page.text(QStringLiteral("Percent of the limit against local time; the red line is the "
-                                 "limit (100 %)."),
+        page.text(QStringLiteral("Percent of the limit against %1; the red line is the limit "
+                                 "(100 %).")
+                      .arg(timed ? QStringLiteral("local time")
+                                 : QStringLiteral("the seconds since the recording began")),
                   9, false, QuietColor);
         const QRectF chart(Margin, page.y() + 4, PageWidth - 2 * Margin, 260);
         painter.setPen(TextColor);
-        ReportChart::paint(&painter, chart, readings, s.isPublic);
+        ReportChart::paint(&painter, chart, readings, s.isPublic,
+                           timed ? std::vector<qint64>() : entry.secondsSinceStart());
     } else {
         page.text(QStringLiteral("The recording holds no readings."), BodySize);
     }

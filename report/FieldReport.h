@@ -29,6 +29,6 @@ public:
 
     // The whole document. Needs a QGuiApplication (fonts).
     static QByteArray render(const FieldDataEntry& entry, const Meter& meter);
-    // yyyyMMdd-HHmmss_report.pdf after the recording's local start.
+    // yyyyMMdd-HHmmss_report.pdf after the recording's local start (RecordingFileName's stem).
     static QString fileName(const DataEntry& entry);
 };

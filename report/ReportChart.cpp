@@ -6,6 +6,7 @@
 #include "GraphSeries.h"
 #include "LineGraph.h"
 #include "PercentAxis.h"
+#include "StringFormatAxis.h"
 
 #include <QPainter>
 #include <QVector>
@@ -24,8 +25,10 @@ const QColor GridColor(0xdd, 0xdd, 0xdd);
 } // namespace
 
 void ReportChart::paint(QPainter* painter, const QRectF& rect, const QList<FieldReading*>& readings,
-                        bool isPublic)
+                        bool isPublic, const std::vector<qint64>& secondsSinceStart)
 {
+    const bool elapsed =
+        !secondsSinceStart.empty() && secondsSinceStart.size() == size_t(readings.size());
     // Each value holds until the next reading: a step up or down at every reading's time,
     // in fractions of the limit.
     QVector<QPointF> steps;
@@ -34,7 +37,8 @@ void ReportChart::paint(QPainter* painter, const QRectF& rect, const QList<Field
     for (int i = 0; i < readings.size(); ++i) {
         const FieldReading* reading = readings.at(i);
         const double value = reading->MaxField() / 100.0;
-        const double x = double(reading->msecsSinceEpoch());
+        const double x =
+            elapsed ? double(secondsSinceStart[size_t(i)]) : double(reading->msecsSinceEpoch());
         if (i > 0)
             steps.append(QPointF(x, steps.last().y()));
         steps.append(QPointF(x, value));
@@ -61,7 +65,12 @@ void ReportChart::paint(QPainter* painter, const QRectF& rect, const QList<Field
     exposure.setVertices(std::move(steps));
 
     LineGraph chart;
-    chart.setXAxis(&dateAxis);
+    StringFormatAxis elapsedAxis;
+    elapsedAxis.setFormat(QStringLiteral("%1 s"));
+    if (elapsed)
+        chart.setXAxis(&elapsedAxis);
+    else
+        chart.setXAxis(&dateAxis);
     chart.setYAxis(&percentAxis);
     chart.setDrawAxes(true);
     chart.setDrawGridLines(true);

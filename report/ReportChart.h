@@ -3,6 +3,8 @@
 #include <QList>
 #include <QRectF>
 
+#include <vector>
+
 class FieldReading;
 class QPainter;
 
@@ -13,6 +15,9 @@ class QPainter;
 class ReportChart
 {
 public:
+    // With secondsSinceStart (one per reading) the time axis is the time since the recording
+    // began, in seconds, rather than the readings' local times: for a recording whose stamp
+    // could not be read, whose readings have no time of day.
     static void paint(QPainter* painter, const QRectF& rect, const QList<FieldReading*>& readings,
-                      bool isPublic);
+                      bool isPublic, const std::vector<qint64>& secondsSinceStart = {});
 };

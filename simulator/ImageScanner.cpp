@@ -8,6 +8,12 @@
 
 using namespace MeterLayout;
 
+#if defined(__clang__)
+#define KORVANE_NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
+#else
+#define KORVANE_NO_COVERAGE
+#endif
+
 namespace {
 
 class AreaWalker
@@ -26,18 +32,42 @@ public:
         const quint32 offset = sectorOffset(address);
         if (offset < SectorDataOffset || SectorSize - offset < MinimumRecordingSpace)
             return false;
-        return at(address) == HeaderMarker &&
-               BcdStamp::isValid(m_bytes + (address - ExternalStart) + 1);
+        if (at(address) != HeaderMarker)
+            return false;
+        // The stamp need not be a valid time (a damaged one still starts a recording, which the
+        // meter walks like any other); it only must not hold an erased byte.
+        for (quint32 i = 1; i <= StampSize; ++i) {
+            if (at(address + i) == ErasedByte)
+                return false;
+        }
+        return true;
     }
 
     // The first address in [from, to) where a header may begin, or to. A header is the marker
-    // (0xFF, the erased byte itself) and a stamp whose first byte, a BCD year, is never 0xFF: in
-    // a run of erased bytes only the last one can be a marker. Erased memory is passed over a
+    // (0xFF, the erased byte itself) and a stamp that holds no 0xFF: in a run of erased bytes
+    // only the last one can be a marker. Erased memory is passed over a
     // word at a time.
     quint32 nextCandidate(quint32 from, quint32 to) const
     {
         const quint32 stop = qMin(to + 1, m_areaEnd);
-        quint32 next = from + 1; // the byte after a marker at from
+        quint32 next = skipErasedWords(from + 1, stop); // from the byte after a marker at from
+        while (next < stop && at(next) == ErasedByte)
+            ++next;
+        return next < stop ? next - 1 : to;
+    }
+
+    // The first address in [from, stop) whose 8-byte word is not all erased, or the last
+    // word-aligned step before stop. Most of an image is erased memory, passed over here; the
+    // fuzz build leaves this loop without coverage tracing, whose callback on each comparison
+    // would cost more than the comparison itself and tells the fuzzer nothing.
+    KORVANE_NO_COVERAGE quint32 skipErasedWords(quint32 from, quint32 stop) const
+    {
+        static const QByteArray erasedBlock(4096, char(ErasedByte));
+        quint32 next = from;
+        while (next + quint32(erasedBlock.size()) <= stop &&
+               std::memcmp(m_bytes + (next - ExternalStart), erasedBlock.constData(),
+                           size_t(erasedBlock.size())) == 0)
+            next += quint32(erasedBlock.size());
         while (next + sizeof(quint64) <= stop) {
             quint64 word;
             std::memcpy(&word, m_bytes + (next - ExternalStart), sizeof word);
@@ -45,9 +75,7 @@ public:
                 break;
             next += sizeof word;
         }
-        while (next < stop && at(next) == ErasedByte)
-            ++next;
-        return next < stop ? next - 1 : to;
+        return next;
     }
 
     bool repeatsHeader(quint32 sector, const QByteArray& header) const
@@ -79,9 +107,11 @@ public:
             if (at(position) != ErasedByte) {
                 // Copy the run of data bytes up to the next 0xFF or the sector's end.
                 const quint32 sectorEnd = sectorStart(position) + SectorSize;
-                quint32 runEnd = position;
-                while (runEnd < sectorEnd && at(runEnd) != ErasedByte)
-                    ++runEnd;
+                const uchar* run = m_bytes + (position - ExternalStart);
+                const void* erased = std::memchr(run, ErasedByte, sectorEnd - position);
+                const quint32 runEnd =
+                    erased ? position + quint32(static_cast<const uchar*>(erased) - run)
+                           : sectorEnd;
                 if (collect)
                     collect->append(
                         reinterpret_cast<const char*>(m_bytes + (position - ExternalStart)),

@@ -8,10 +8,11 @@ class MeterImage;
 
 // Finds the recordings in an external-memory image by the meter's layout rules (MeterLayout.h):
 // a header is 0xFF at sector offset 8 or later (with room for a header and one reading before the
-// sector's end) followed by a valid BCD stamp. A recording ends at the first 0xFF after its data;
-// the scan skips the bookkeeping bytes 0..7 of each sector and the 1..3 padding bytes at the end of
-// a field sector, and follows a recording into the next sector only if that sector's bytes 1..7
-// repeat the recording's header.
+// sector's end) followed by a 6-byte stamp with no erased (0xFF) byte in it. The stamp need not be
+// a valid time: a recording whose stamp is damaged is walked like any other, as the meter does. A
+// recording ends at the first 0xFF after its data; the scan skips the bookkeeping bytes 0..7 of
+// each sector and the 1..3 padding bytes at the end of a field sector, and follows a recording into
+// the next sector only if that sector's bytes 1..7 repeat the recording's header.
 class ImageScanner
 {
 public:

@@ -40,7 +40,7 @@ const MeterImage::Region SmallRegions[] = {MeterImage::Program, MeterImage::Eepr
 } // namespace
 
 MeterFirmware::MeterFirmware(const MeterImage& image, const SimulatorOptions& options)
-    : m_image(image), m_options(options), m_writer(std::make_unique<ImageWriter>(&m_image))
+    : m_image(image), m_options(options)
 {
 }
 
@@ -49,6 +49,13 @@ MeterFirmware::~MeterFirmware() = default;
 QDateTime MeterFirmware::clock() const
 {
     return QDateTime::currentDateTimeUtc().addMSecs(m_clockOffsetMs);
+}
+
+ImageWriter* MeterFirmware::writer()
+{
+    if (!m_writer)
+        m_writer = std::make_unique<ImageWriter>(&m_image);
+    return m_writer.get();
 }
 
 const QVector<ImageScanner::Recording>& MeterFirmware::recordings() const
@@ -64,13 +71,13 @@ bool MeterFirmware::addFieldRecording(const QDateTime& start,
                                       const QVector<ImageWriter::Reading>& readings, QString* error)
 {
     m_recordingsKnown = false;
-    return m_writer->addFieldRecording(start, readings, error);
+    return writer()->addFieldRecording(start, readings, error);
 }
 
 bool MeterFirmware::appendFieldReading(const ImageWriter::Reading& reading, QString* error)
 {
     m_recordingsKnown = false;
-    return m_writer->appendFieldReading(reading, error);
+    return writer()->appendFieldReading(reading, error);
 }
 
 int MeterFirmware::bytesPerAddress(MeterImage::Region region) const
@@ -220,8 +227,14 @@ QByteArray MeterFirmware::headerRead(const uchar* request) const
         if (recording.kind != kind || recording.address < address)
             continue;
         QByteArray stamp = recording.stamp();
-        if (i + 1 == m_options.corruptHeader)
-            stamp = BcdStamp::encode(recording.start().addSecs(1));
+        if (i + 1 == m_options.corruptHeader) {
+            // One second later; a stamp that is no valid time gets another seconds byte.
+            const QByteArray later = BcdStamp::encode(recording.start().addSecs(1));
+            if (later.isEmpty())
+                stamp[int(StampSize) - 1] = char(stamp.at(int(StampSize) - 1) ^ 0x01);
+            else
+                stamp = later;
+        }
         writeLe32(&reply, 1, recording.end);
         reply[5] = char(1 + 4 + StampSize);
         reply[6] = char(kind);
@@ -248,7 +261,7 @@ void MeterFirmware::userTrigger(const uchar* request, Outcome* outcome)
     switch (trigger) {
     case EraseTrigger:
         m_image.eraseExternal();
-        m_writer = std::make_unique<ImageWriter>(&m_image);
+        m_writer.reset();
         m_recordingsKnown = false;
         outcome->leavesBus = true;
         return; // no reply

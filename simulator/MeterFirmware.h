@@ -71,8 +71,8 @@ public:
                            QString* error);
     // The meter records: one more reading at the end of its newest field recording.
     bool appendFieldReading(const ImageWriter::Reading& reading, QString* error);
-    bool hasFieldRecording() const { return m_writer->hasFieldRecording(); }
-    int newestFieldReadingCount() const { return m_writer->newestFieldReadingCount(); }
+    bool hasFieldRecording() { return writer()->hasFieldRecording(); }
+    int newestFieldReadingCount() { return writer()->newestFieldReadingCount(); }
 
     // Bytes per device address of a region for this meter's family.
     int bytesPerAddress(MeterImage::Region region) const;
@@ -83,6 +83,9 @@ private:
     QByteArray memoryRead(const uchar* request) const;
     QByteArray headerRead(const uchar* request) const;
     void userTrigger(const uchar* request, Outcome* outcome);
+    // Made when the meter first records: finding where the next recording goes scans the image,
+    // which a firmware that only answers reads never needs.
+    ImageWriter* writer();
 
     MeterImage m_image;
     SimulatorOptions m_options;

@@ -72,7 +72,8 @@ void FetchDataEntries::requestNextEntry(unsigned long nextAddress, Device* devic
             failWalk();
             return;
         }
-        QThread::msleep(ReadHeader::BusySlotPauseMs);
+        if (m_headerRead.busySlotPauseMs() > 0)
+            QThread::msleep(ulong(m_headerRead.busySlotPauseMs()));
         device->send(this);
         return;
     }

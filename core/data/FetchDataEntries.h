@@ -48,6 +48,8 @@ public:
     bool hasAllHeaders() const { return m_hasAllHeaders; }
     // The walk has failed and ended; cleared by refresh() and reset().
     bool hasFailed() const { return m_failed; }
+    // The pause after an empty slot or a reply that did not move the walk on (ReadHeader's).
+    void setBusySlotPauseMs(int milliseconds) { m_headerRead.setBusySlotPauseMs(milliseconds); }
 
     Message::ErrorCode write(Request* request, Device* device) override;
     Message::ErrorCode read(const Response* response, Device* device) override;

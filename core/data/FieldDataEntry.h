@@ -44,6 +44,10 @@ public:
     // the readings it adds. Safe to take from another thread, like fieldReadings().
     FieldStatistics statistics() const;
 
+    // Per reading of fieldReadings(), the seconds since the recording's stamp: the time axis of
+    // a recording whose stamp could not be read. On the entry's thread only.
+    std::vector<qint64> secondsSinceStart() const { return m_timeline.seconds; }
+
     // Stores the six-minute average of the last reading in it; with no readings, nothing.
     void updateLatestReadingSixMinAvg();
 

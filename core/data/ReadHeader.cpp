@@ -54,7 +54,8 @@ Message::ErrorCode ReadHeader::read(const Response* response, Device* device)
     if (base != Success)
         return base;
     if (response->byte(KindOffset) == 0) {
-        QThread::msleep(BusySlotPauseMs); // an empty slot: give the meter a moment
+        if (m_busySlotPauseMs > 0)
+            QThread::msleep(ulong(m_busySlotPauseMs)); // an empty slot: give the meter a moment
         return Success;
     }
     if (DataEntry* entry = readDataEntry(response, device))

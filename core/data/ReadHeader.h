@@ -27,6 +27,11 @@ public:
 
     unsigned long absoluteAddress() const { return m_address; }
 
+    // The pause after an empty slot (BusySlotPauseMs unless set). A session replayed from bytes
+    // (the fuzz targets) has no meter to wait for and sets 0.
+    int busySlotPauseMs() const { return m_busySlotPauseMs; }
+    void setBusySlotPauseMs(int milliseconds) { m_busySlotPauseMs = milliseconds; }
+
     Message::ErrorCode write(Request* request, Device* device) override;
     Message::ErrorCode read(const Response* response, Device* device) override;
 
@@ -42,4 +47,5 @@ private slots:
 
 private:
     uint32_t m_address;
+    int m_busySlotPauseMs = BusySlotPauseMs;
 };

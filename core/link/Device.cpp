@@ -284,33 +284,7 @@ Device::ErrorCode Device::sendPacket(Message* message)
         return ErrorCode(written);
 
     qCDebug(lcLink, "sendPacket %d writing package", c);
-    QElapsedTimer interval;
-    interval.start();
-    int budget = 5;
-    for (;;) {
-        if (m_stop.load())
-            return Failed;
-        if (!isConnectedRaw())
-            return NotConnected;
-        if (budget <= 0) {
-            qCDebug(lcLink, "sendPacket %d timeout", c);
-            return Timeout;
-        }
-        const int n = writeRaw(request.bytes, Request::Size);
-        if (n == -1) {
-            qCDebug(lcLink, "sendPacket %d write error (-1)", c);
-            m_linkFailed = true; // the session goes down once the message has heard of it
-            return Failed;
-        }
-        if (interval.elapsed() > m_communicationTimeout) {
-            interval.restart();
-            --budget;
-        }
-        if (n >= 1) {
-            qCDebug(lcLink, "sendPacket %d write complete", c);
-            return Success;
-        }
-    }
+    return transferReport(Write, request.bytes, Request::Size, c);
 }
 
 Device::ErrorCode Device::receivePacket(Message* message)
@@ -321,21 +295,41 @@ Device::ErrorCode Device::receivePacket(Message* message)
     qCDebug(lcLink, "receivePacket %d locked", c);
 
     Response response;
+    const ErrorCode result = transferReport(Read, response.bytes, Response::Size, c);
+    if (result != Success)
+        return result;
+    const Message::ErrorCode parsed = message->read(&response, this);
+    qCDebug(lcLink, "receivePacket %d package parsed", c);
+    return ErrorCode(parsed);
+}
+
+qint64 Device::transferBudgetMs() const
+{
+    return qint64(m_communicationTimeout) * TransferIntervals;
+}
+
+Device::ErrorCode Device::transferReport(Direction direction, uchar* report, int size, int c)
+{
+    const char* const name = direction == Write ? "sendPacket" : "receivePacket";
+    const char* const verb = direction == Write ? "write" : "read";
+    // The transport answers 0 while it has moved nothing yet; it is asked again until the budget
+    // of TransferIntervals communication time-outs is spent. The interval is measured after each
+    // call, so a call that blocks for longer than one interval uses up one interval, not more.
     QElapsedTimer interval;
     interval.start();
-    int budget = 5;
+    int budget = TransferIntervals;
     for (;;) {
         if (m_stop.load())
             return Failed;
         if (!isConnectedRaw())
             return NotConnected;
         if (budget <= 0) {
-            qCDebug(lcLink, "receivePacket %d timeout", c);
+            qCDebug(lcLink, "%s %d timeout", name, c);
             return Timeout;
         }
-        const int n = readRaw(response.bytes, Response::Size);
+        const int n = direction == Write ? writeRaw(report, size) : readRaw(report, size);
         if (n == -1) {
-            qCDebug(lcLink, "receivePacket %d read error (-1)", c);
+            qCDebug(lcLink, "%s %d %s error (-1)", name, c, verb);
             m_linkFailed = true; // the session goes down once the message has heard of it
             return Failed;
         }
@@ -344,10 +338,8 @@ Device::ErrorCode Device::receivePacket(Message* message)
             --budget;
         }
         if (n >= 1) {
-            qCDebug(lcLink, "receivePacket %d read complete", c);
-            const Message::ErrorCode result = message->read(&response, this);
-            qCDebug(lcLink, "receivePacket %d package parsed", c);
-            return ErrorCode(result);
+            qCDebug(lcLink, "%s %d %s complete", name, c, verb);
+            return Success;
         }
     }
 }
@@ -389,7 +381,7 @@ Device::ErrorCode Device::sendReceivePacket(Message* message)
         result = receivePacket(message);
         if (result != IncorrectCommand)
             break;
-        if (foreign.elapsed() > qint64(m_communicationTimeout) * 5) {
+        if (foreign.elapsed() > transferBudgetMs()) {
             qCDebug(lcLink, "receivePacket %d timeout", code(message));
             result = Timeout;
             break;

@@ -133,6 +133,22 @@ private slots:
     void onPacketDestroyed(QObject* packet);
 
 private:
+    // A transfer may take this many communication time-outs before it gives up: the budget of
+    // one report written, of one report read, and of the reports with a foreign command code
+    // read past while a reply is awaited.
+    static constexpr int TransferIntervals = 5;
+
+    enum Direction
+    {
+        Write,
+        Read,
+    };
+
+    // Moves one report through the transport within the transfer budget. c is the message's
+    // command code, for the trace.
+    ErrorCode transferReport(Direction direction, uchar* report, int size, int c);
+    qint64 transferBudgetMs() const;
+
     struct PendingPacket
     {
         Message* message;

@@ -79,7 +79,8 @@ EmulatedHidrawMeter::~EmulatedHidrawMeter()
 
 QString EmulatedHidrawMeter::preloadLibrary()
 {
-    return QStringLiteral("libumockdev-preload.so.0");
+    // Ours first: its open() adds O_NOCTTY and hands on to umockdev's.
+    return QStringLiteral(KORVANE_HIDRAW_NOCTTY_LIBRARY ":libumockdev-preload.so.0");
 }
 
 QString EmulatedHidrawMeter::directory() const

@@ -39,7 +39,9 @@ public:
     EmulatedHidrawMeter(const EmulatedHidrawMeter&) = delete;
     EmulatedHidrawMeter& operator=(const EmulatedHidrawMeter&) = delete;
 
-    // The library a program needs in LD_PRELOAD to see the emulated bus.
+    // The libraries a program needs in LD_PRELOAD to see the emulated bus (a list for
+    // LD_PRELOAD): umockdev's, and before it ours, which opens the node with O_NOCTTY so that
+    // the pseudo-terminal never becomes the program's controlling terminal.
     static QString preloadLibrary();
 
     // Builds the bus and starts serving. False with a message in error when umockdev fails.

@@ -35,6 +35,12 @@ const char* const Usage =
     "  --vid HEX, --pid HEX   the meter's USB ids (default: the build's, %1:%2)\n"
     "  --root-only            only root may open the node, as without the udev rule\n"
     "\n"
+    "The emulated node is a pseudo-terminal, opened for COMMAND with O_NOCTTY (a preloaded\n"
+    "library adds it), so that it never becomes a controlling terminal. Unlike a real hidraw\n"
+    "node, which hands every report to every reader, two readers of the emulated node share\n"
+    "one byte stream: each gets part of the replies. Korvane's programs lock the meter while\n"
+    "they have it open, so a second one says that the meter is in use.\n"
+    "\n"
     "Example: korvane-image serve-hidraw demo battery=900 -- build/diagnostics/Diagnostics\n";
 
 // The command, for the signal handler.

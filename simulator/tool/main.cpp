@@ -166,6 +166,15 @@ bool buildImage(const QString& specPath, MeterImage* image, QString* error)
     return true;
 }
 
+// The start in the column's width; a stamp that is no valid time as its bytes.
+QString startText(const ImageScanner::Recording& recording)
+{
+    const QDateTime start = recording.start();
+    if (start.isValid())
+        return start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QStringLiteral("stamp %1").arg(QString::fromLatin1(recording.stamp().toHex()), -13);
+}
+
 void printInfo(const QString& path, const MeterImage& image)
 {
     const QVector<ImageScanner::Recording> recordings = ImageScanner::scan(image);
@@ -188,8 +197,7 @@ void printInfo(const QString& path, const MeterImage& image)
         }
         out() << (recording.kind == ImageScanner::Field ? "field  " : "audio  ")
               << QStringLiteral("0x%1").arg(recording.address, 8, 16, QLatin1Char('0')) << "  "
-              << recording.start().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "  " << length
-              << Qt::endl;
+              << startText(recording) << "  " << length << Qt::endl;
     }
 }
 

@@ -128,6 +128,34 @@ QJsonArray parseArray(const QByteArray& json)
     return document.array();
 }
 
+// Starts the program under a pseudo-terminal (script(1)), as a person at a terminal runs it; its
+// standard output and error arrive together as script's output. The shell that script starts
+// becomes the program (exec): script's one child.
+void startOnTerminal(QProcess* script, const QString& meter, const QStringList& arguments)
+{
+    QStringList command{QStringLiteral("exec"), QStringLiteral(KORVANE_CLI)};
+    for (const QString& word : arguments)
+        command << QLatin1Char('\'') + word + QLatin1Char('\'');
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVANE_SIMULATOR"), meter);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    script->setProcessEnvironment(env);
+    script->start(QStringLiteral("script"),
+                  {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                   command.join(' '), QStringLiteral("/dev/null")});
+}
+
+// Collects the output into text until it holds wanted; false if it does not within the bound.
+bool waitForOutput(QProcess* process, QByteArray* text, const QByteArray& wanted)
+{
+    return QTest::qWaitFor(
+        [&] {
+            *text += process->readAllStandardOutput();
+            return text->contains(wanted);
+        },
+        Bound);
+}
+
 // Runs a poppler tool on a PDF and returns its standard output.
 QByteArray poppler(const QString& tool, const QStringList& arguments)
 {
@@ -159,16 +187,21 @@ private slots:
     void listShowsEveryRecording();
     void unwritableTargets();
     void failedReadFailsTheRun();
+    void noMeter_data();
     void noMeter();
     void statsJsonCarriesTheFigures_data();
     void statsJsonCarriesTheFigures();
     void statsOfARecordingWithoutReadings();
     void listJson();
     void reportWritesAPdfPerFieldRecording();
+    void reportsOfTheRepeatedHour();
     void progressLineOnATerminal_data();
     void progressLineOnATerminal();
     void interruptCancelsTheSave_data();
     void interruptCancelsTheSave();
+    void interruptCancelsEveryRead_data();
+    void interruptCancelsEveryRead();
+    void listShowsRecordingsWithDamagedStamps();
     void commandLine_data();
     void commandLine();
 };
@@ -346,11 +379,31 @@ void KorvaneCliTest::failedReadFailsTheRun()
     QCOMPARE(broken.out, QByteArray());
 }
 
+void KorvaneCliTest::noMeter_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("silent meter") << QStringLiteral(",stall") << QStringList{"--timeout", "1"} << 3
+                                  << QStringLiteral("korvane-cli: no meter answered within 1 s");
+    // A walk that fails is said as soon as it fails, also when the caller waits for ever.
+    QTest::newRow("list of recordings not read")
+        << QStringLiteral(",stall-after=10") << QStringList{"--timeout", "0"} << 5
+        << QStringLiteral("korvane-cli: the meter did not answer as expected while its list of "
+                          "recordings was read; it may be malfunctioning (restart it and try "
+                          "again)");
+}
+
 void KorvaneCliTest::noMeter()
 {
-    const Run silent = run(m_image + QStringLiteral(",stall"), {"list", "--timeout", "1"});
-    QCOMPARE(silent.exitCode, 3);
-    QCOMPARE(silent.errLines(), QStringList{"korvane-cli: no meter answered within 1 s"});
+    QFETCH(QString, setting);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const Run silent = run(m_image + setting, QStringList{"list"} + arguments);
+    QCOMPARE(silent.exitCode, exitCode);
+    QCOMPARE(silent.errLines(), QStringList{message});
     QCOMPARE(silent.out, QByteArray());
 }
 
@@ -551,6 +604,36 @@ void KorvaneCliTest::reportWritesAPdfPerFieldRecording()
     }
 }
 
+// When the clocks go back, two recordings can start at the same local time (00:30Z and 01:30Z
+// are both 02:30 in Berlin): each gets a report of its own, under the folder export's rule.
+void KorvaneCliTest::reportsOfTheRepeatedHour()
+{
+    MeterImage image;
+    ImageWriter writer(&image);
+    QString error;
+    for (const QDateTime& start : {utc(10, 25, 0, 30), utc(10, 25, 1, 30)})
+        QVERIFY2(writer.addFieldRecording(start, randomReadings(30, 7), &error), qPrintable(error));
+    const QString path = m_dir.filePath(QStringLiteral("autumn.bin"));
+    QVERIFY2(image.save(path, &error), qPrintable(error));
+
+    const QDir target(folder(QStringLiteral("autumn")));
+    const Run report = run(path, {"report", target.path()});
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    const QStringList names{"20261025-023042_report.pdf", "20261025-023042_report_1.pdf"};
+    QCOMPARE(target.entryList(QDir::Files), names);
+    QCOMPARE(report.outLines(),
+             QStringList({target.filePath(names.at(0)), target.filePath(names.at(1))}));
+    // The newer recording (listed first) has the plain name.
+    const QString text =
+        QString::fromUtf8(poppler("pdftotext", {"-layout", target.filePath(names.at(0)), "-"}));
+    QVERIFY2(text.contains("UTC+01:00"), qPrintable(text));
+
+    const Run again = run(path, {"report", "--new-only", target.path()});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out, QByteArray());
+    QCOMPARE(target.entryList(QDir::Files), names);
+}
+
 void KorvaneCliTest::progressLineOnATerminal_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -566,18 +649,9 @@ void KorvaneCliTest::progressLineOnATerminal()
     QFETCH(QStringList, options);
     QFETCH(bool, shown);
     const QString target = folder(shown ? "terminal" : "terminal-quiet");
-    QStringList command{QStringLiteral(KORVANE_CLI), QStringLiteral("save"), target};
-    command += options;
-    for (QString& word : command)
-        word = QLatin1Char('\'') + word + QLatin1Char('\'');
     QProcess script;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KORVANE_SIMULATOR"), m_image + QStringLiteral(",delay=1"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
-    script.setProcessEnvironment(env);
-    script.start(QStringLiteral("script"),
-                 {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                  command.join(' '), QStringLiteral("/dev/null")});
+    startOnTerminal(&script, m_image + QStringLiteral(",delay=1"),
+                    QStringList{QStringLiteral("save"), target} + options);
     QVERIFY(script.waitForFinished(Bound));
     const QString text = QString::fromLocal8Bit(script.readAllStandardOutput());
     QVERIFY2(script.exitCode() == 0, qPrintable(text));
@@ -602,35 +676,54 @@ void KorvaneCliTest::progressLineOnATerminal()
 
 void KorvaneCliTest::interruptCancelsTheSave_data()
 {
-    QTest::addColumn<int>("signalNumber");
-    QTest::newRow("Ctrl+C") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<QList<int>>("signalNumbers");
+    QTest::addColumn<bool>("ignoredByTheCaller"); // started with SIGHUP and SIGINT ignored
+    QTest::addColumn<int>("status");
+    QTest::newRow("Ctrl+C") << QList<int>{SIGINT} << false << 130;
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM} << false << 130;
+    // nohup; a shell's background job, which a Ctrl+C meant for the foreground must not stop.
+    QTest::newRow("SIGHUP and Ctrl+C, ignored by the caller")
+        << QList<int>{SIGHUP, SIGINT} << true << 0;
 }
 
 // Interrupted while it saves, the program ends the read under way, leaves only whole files (the
-// ones it names) and ends with status 130.
+// ones it names) and ends with status 130. Signals that it was started with ignored stay
+// ignored: the save goes on to its end.
 void KorvaneCliTest::interruptCancelsTheSave()
 {
-    QFETCH(int, signalNumber);
-    const QString target = folder(QStringLiteral("interrupted-%1").arg(signalNumber));
+    QFETCH(QList<int>, signalNumbers);
+    QFETCH(bool, ignoredByTheCaller);
+    QFETCH(int, status);
+    const QString target = folder(QStringLiteral("interrupted-%1").arg(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(target));
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORVANE_SIMULATOR"), m_image + QStringLiteral(",delay=5"));
     env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KORVANE_CLI), {QStringLiteral("save"), target});
+    // An ignored signal stays ignored across exec.
+    const QString ignoring = ignoredByTheCaller ? QStringLiteral("trap '' HUP INT && ") : QString();
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), ignoring + QStringLiteral("exec \"$0\" \"$@\""),
+                   QStringLiteral(KORVANE_CLI), QStringLiteral("save"), target});
     QVERIFY(process.waitForStarted(Bound));
     // Interrupted once the first recording's files are there, while the next one is read.
+    const auto expected = ReferenceDecode::files(m_recordings, false);
     const QDir dir(target);
     QVERIFY(QTest::qWaitFor([&] { return dir.entryList(QDir::Files).size() >= 2; }, Bound));
-    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    QVERIFY2(dir.entryList(QDir::Files).size() < expected.size(), "the run ended too soon");
+    for (const int signalNumber : signalNumbers)
+        QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
     QVERIFY(process.waitForFinished(Bound));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
+    QVERIFY2(process.exitCode() == status, qPrintable(err));
 
-    const auto expected = ReferenceDecode::files(m_recordings, false);
     const auto actual = filesIn(target);
+    if (status == 0) {
+        QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+        return;
+    }
     QVERIFY(!actual.isEmpty());
     QVERIFY2(actual.size() < expected.size(), "the run ended before the interruption");
     for (auto it = actual.begin(); it != actual.end(); ++it)
@@ -641,82 +734,179 @@ void KorvaneCliTest::interruptCancelsTheSave()
         listed << QFileInfo(line).fileName();
     listed.sort();
     QCOMPARE(listed, QStringList(actual.keys()));
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(err.startsWith(QLatin1String("korvane-cli: cancelled;")), qPrintable(err));
 }
 
-void KorvaneCliTest::commandLine_data()
+void KorvaneCliTest::interruptCancelsEveryRead_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("message"); // on standard error; empty: none
-
-    QTest::newRow("no command") << QStringList() << 2 << "korvane-cli: no command given";
-    QTest::newRow("unknown command")
-        << QStringList{"copy"} << 2 << "korvane-cli: unknown command \"copy\"";
-    QTest::newRow("save without folder")
-        << QStringList{"save"} << 2 << "korvane-cli: save takes one FOLDER";
-    QTest::newRow("save with two folders")
-        << QStringList{"save", "a", "b"} << 2 << "korvane-cli: save takes one FOLDER";
-    QTest::newRow("list with a folder")
-        << QStringList{"list", "a"} << 2 << "korvane-cli: list takes no further arguments";
-    QTest::newRow("timeout not a number")
-        << QStringList{"list", "--timeout", "soon"} << 2
-        << "korvane-cli: --timeout needs a whole number of seconds, not \"soon\"";
-    QTest::newRow("negative timeout") << QStringList{"list", "--timeout=-1"} << 2
-                                      << "korvane-cli: --timeout needs a whole number";
-    // Beyond a day is refused; beyond 2 147 483 s the milliseconds would not fit a timer.
-    QTest::newRow("timeout above a day")
-        << QStringList{"list", "--timeout", "86401"} << 2
-        << "korvane-cli: --timeout takes at most 86400 seconds (a day), not \"86401\"";
-    QTest::newRow("timeout beyond a timer's range")
-        << QStringList{"list", "--timeout=2147484"} << 2
-        << "korvane-cli: --timeout takes at most 86400 seconds";
-    QTest::newRow("timeout beyond an int") << QStringList{"list", "--timeout=99999999999"} << 2
-                                           << "korvane-cli: --timeout takes at most 86400 seconds";
-    QTest::newRow("new-only with list")
-        << QStringList{"list", "--new-only"} << 2
-        << "korvane-cli: --new-only applies to save and report only";
-    QTest::newRow("json with save") << QStringList{"save", "x", "--json"} << 2
-                                    << "korvane-cli: --json applies to list and stats only";
-    QTest::newRow("report without folder")
-        << QStringList{"report"} << 2 << "korvane-cli: report takes one FOLDER";
-    QTest::newRow("stats with a folder")
-        << QStringList{"stats", "a"} << 2 << "korvane-cli: stats takes no further arguments";
-    QTest::newRow("load with save")
-        << QStringList{"save", "x", "--load"} << 2 << "korvane-cli: --load applies to list only";
-    QTest::newRow("unknown option")
-        << QStringList{"list", "--fast"} << 2 << "korvane-cli: Unknown option 'fast'.";
-    QTest::newRow("verbose is an option of its own")
-        << QStringList{"--verbose", "copy"} << 2 << "korvane-cli: unknown command \"copy\"";
-    QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
-    QTest::newRow("version") << QStringList{"--version"} << 0 << QString();
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("stats, Ctrl+C") << QStringList{"stats"} << int(SIGINT);
+    QTest::newRow("stats --json, SIGTERM") << QStringList{"stats", "--json"} << int(SIGTERM);
+    QTest::newRow("list --load, Ctrl+C") << QStringList{"list", "--load"} << int(SIGINT);
+    QTest::newRow("report, Ctrl+C") << QStringList{"report", "REPORTS"} << int(SIGINT);
+    QTest::newRow("report, SIGTERM") << QStringList{"report", "REPORTS"} << int(SIGTERM);
 }
 
-void KorvaneCliTest::commandLine()
+// Every command that reads recordings shows which one on a terminal, as save does, and a signal
+// ends the read under way at the link: no partial output, only whole files, status 130.
+void KorvaneCliTest::interruptCancelsEveryRead()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(int, exitCode);
-    QFETCH(QString, message);
+    QFETCH(int, signalNumber);
+    const QString target = folder(QStringLiteral("interrupted-%1").arg(QTest::currentDataTag()));
+    arguments.replaceInStrings(QStringLiteral("REPORTS"), target);
+    QProcess script;
+    startOnTerminal(&script, m_image + QStringLiteral(",delay=20"), arguments);
+    QByteArray text;
+    QVERIFY2(waitForOutput(&script, &text, "\rrecording 2 of "), text.constData());
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(script.processId()));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const pid_t program = pid_t(children.readAll().trimmed().toLongLong());
+    QVERIFY(program > 0);
+    QCOMPARE(::kill(program, signalNumber), 0);
+    QVERIFY(script.waitForFinished(Bound));
+    text += script.readAllStandardOutput();
+    QCOMPARE(script.exitCode(), 130);
 
-    const Run result = run(m_image, arguments);
-    QCOMPARE(result.exitCode, exitCode);
-    if (message.isEmpty()) {
-        QCOMPARE(result.err, QByteArray());
-    } else {
-        QCOMPARE(result.errLines().size(), 1);
-        QVERIFY2(result.errLines().first().startsWith(message), result.err.constData());
-        QCOMPARE(result.out, QByteArray());
+    // Besides the progress line, only what was read whole is printed (no statistics: they
+    // come at the end), then the one-line reason.
+    QString said = QString::fromLocal8Bit(text);
+    said.remove(QRegularExpression(QStringLiteral("\r[^\r\n]*\e\\[K")));
+    QStringList lines =
+        said.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() &&
+                 lines.takeLast().startsWith(QLatin1String("korvane-cli: cancelled")),
+             qPrintable(said));
+    if (arguments.first() == QLatin1String("stats"))
+        QVERIFY2(lines.isEmpty(), qPrintable(said));
+    if (arguments.first() == QLatin1String("list")) {
+        QVERIFY(lines.size() < m_recordings.size());
+        for (const QString& line : qAsConst(lines))
+            QVERIFY2(
+                line.contains(QRegularExpression(QStringLiteral("  (\\d+ readings|[\\d.]+ s)$"))),
+                qPrintable(line));
     }
-    if (arguments == QStringList{"--help"}) {
-        QVERIFY(result.out.contains("save FOLDER"));
-        QVERIFY(result.out.contains("report FOLDER"));
-        QVERIFY(result.out.contains("--new-only"));
-        QVERIFY(result.out.contains("Exit status"));
+    if (arguments.first() != QLatin1String("report"))
+        return;
+    // The reports written before the signal are whole and named; the run ended before the last.
+    const QStringList written = QDir(target).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY(written.size() < 4);
+    QCOMPARE(lines.size(), written.size());
+    for (const QString& name : written) {
+        QVERIFY2(name.endsWith(QLatin1String("_report.pdf")), qPrintable(name));
+        QVERIFY(!poppler("pdfinfo", {QDir(target).filePath(name)}).isEmpty());
+        QVERIFY2(lines.contains(QDir(target).filePath(name)), qPrintable(said));
     }
-    if (arguments == QStringList{"--version"})
-        QVERIFY2(result.out.startsWith("korvane-cli 2.4.2"), result.out.constData());
-}
+    // A dump of a meter in which two field recordings carry a damaged stamp (month 13): the meter
+    // walks them like the others, and so does the virtual meter that replays the dump, so that the
+    // list names every recording.
+    void KorvaneCliTest::listShowsRecordingsWithDamagedStamps()
+    {
+        MeterImage image;
+        QString error;
+        QVERIFY2(MeterImage::load(m_image, &image, &error), qPrintable(error));
+        ImageWriter writer(&image);
+        QList<quint32> written = m_addresses;
+        for (int i = 0; i < 2; ++i) {
+            quint32 address = 0;
+            QVERIFY2(writer.addFieldRecording(utc(10, 26, 9 + i, 0), randomReadings(20, 7 + i),
+                                              &error, &address),
+                     qPrintable(error));
+            // Header: the marker, then year, month, day, ...
+            image.external()[int(address - 0xF0000000u) + 2] = char(0x13);
+            written << address;
+        }
+        QStringList addresses;
+        for (const quint32 address : written)
+            addresses << QStringLiteral("0x%1").arg(address, 8, 16, QLatin1Char('0'));
+        const QString path = m_dir.filePath(QStringLiteral("damaged.bin"));
+        QVERIFY2(image.save(path, &error), qPrintable(error));
 
-QTEST_GUILESS_MAIN(KorvaneCliTest)
+        const Run list = run(path, {"list"});
+        QVERIFY2(list.exitCode == 0, list.err.constData());
+        QStringList listed;
+        const QRegularExpression address(QStringLiteral("\\b0x[0-9a-f]{8}\\b"));
+        for (const QString& line : list.outLines())
+            listed << address.match(line).captured();
+        listed.sort();
+        addresses.sort();
+        QCOMPARE(listed, addresses);
+    }
+
+    void KorvaneCliTest::commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message"); // on standard error; empty: none
+
+        QTest::newRow("no command") << QStringList() << 2 << "korvane-cli: no command given";
+        QTest::newRow("unknown command")
+            << QStringList{"copy"} << 2 << "korvane-cli: unknown command \"copy\"";
+        QTest::newRow("save without folder")
+            << QStringList{"save"} << 2 << "korvane-cli: save takes one FOLDER";
+        QTest::newRow("save with two folders")
+            << QStringList{"save", "a", "b"} << 2 << "korvane-cli: save takes one FOLDER";
+        QTest::newRow("list with a folder")
+            << QStringList{"list", "a"} << 2 << "korvane-cli: list takes no further arguments";
+        QTest::newRow("timeout not a number")
+            << QStringList{"list", "--timeout", "soon"} << 2
+            << "korvane-cli: --timeout needs a whole number of seconds, not \"soon\"";
+        QTest::newRow("negative timeout") << QStringList{"list", "--timeout=-1"} << 2
+                                          << "korvane-cli: --timeout needs a whole number";
+        // Beyond a day is refused; beyond 2 147 483 s the milliseconds would not fit a timer.
+        QTest::newRow("timeout above a day")
+            << QStringList{"list", "--timeout", "86401"} << 2
+            << "korvane-cli: --timeout takes at most 86400 seconds (a day), not \"86401\"";
+        QTest::newRow("timeout beyond a timer's range")
+            << QStringList{"list", "--timeout=2147484"} << 2
+            << "korvane-cli: --timeout takes at most 86400 seconds";
+        QTest::newRow("timeout beyond an int")
+            << QStringList{"list", "--timeout=99999999999"} << 2
+            << "korvane-cli: --timeout takes at most 86400 seconds";
+        QTest::newRow("new-only with list")
+            << QStringList{"list", "--new-only"} << 2
+            << "korvane-cli: --new-only applies to save and report only";
+        QTest::newRow("json with save") << QStringList{"save", "x", "--json"} << 2
+                                        << "korvane-cli: --json applies to list and stats only";
+        QTest::newRow("report without folder")
+            << QStringList{"report"} << 2 << "korvane-cli: report takes one FOLDER";
+        QTest::newRow("stats with a folder")
+            << QStringList{"stats", "a"} << 2 << "korvane-cli: stats takes no further arguments";
+        QTest::newRow("load with save") << QStringList{"save", "x", "--load"} << 2
+                                        << "korvane-cli: --load applies to list only";
+        QTest::newRow("unknown option")
+            << QStringList{"list", "--fast"} << 2 << "korvane-cli: Unknown option 'fast'.";
+        QTest::newRow("verbose is an option of its own")
+            << QStringList{"--verbose", "copy"} << 2 << "korvane-cli: unknown command \"copy\"";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QString();
+    }
+
+    void KorvaneCliTest::commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+
+        const Run result = run(m_image, arguments);
+        QCOMPARE(result.exitCode, exitCode);
+        if (message.isEmpty()) {
+            QCOMPARE(result.err, QByteArray());
+        } else {
+            QCOMPARE(result.errLines().size(), 1);
+            QVERIFY2(result.errLines().first().startsWith(message), result.err.constData());
+            QCOMPARE(result.out, QByteArray());
+        }
+        if (arguments == QStringList{"--help"}) {
+            QVERIFY(result.out.contains("save FOLDER"));
+            QVERIFY(result.out.contains("report FOLDER"));
+            QVERIFY(result.out.contains("--new-only"));
+            QVERIFY(result.out.contains("Exit status"));
+        }
+        if (arguments == QStringList{"--version"})
+            QVERIFY2(result.out.startsWith("korvane-cli 2.4.2"), result.out.constData());
+    }
+
+    QTEST_GUILESS_MAIN(KorvaneCliTest)
 #include "tst_korvanecli.moc"

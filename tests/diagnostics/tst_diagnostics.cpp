@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -85,6 +86,7 @@ private slots:
     void dumpBlock();
     void dumpProgress_data();
     void dumpProgress();
+    void failedDumpEndsTheProgressLine();
     void dumpOutputFile_data();
     void dumpOutputFile();
     void dumpFailure_data();
@@ -277,6 +279,34 @@ void tst_Diagnostics::dumpProgress()
         previous = bytes;
     }
     QCOMPARE(reports.last(), QStringLiteral("Dumping memory: 100 % (4194304 of 4194304 bytes)"));
+}
+
+// On a terminal the progress line is rewritten in place and ended with the dump. A dump that
+// fails part way (the meter is pulled out) ends it too: the next line starts a line of its own.
+void tst_Diagnostics::failedDumpEndsTheProgressLine()
+{
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KORVANE_SIMULATOR"),
+                       m_imagePath + QStringLiteral(",delay=1,unplug-after=1500"));
+    script.setProcessEnvironment(environment);
+    script.setWorkingDirectory(m_dir->path());
+    const QString command = QStringLiteral("'%1' --progress -d external dump.bin")
+                                .arg(QStringLiteral(DIAGNOSTICS_PROGRAM));
+    // script(1) runs the program on a pseudo-terminal, standard output and error alike.
+    script.start(QStringLiteral("script"),
+                 {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"), command,
+                  QStringLiteral("/dev/null")});
+    QVERIFY(script.waitForFinished(120000));
+    const QString text = QString::fromUtf8(script.readAllStandardOutput());
+    QVERIFY2(text.contains(QLatin1String("[!] Device Disconnected")), qPrintable(text));
+    const int last = text.lastIndexOf(QLatin1String("Dumping memory: "));
+    QVERIFY2(last >= 0, qPrintable(text));
+    const int clear = text.indexOf(QLatin1String("\033[K"), last);
+    QVERIFY2(clear > last, qPrintable(text));
+    // The terminal turns a line end into CR LF.
+    QVERIFY2(text.mid(clear + 3, 2) == QLatin1String("\r\n"), qPrintable(text.mid(last)));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("dump.bin"))));
 }
 
 void tst_Diagnostics::dumpOutputFile_data()

@@ -11,6 +11,7 @@
 #include "SimulatedTransport.h"
 #include "TestDevice.h"
 
+#include "AudioDataEntry.h"
 #include "BulkFileExporter.h"
 #include "KorvaneDevice.h"
 
@@ -108,6 +109,8 @@ class FolderExportTest : public QObject
 private slots:
     void initTestCase()
     {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
         QLoggingCategory::setFilterRules(QStringLiteral("korvane.*.debug=false"));
     }
     void init()
@@ -119,6 +122,51 @@ private slots:
     {
         m_device.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The files a recording is saved to: named after its local start, or, without a valid
+    // stamp, after its address, so that no two recordings share a name and `--new-only` finds
+    // each one's own files.
+    void namesOfTheFiles_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<uint>("address");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("field") << int(DataEntry::Field) << utc(3, 29, 0, 40) << 0xF0000008u
+                               << QStringList{"20260329-014017_data.csv",
+                                              "20260329-014017_data.tsv"};
+        QTest::newRow("audio") << int(DataEntry::Audio) << utc(3, 28, 9) << 0xF0100008u
+                               << QStringList{"20260328-100017_audio.wav"};
+        QTest::newRow("field without a stamp")
+            << int(DataEntry::Field) << QDateTime() << 0xF0000008u
+            << QStringList{"invalid-f0000008_data.csv", "invalid-f0000008_data.tsv"};
+        QTest::newRow("another field without a stamp")
+            << int(DataEntry::Field) << QDateTime() << 0xF0012a40u
+            << QStringList{"invalid-f0012a40_data.csv", "invalid-f0012a40_data.tsv"};
+        QTest::newRow("audio without a stamp")
+            << int(DataEntry::Audio) << QDateTime() << 0xF0100008u
+            << QStringList{"invalid-f0100008_audio.wav"};
+    }
+    void namesOfTheFiles()
+    {
+        QFETCH(int, type);
+        QFETCH(QDateTime, start);
+        QFETCH(uint, address);
+        QFETCH(QStringList, files);
+        std::unique_ptr<DataEntry> entry;
+        if (type == DataEntry::Field)
+            entry = std::make_unique<FieldDataEntry>(start, address, false);
+        else
+            entry = std::make_unique<AudioDataEntry>(start, address);
+        BulkFileExporter exporter;
+        exporter.setFolder(QUrl::fromLocalFile(m_dir->path()));
+        QStringList names;
+        for (const QString& path : exporter.targetFiles(entry.get())) {
+            QCOMPARE(QFileInfo(path).absolutePath(), QDir(m_dir->path()).absolutePath());
+            names << QFileInfo(path).fileName();
+        }
+        QCOMPARE(names, files);
     }
 
     void savesEveryRecording_data()

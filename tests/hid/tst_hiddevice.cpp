@@ -3,12 +3,14 @@
 
 #include "HIDDevice.h"
 #include "Message.h"
+#include "UdevRule.h"
 #include "UsbIdentifiers.h"
 #include "korvane_build.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -117,6 +119,11 @@ private slots:
     void parseUsbId();
     void idsFromEnvironment_data();
     void idsFromEnvironment();
+
+    // the advice when the meter may not be opened
+    void installedRuleIsFound();
+    void permissionAdvice_data();
+    void permissionAdvice();
 
     // the virtual meter
     void badSimulatorValueMeansNoMeter_data();
@@ -273,6 +280,93 @@ void TestHidDevice::idsFromEnvironment()
     QCOMPARE(warnings.size(), warned.size());
     for (int i = 0; i < warned.size(); ++i)
         QVERIFY2(warnings.at(i).contains(warned.at(i)), qPrintable(warnings.at(i)));
+}
+
+// udev reads /etc before /run before the system's folders: the first copy found is the one in
+// force.
+void TestHidDevice::installedRuleIsFound()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QStringList folders = {root.filePath("etc"), root.filePath("run"), root.filePath("lib")};
+    for (const QString& folder : folders)
+        QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(UdevRule::installedPath(folders), QString());
+
+    const auto put = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("rule\n") == 5;
+    };
+    // A folder of the rule's name is no rule.
+    QVERIFY(QDir().mkpath(QDir(folders.at(1)).filePath(UdevRule::fileName())));
+    QCOMPARE(UdevRule::installedPath(folders), QString());
+    QVERIFY(put(QDir(folders.at(2)).filePath(UdevRule::fileName())));
+    QCOMPARE(UdevRule::installedPath(folders), QDir(folders.at(2)).filePath("70-korvane.rules"));
+    QVERIFY(put(QDir(folders.at(0)).filePath(UdevRule::fileName())));
+    QCOMPARE(UdevRule::installedPath(folders), QDir(folders.at(0)).filePath("70-korvane.rules"));
+}
+
+void TestHidDevice::permissionAdvice_data()
+{
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<QString>("built");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QStringList>("warned");    // each in the warning
+    QTest::addColumn<QStringList>("notWarned"); // none in the warning
+
+    const QString replug = QStringLiteral("A meter is attached, but Korvane may not open it yet: "
+                                          "unplug it and plug it in again (see korvane(1)).");
+    const QString install = QStringLiteral("A meter is attached, but Korvane may not open it: "
+                                           "install the udev rule %1 (see korvane(1)).");
+    const QString line = QStringLiteral("SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"04d8\", "
+                                        "ATTRS{idProduct}==\"f00d\", TAG+=\"uaccess\"");
+    // Installed, the rule needs no copy (one in /etc would shadow the package's): the node was
+    // made before the rule took effect, and plugging the meter in again mends it.
+    QTest::newRow("installed by the package")
+        << "/usr/lib/udev/rules.d/70-korvane.rules"
+        << "/src/build/hid/70-korvane.rules" << replug
+        << QStringList{"/usr/lib/udev/rules.d/70-korvane.rules is installed", "plug it in again",
+                       "korvane(1)"}
+        << QStringList{"/etc/udev", "README", "/src/build", line};
+    QTest::newRow("installed by hand")
+        << "/etc/udev/rules.d/70-korvane.rules" << QString() << replug
+        << QStringList{"/etc/udev/rules.d/70-korvane.rules is installed", "plug it in again"}
+        << QStringList{"copy", "README"};
+    // Not installed: where the rule is and how to install it.
+    QTest::newRow("not installed, built here")
+        << QString() << "/src/build/hid/70-korvane.rules"
+        << install.arg("/src/build/hid/70-korvane.rules")
+        << QStringList{"is not installed",
+                       "copy /src/build/hid/70-korvane.rules into "
+                       "/etc/udev/rules.d/",
+                       "udevadm trigger --subsystem-match=hidraw --action=change", line,
+                       "korvane(1)"}
+        << QStringList{"README"};
+    QTest::newRow("not installed, nothing built")
+        << QString() << QString() << install.arg("70-korvane.rules")
+        << QStringList{"70-korvane.rules (the line '" + line + "') is not installed: copy it",
+                       "/etc/udev/rules.d/"}
+        << QStringList{"README"};
+}
+
+void TestHidDevice::permissionAdvice()
+{
+    QFETCH(QString, installed);
+    QFETCH(QString, built);
+    QFETCH(QString, problem);
+    QFETCH(QStringList, warned);
+    QFETCH(QStringList, notWarned);
+
+    QCOMPARE(UdevRule::openProblem(installed, built), problem);
+    const QString warning =
+        UdevRule::warning("/dev/hidraw3", "Permission denied", installed, built, 0x04d8, 0xf00d);
+    QVERIFY2(warning.startsWith("No permission to open the meter at /dev/hidraw3 (Permission "
+                                "denied). "),
+             qPrintable(warning));
+    for (const QString& text : warned)
+        QVERIFY2(warning.contains(text), qPrintable(text + " not in: " + warning));
+    for (const QString& text : notWarned)
+        QVERIFY2(!warning.contains(text), qPrintable(text + " in: " + warning));
 }
 
 void TestHidDevice::badSimulatorValueMeansNoMeter_data()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -179,15 +180,163 @@ private slots:
             return;
         }
         QVERIFY2(lines.size() == 1, qPrintable(probe.out));
+        // The rule is not installed on the machines that run the tests: the line names this
+        // build's rule, and the manual page.
         QCOMPARE(lines.first(),
                  QStringLiteral("openProblem: A meter is attached, but Korvane may not open it: "
-                                "install the udev rule 70-korvane.rules (see \"USB access on "
-                                "Linux\" in the README)."));
+                                "install the udev rule %1 (see korvane(1)).")
+                     .arg(QStringLiteral(KORVANE_UDEV_RULE_BUILT)));
         // The log's warning names the node and the rule; said once, though the program keeps
         // trying.
         QCOMPARE(probe.err.count(QLatin1String("No permission to open the meter at /dev/hidraw0")),
                  1);
         QVERIFY2(probe.err.contains(QLatin1String("TAG+=\"uaccess\"")), qPrintable(probe.err));
+    }
+
+    // korvane-cli on a meter it may not open says so at once, in the Not Connected screen's
+    // words and with a status of its own, instead of waiting out its time-out.
+    void cliSaysWhyItCannotOpenTheMeter()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root, to start the program as another user");
+        const Finished cli =
+            run(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--root-only"),
+                 QStringLiteral("--"), QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                 QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                 QStringLiteral(KORVANE_CLI_PROGRAM), QStringLiteral("list"),
+                 QStringLiteral("--timeout"), QStringLiteral("0")},
+                withoutSimulator());
+        QCOMPARE(cli.exitCode, 4);
+        QCOMPARE(cli.out, QString());
+        // (serve-hidraw's own lines say when the meter is plugged in and unplugged.)
+        QCOMPARE(cli.err.split(QLatin1Char('\n')).filter(QRegularExpression("^korvane-cli: ")),
+                 QStringList{QStringLiteral("korvane-cli: A meter is attached, but Korvane may "
+                                            "not open it: install the udev rule %1 (see "
+                                            "korvane(1)).")
+                                 .arg(QStringLiteral(KORVANE_UDEV_RULE_BUILT))});
+    }
+
+    // udev grants the user at the machine access to a new node a moment after it appears:
+    // a refusal that ends within a second is no problem to report. The node is root's when the
+    // unprivileged probe first tries it, and everyone's from the moment that refusal is seen.
+    void permissionGrantedAMomentLater()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root, to start the program as another user");
+        QProcessEnvironment environment = withoutSimulator();
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("korvane.hid.debug=true"));
+        QProcess served;
+        served.setProcessEnvironment(environment);
+        served.start(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                     {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--root-only"),
+                      QStringLiteral("--"), QStringLiteral("setpriv"),
+                      QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                      QStringLiteral("--clear-groups"), QStringLiteral(HIDRAW_PROBE_PROGRAM),
+                      QStringLiteral("6000")});
+        QVERIFY(served.waitForStarted(10000));
+        // "Emulated meter plugged in at /dev/hidraw0 (/dev/pts/N)": the terminal behind the node.
+        const QRegularExpression plugged(QStringLiteral("plugged in at \\S+ \\((\\S+)\\)"));
+        const QByteArray refused = "Access to the meter at /dev/hidraw0 refused";
+        QByteArray err;
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                err += served.readAllStandardError();
+                return err.contains(refused);
+            },
+            30000);
+        const QString terminal = plugged.match(QString::fromUtf8(err)).captured(1);
+        const bool granted =
+            !terminal.isEmpty() &&
+            QFile::setPermissions(terminal, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther);
+        QVERIFY(served.waitForFinished(60000));
+        err += served.readAllStandardError();
+        QVERIFY2(seen && granted, err.constData());
+        QCOMPARE(served.exitCode(), 0);
+        const QString out = QString::fromUtf8(served.readAllStandardOutput());
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{"connected"});
+    }
+
+    // One meter, one program: a hidraw node hands every report to every handle, so a second
+    // program would read the first one's replies. While one program has the meter, a second
+    // is told so (the probe shows what the screens show; Diagnostics prints it and ends with
+    // status 1); a lock left behind by a program that was killed is taken over.
+    void secondProgramFindsTheMeterInUse()
+    {
+        // The emulation's shell stays while the programs are started into it.
+        QProcess served;
+        served.setProcessEnvironment(withoutSimulator());
+        served.start(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                     {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--"),
+                      QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("echo \"$UMOCKDEV_DIR\"; echo \"$LD_PRELOAD\"; "
+                                     "exec sleep 600")});
+        QVERIFY(served.waitForStarted(10000));
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += served.readAllStandardOutput();
+                return said.count('\n') >= 2;
+            },
+            30000));
+        const QList<QByteArray> settings = said.split('\n');
+        QProcessEnvironment emulated = withoutSimulator();
+        emulated.insert(QStringLiteral("UMOCKDEV_DIR"), QString::fromLocal8Bit(settings.at(0)));
+        emulated.insert(QStringLiteral("LD_PRELOAD"), QString::fromLocal8Bit(settings.at(1)));
+
+        QProcess first;
+        first.setProcessEnvironment(emulated);
+        first.start(QStringLiteral(DIAGNOSTICS_PROGRAM), {QStringLiteral("--keep-open")});
+        QByteArray firstSaid;
+        const bool firstConnected = QTest::qWaitFor(
+            [&] {
+                firstSaid += first.readAllStandardOutput();
+                return firstSaid.contains("[+] Device Connected");
+            },
+            60000);
+
+        const Finished probe =
+            run(QStringLiteral(HIDRAW_PROBE_PROGRAM), {QStringLiteral("3000")}, emulated);
+        const Finished diagnostics = run(QStringLiteral(DIAGNOSTICS_PROGRAM), {}, emulated, 30000);
+
+        // Killed, it leaves its lock file behind; the next program takes the meter all the same.
+        first.kill();
+        first.waitForFinished(10000);
+        const Finished after =
+            run(QStringLiteral(HIDRAW_PROBE_PROGRAM), {QStringLiteral("10000")}, emulated);
+
+        served.terminate(); // handed on to the shell
+        served.waitForFinished(30000);
+
+        QVERIFY2(firstConnected, firstSaid.constData());
+        QCOMPARE(probe.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 QStringList{"openProblem: The meter is in use by another program."});
+        QVERIFY2(diagnostics.out.contains(
+                     QLatin1String("[x] The meter is in use by another program.\n")),
+                 qPrintable(diagnostics.out + diagnostics.err));
+        QVERIFY2(!diagnostics.out.contains(QLatin1String("[+] Device Connected")),
+                 qPrintable(diagnostics.out));
+        QCOMPARE(diagnostics.exitCode, 1);
+        QCOMPARE(after.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{"connected"});
+    }
+
+    // The emulated node is a pseudo-terminal; a real hidraw node is not, and never becomes a
+    // program's controlling terminal, not even for a program that leads a session without one
+    // (started with setsid, or by a service manager).
+    void nodeNeverBecomesAControllingTerminal()
+    {
+        // Field 7 of /proc/PID/stat: the controlling terminal's device number, 0 for none.
+        const Finished led =
+            run(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--"),
+                 QStringLiteral("setsid"), QStringLiteral("-w"), QStringLiteral("sh"),
+                 QStringLiteral("-c"),
+                 QStringLiteral("exec 3<>/dev/hidraw0 && cut -d ' ' -f 7 /proc/$$/stat")},
+                withoutSimulator());
+        QCOMPARE(led.exitCode, 0);
+        QCOMPARE(led.out, QStringLiteral("0\n"));
     }
 
 #ifdef KORVANE_PROGRAM

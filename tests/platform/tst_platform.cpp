@@ -10,9 +10,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -29,7 +31,30 @@ private slots:
     void terminationQuitsTheEventLoop();
     void terminationLeftToTheProgram();
     void secondWatcherWatchesNothing();
+    void watcherLeavesTheCallersChoice_data();
+    void watcherLeavesTheCallersChoice();
+    void signalKeepsErrno();
 };
+
+namespace {
+
+// Counts the signals it catches; stands for a handler the program had before the watcher.
+volatile std::sig_atomic_t caughtBefore = 0;
+
+void countSignal(int)
+{
+    caughtBefore = caughtBefore + 1;
+}
+
+// The handler that signalNumber has now.
+void (*currentHandler(int signalNumber))(int)
+{
+    struct sigaction action = {};
+    ::sigaction(signalNumber, nullptr, &action);
+    return action.sa_handler;
+}
+
+} // namespace
 
 void PlatformTest::localTimeMatchesQDateTime_data()
 {
@@ -171,6 +196,83 @@ void PlatformTest::secondWatcherWatchesNothing()
     std::raise(SIGHUP);
     QVERIFY(requested.wait(10000));
     QCOMPARE(requested.at(0).at(0).toInt(), int(SIGHUP));
+}
+
+void PlatformTest::watcherLeavesTheCallersChoice_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("ignored"); // else a handler of the program's own
+    for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM}) {
+        const QByteArray name = ::strsignal(signalNumber);
+        QTest::newRow(name + ", inherited as ignored") << signalNumber << true;
+        QTest::newRow(name + ", handled before") << signalNumber << false;
+    }
+}
+
+// nohup and a shell's background jobs start a program with SIGHUP or SIGINT ignored: the watcher
+// leaves such a signal ignored. A signal it watches gets back the action it had before, not the
+// default one.
+void PlatformTest::watcherLeavesTheCallersChoice()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, ignored);
+
+    struct sigaction before = {};
+    before.sa_handler = ignored ? SIG_IGN : countSignal;
+    sigemptyset(&before.sa_mask);
+    // The test program's own action comes back however the test ends.
+    struct Restore
+    {
+        int signalNumber;
+        struct sigaction saved = {};
+        ~Restore() { ::sigaction(signalNumber, &saved, nullptr); }
+    } restore{signalNumber};
+    QCOMPARE(::sigaction(signalNumber, &before, &restore.saved), 0);
+    caughtBefore = 0;
+    {
+        TerminationWatcher watcher;
+        QVERIFY(watcher.isWatching());
+        watcher.setQuitsApplication(false);
+        QSignalSpy requested(&watcher, &TerminationWatcher::terminationRequested);
+        if (ignored) {
+            QVERIFY(currentHandler(signalNumber) == SIG_IGN);
+            // The others are still watched.
+            const int other = signalNumber == SIGTERM ? SIGINT : SIGTERM;
+            std::raise(other);
+            QVERIFY(requested.wait(10000));
+            QCOMPARE(requested.at(0).at(0).toInt(), other);
+        } else {
+            std::raise(signalNumber);
+            QVERIFY(requested.wait(10000));
+            QCOMPARE(requested.at(0).at(0).toInt(), signalNumber);
+            QCOMPARE(int(caughtBefore), 0);
+        }
+    }
+    // Raised again only where it cannot end the test program.
+    QVERIFY(currentHandler(signalNumber) == before.sa_handler);
+    std::raise(signalNumber);
+    QCOMPARE(int(caughtBefore), ignored ? 0 : 1);
+}
+
+// A signal arrives between a failed call and the caller's look at errno: the handler must leave
+// errno as it was. Its write fails once the socket is full, so the signal is raised until then.
+void PlatformTest::signalKeepsErrno()
+{
+    TerminationWatcher watcher;
+    watcher.setQuitsApplication(false);
+    QSignalSpy requested(&watcher, &TerminationWatcher::terminationRequested);
+    // A socket's buffer holds a few hundred one-byte writes.
+    bool kept = true;
+    for (int i = 0; i < 4096 && kept; ++i) {
+        errno = EDOM;
+        std::raise(SIGTERM);
+        kept = errno == EDOM;
+    }
+    QVERIFY2(kept, qPrintable(QStringLiteral("errno became %1").arg(errno)));
+    // All those requests reach the program as one.
+    QVERIFY(requested.wait(10000));
+    QCOMPARE(requested.size(), 1);
+    QCOMPARE(requested.at(0).at(0).toInt(), int(SIGTERM));
 }
 
 QTEST_GUILESS_MAIN(PlatformTest)

@@ -418,9 +418,9 @@ void TestImageLayout::scanHandMadeImage()
     put(0xF0000008, "ff150814140630"
                     "01200030"
                     "01210031");
-    // A marker with an impossible month (13) is no header; the bytes after it are no recording.
+    // A damaged stamp (month 13) still starts a recording: the meter walks it like any other.
     put(0xF0000020, "ff151301000080"
-                    "0102");
+                    "01290039");
     // One reading.
     put(0xF0000040, "ff150814150080"
                     "02220032");
@@ -445,19 +445,22 @@ void TestImageLayout::scanHandMadeImage()
     put(0xF0110008, "7f7f");
 
     const QVector<ImageScanner::Recording> found = ImageScanner::scan(image);
-    QCOMPARE(found.size(), 5);
-    const quint32 addresses[] = {0xF0000008, 0xF0000040, 0xF000FFF0, 0xF001FFF0, 0xF010FFF0};
-    const quint32 ends[] = {0xF0000017, 0xF000004B, 0xF001000C, 0xF001FFFF, 0xF011000A};
-    const char* data[] = {"0120003001210031", "02220032", "032300330124003401250035",
-                          "0326003601270037", "7f80817f00fe7f01027f7f"};
-    for (int i = 0; i < 5; ++i) {
+    QCOMPARE(found.size(), 6);
+    const quint32 addresses[] = {0xF0000008, 0xF0000020, 0xF0000040,
+                                 0xF000FFF0, 0xF001FFF0, 0xF010FFF0};
+    const quint32 ends[] = {0xF0000017, 0xF000002B, 0xF000004B, 0xF001000C, 0xF001FFFF, 0xF011000A};
+    const char* data[] = {"0120003001210031",         "01290039",         "02220032",
+                          "032300330124003401250035", "0326003601270037", "7f80817f00fe7f01027f7f"};
+    for (int i = 0; i < 6; ++i) {
         QCOMPARE(found.at(i).address, addresses[i]);
         QCOMPARE(found.at(i).end, ends[i]);
         QCOMPARE(ImageScanner::data(image, found.at(i)).toHex(), QByteArray(data[i]));
     }
     QCOMPARE(found.at(0).start(), QDateTime(QDate(2015, 8, 14), QTime(14, 6, 30), Qt::UTC));
-    QCOMPARE(found.at(4).kind, ImageScanner::Audio);
-    QCOMPARE(found.at(4).start(), QDateTime(QDate(2015, 8, 14), QTime(15, 15, 0), Qt::UTC));
+    QVERIFY(!found.at(1).start().isValid());
+    QCOMPARE(found.at(1).stamp().toHex(), QByteArray("151301000080"));
+    QCOMPARE(found.at(5).kind, ImageScanner::Audio);
+    QCOMPARE(found.at(5).start(), QDateTime(QDate(2015, 8, 14), QTime(15, 15, 0), Qt::UTC));
 }
 
 void TestImageLayout::stamps_data()

@@ -1,0 +1,85 @@
+#include "MeterLock.h"
+
+#include "HidLogging.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The user's runtime folder; asked once, since Qt warns each time it has to fall back (no
+// XDG_RUNTIME_DIR) and names the folder it takes instead.
+QString lockFolder()
+{
+    static const QString folder = [] {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    }();
+    return folder;
+}
+
+} // namespace
+
+MeterLock::MeterLock() = default;
+
+MeterLock::~MeterLock() = default;
+
+QString MeterLock::fileFor(const QByteArray& path)
+{
+    // The device number tells apart nodes of one name on different buses (an emulated bus has
+    // a /dev/hidraw0 of its own); hashed, since a Windows device path is long and full of
+    // characters that a file name may not hold.
+    QByteArray key = path;
+    struct stat node
+    {
+    };
+    if (::stat(path.constData(), &node) == 0)
+        key += ':' + QByteArray::number(quint64(node.st_rdev), 16);
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
+    return QDir(lockFolder())
+        .filePath(
+            QStringLiteral("korvane-meter-%1.lock").arg(QString::fromLatin1(digest.left(16))));
+}
+
+bool MeterLock::acquire(const QByteArray& path)
+{
+    release();
+    auto file = std::make_unique<QLockFile>(fileFor(path));
+    // Held for as long as the meter is open, however long that is: only a holder that is gone
+    // makes the lock stale, never its age.
+    file->setStaleLockTime(0);
+    if (file->tryLock(0)) {
+        qCDebug(lcHid, "Locked the meter at %s (%s)", path.constData(),
+                qUtf8Printable(QDir::toNativeSeparators(fileFor(path))));
+        m_file = std::move(file);
+        m_holder.clear();
+        return true;
+    }
+    qint64 pid = 0;
+    QString host, application;
+    if (file->error() == QLockFile::LockFailedError &&
+        file->getLockInfo(&pid, &host, &application)) {
+        m_holder = QStringLiteral("%1, process %2")
+                       .arg(application.isEmpty() ? QStringLiteral("a program") : application)
+                       .arg(pid);
+    } else {
+        m_holder = QStringLiteral("the lock file %1 cannot be taken")
+                       .arg(QDir::toNativeSeparators(fileFor(path)));
+    }
+    return false;
+}
+
+void MeterLock::release()
+{
+    m_file.reset(); // unlocks
+}
+
+bool MeterLock::isHeld() const
+{
+    return m_file && m_file->isLocked();
+}
