@@ -40,6 +40,7 @@
 #include "HFieldGraphSeries.h"
 #include "ReadingReadout.h"
 #include "ReportMaker.h"
+#include "ScreenFlow.h"
 
 #include "HttpUpdateServer.h"
 #include "Update.h"
@@ -76,6 +77,11 @@ KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QGuiApplication
     setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
     setApplicationName(QStringLiteral("Korvane"));
     setApplicationDisplayName(QStringLiteral("Korvane"));
+    // Who makes the program (settings, such as the file dialogs' own, are kept under it) and
+    // which desktop entry belongs to its windows (docks show that entry's icon and name).
+    setOrganizationName(QStringLiteral("Korvane"));
+    setOrganizationDomain(QStringLiteral(KORVANE_ORGANIZATION_DOMAIN));
+    setDesktopFileName(QStringLiteral(KORVANE_APP_ID));
 }
 
 KorvaneApplication::~KorvaneApplication() = default;
@@ -135,6 +141,9 @@ void KorvaneApplication::registerTypes()
     qmlRegisterType<ReadingReadout>(KorvaneUri, Major, Minor, "ReadingReadout");
     qmlRegisterType<ChartZoom>(KorvaneUri, Major, Minor, "ChartZoom");
     qmlRegisterType<ReportMaker>(KorvaneUri, Major, Minor, "ReportMaker");
+
+    // Which view the main window shows.
+    qmlRegisterType<ScreenFlow>(KorvaneUri, Major, Minor, "ScreenFlow");
     // clang-format on
 }
 

@@ -19,8 +19,13 @@ void ReadingReadout::setFieldEntry(FieldDataEntry* entry)
 {
     if (entry == m_entry)
         return;
+    disconnect(m_entryConnection);
     m_entry = entry;
+    if (entry)
+        m_entryConnection = connect(entry, &FieldDataEntry::fieldReadingsChanged, this,
+                                    &ReadingReadout::updateText);
     emit fieldEntryChanged();
+    updateText();
 }
 
 void ReadingReadout::setAdvanced(bool advanced)
@@ -29,6 +34,62 @@ void ReadingReadout::setAdvanced(bool advanced)
         return;
     m_advanced = advanced;
     emit advancedChanged();
+    updateText();
+}
+
+LineGraph* ReadingReadout::chart() const
+{
+    return m_chart;
+}
+
+void ReadingReadout::setChart(LineGraph* chart)
+{
+    if (chart == m_chart)
+        return;
+    disconnect(m_chartConnection);
+    m_chart = chart;
+    // A series added or rebuilt changes the range that the pointer's place stands for.
+    if (chart)
+        m_chartConnection = connect(chart, &ChartBase::changed, this, &ReadingReadout::updateText);
+    emit pointerChanged();
+    updateText();
+}
+
+void ReadingReadout::setPointerX(double x)
+{
+    if (x == m_pointerX)
+        return;
+    m_pointerX = x;
+    emit pointerChanged();
+    updateText();
+}
+
+void ReadingReadout::setChartWidth(double width)
+{
+    if (width == m_chartWidth)
+        return;
+    m_chartWidth = width;
+    emit pointerChanged();
+    updateText();
+}
+
+void ReadingReadout::setPointerInside(bool inside)
+{
+    if (inside == m_pointerInside)
+        return;
+    m_pointerInside = inside;
+    emit pointerChanged();
+    updateText();
+}
+
+void ReadingReadout::updateText()
+{
+    const QString text =
+        m_pointerInside ? textAt(timeAt(m_chart, m_pointerX, m_chartWidth)) : QString();
+    if (text == m_text)
+        return;
+    m_text = text;
+    emit textChanged();
 }
 
 double ReadingReadout::timeAt(LineGraph* chart, double x, double width)

@@ -14,6 +14,10 @@ class LineGraph;
 // A reading's value holds from its own time until the next reading's, as the staircase draws
 // it: the reading in force at t is the last one taken at or before t. Before the first reading
 // there is none.
+//
+// text is the read-out at the pointer: where pointerX lies on the chart (painted chartWidth
+// wide) while pointerInside. It follows the pointer, the recording (a live one grows while the
+// pointer rests, which also moves the chart's range under it) and the chart's series.
 class ReadingReadout : public QObject
 {
     Q_OBJECT
@@ -21,6 +25,11 @@ class ReadingReadout : public QObject
         FieldDataEntry* fieldEntry READ fieldEntry WRITE setFieldEntry NOTIFY fieldEntryChanged)
     // false: the exposure; true: E-field and H-field.
     Q_PROPERTY(bool advanced READ advanced WRITE setAdvanced NOTIFY advancedChanged)
+    Q_PROPERTY(LineGraph* chart READ chart WRITE setChart NOTIFY pointerChanged)
+    Q_PROPERTY(double pointerX READ pointerX WRITE setPointerX NOTIFY pointerChanged)
+    Q_PROPERTY(double chartWidth READ chartWidth WRITE setChartWidth NOTIFY pointerChanged)
+    Q_PROPERTY(bool pointerInside READ pointerInside WRITE setPointerInside NOTIFY pointerChanged)
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
 
 public:
     explicit ReadingReadout(QObject* parent = nullptr);
@@ -29,6 +38,15 @@ public:
     void setFieldEntry(FieldDataEntry* entry);
     bool advanced() const { return m_advanced; }
     void setAdvanced(bool advanced);
+    LineGraph* chart() const;
+    void setChart(LineGraph* chart);
+    double pointerX() const { return m_pointerX; }
+    void setPointerX(double x);
+    double chartWidth() const { return m_chartWidth; }
+    void setChartWidth(double width);
+    bool pointerInside() const { return m_pointerInside; }
+    void setPointerInside(bool inside);
+    QString text() const { return m_text; }
 
     // The moment (milliseconds since the epoch) at x of a chart painted width wide, its axes
     // off so that the plot fills it.
@@ -42,8 +60,19 @@ public:
 signals:
     void fieldEntryChanged();
     void advancedChanged();
+    void pointerChanged();
+    void textChanged();
 
 private:
+    void updateText();
+
     QPointer<FieldDataEntry> m_entry;
+    QMetaObject::Connection m_entryConnection;
+    QPointer<LineGraph> m_chart;
+    QMetaObject::Connection m_chartConnection;
     bool m_advanced = false;
+    double m_pointerX = 0;
+    double m_chartWidth = 0;
+    bool m_pointerInside = false;
+    QString m_text;
 };

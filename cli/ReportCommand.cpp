@@ -4,12 +4,10 @@
 #include "ProgressLine.h"
 #include "RecordingReader.h"
 
-#include "DeviceID.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
 #include "KorvaneDevice.h"
 #include "RecordingFileName.h"
-#include "Version.h"
 #include "WholeFileWriter.h"
 
 #include <QDir>
@@ -25,11 +23,7 @@ int ReportCommand::run(const CliOptions& options, CommandContext* context)
 {
     KorvaneDevice* device = context->device();
     RecordingReader* reader = context->reader();
-    FieldReport::Meter meter;
-    if (device->deviceID())
-        meter.barcode = QString::number(device->deviceID()->barcode());
-    if (device->codeVersion())
-        meter.firmwareVersion = device->codeVersion()->humanize();
+    const FieldReport::Meter meter = FieldReport::Meter::of(device);
 
     // With --new-only, a recording whose report was there before the run is skipped; one that
     // shares its name with another's report written in this run is not.

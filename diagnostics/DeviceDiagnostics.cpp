@@ -24,7 +24,7 @@ namespace {
 // come from any thread: whichever output comes next ends the line first.
 std::atomic<bool> progressLineOpen{false};
 // The logger's handler, which the tool's own hands each message on to.
-QtMessageHandler loggerHandler = nullptr;
+std::atomic<QtMessageHandler> loggerHandler{nullptr};
 std::atomic<int> loggerLevel{QtWarningMsg};
 
 void endOpenProgressLine()
@@ -116,8 +116,8 @@ void handleLogMessage(QtMsgType type, const QMessageLogContext& context, const Q
 {
     if (int(type) >= loggerLevel.load())
         endOpenProgressLine();
-    if (loggerHandler)
-        loggerHandler(type, context, message);
+    if (const QtMessageHandler handler = loggerHandler.load())
+        handler(type, context, message);
 }
 
 } // namespace
@@ -161,7 +161,7 @@ DeviceDiagnostics::DeviceDiagnostics(QCoreApplication* application, const QStrin
 DeviceDiagnostics::~DeviceDiagnostics()
 {
     // Before the logger (a child) goes: its handler is the one to put back.
-    qInstallMessageHandler(loggerHandler);
+    qInstallMessageHandler(loggerHandler.load());
     loggerHandler = nullptr;
     endOpenProgressLine();
 }
@@ -185,7 +185,7 @@ void DeviceDiagnostics::onDeviceConnected()
     print("ID: %s\n", utf8(id->id()).constData());
     print("Hardware: v%d\n", int(id->hardwareVersion()));
     print("DBID: v%07d\n", int(id->databaseID()));
-    print("Barcode: v%07d\n", int(id->barcode()));
+    print("Barcode: v%s\n", utf8(id->barcodeText()).constData());
     print("Bootloader: %s\n", utf8(m_device->bootloaderVersion()->humanize()).constData());
     print("Firmware: %s\n", utf8(m_device->codeVersion()->humanize()).constData());
 

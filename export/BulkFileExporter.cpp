@@ -11,6 +11,8 @@
 #include "RecordingFileName.h"
 #include "WholeFileWriter.h"
 
+#include <algorithm>
+
 namespace {
 
 QString stemOf(const DataEntry* dataEntry)
@@ -67,7 +69,9 @@ bool BulkFileExporter::setDataEntries(QList<QObject*> dataEntries)
 {
     if (!mayChange("list of recordings"))
         return false;
-    m_dataEntries = dataEntries;
+    m_dataEntries.clear();
+    for (QObject* object : qAsConst(dataEntries))
+        m_dataEntries.append(object);
     return true;
 }
 
@@ -81,7 +85,10 @@ bool BulkFileExporter::setDevice(QObject* deviceObject)
 
 QList<QObject*> BulkFileExporter::dataEntries() const
 {
-    return m_dataEntries;
+    QList<QObject*> entries;
+    for (const QPointer<QObject>& entry : m_dataEntries)
+        entries.append(entry.data());
+    return entries;
 }
 
 void BulkFileExporter::fail(QFile::FileError error, const QString& message)
@@ -105,15 +112,26 @@ bool BulkFileExporter::writeAll()
     m_cancelRequested = false;
     m_cancelled = false;
 
+    const bool replaced = std::any_of(m_dataEntries.cbegin(), m_dataEntries.cend(),
+                                      [](const QPointer<QObject>& entry) { return !entry; });
     if (!m_device) {
         fail(QFile::ReadError,
              QStringLiteral("No meter to read the recordings from; nothing was saved."));
+    } else if (replaced) {
+        // The meter was connected again and its index read afresh: what is left of the list
+        // belongs to an earlier attachment.
+        fail(QFile::ReadError, QStringLiteral("The meter's recordings were read again since the "
+                                              "export was chosen; nothing was saved."));
+    } else if (!m_folder.exists() && !QDir().mkpath(m_folder.absolutePath())) {
+        fail(QFile::OpenError, QStringLiteral("Could not create the folder \"%1\"; nothing was "
+                                              "saved.")
+                                   .arg(QDir::toNativeSeparators(m_folder.absolutePath())));
     } else {
         // The list may lose entries while the event loop runs (a new catalogue deletes the old
         // one's): guarded pointers notice.
         QList<QPointer<DataEntry>> entries;
-        for (QObject* object : qAsConst(m_dataEntries)) {
-            if (auto* entry = qobject_cast<DataEntry*>(object))
+        for (const QPointer<QObject>& object : qAsConst(m_dataEntries)) {
+            if (auto* entry = qobject_cast<DataEntry*>(object.data()))
                 entries.append(entry);
             else
                 qWarning("Skipped an element of the folder export that is no recording.");

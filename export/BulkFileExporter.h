@@ -33,7 +33,8 @@ class FieldReading;
 // When T_data.csv (T_audio.wav) exists, the files take the first free name T_data_1, T_data_2,
 // ...; only the .csv name is tested, a .tsv of the chosen name is replaced.
 //
-// Every file is written whole or not at all (WholeFileWriter). A file that cannot be written, and
+// A folder that does not exist yet is created first; when that fails, nothing is saved. Every
+// file is written whole or not at all (WholeFileWriter). A file that cannot be written, and
 // a recording that cannot be read (its read fails, the meter refuses or disconnects, the read
 // makes no progress for loadTimeout(), or this read fails the header check; an earlier read that
 // failed it does not count) is reported through error()
@@ -73,13 +74,16 @@ public:
 
     // The URL's local path; a URL that is no local file gives the working directory.
     Q_INVOKABLE bool setFolder(QUrl folder);
-    // Each element must be a DataEntry; others are skipped. The entries are not owned.
+    // Each element must be a DataEntry; others are skipped. The entries are not owned: the
+    // exporter notices when one is deleted (its catalogue was replaced by a new connection of
+    // the meter), and writeAll() then saves none of them.
     Q_INVOKABLE bool setDataEntries(QList<QObject*> dataEntries);
     // The device to read the recordings with; anything that is not a Device leaves none.
     Q_INVOKABLE bool setDevice(QObject* deviceObject);
     // False (and nothing done, no dataSaved()) while an export runs.
     Q_INVOKABLE bool writeAll();
     bool isRunning() const { return m_writing; }
+    // As set; a deleted entry reads as null.
     Q_INVOKABLE QList<QObject*> dataEntries() const;
     // Ends a running writeAll() (see above); nothing happens while none runs.
     Q_INVOKABLE void cancel();
@@ -145,7 +149,7 @@ private:
     void fail(QFile::FileError error, const QString& message);
 
     QDir m_folder;
-    QList<QObject*> m_dataEntries;
+    QList<QPointer<QObject>> m_dataEntries;
     QPointer<Device> m_device;
     int m_loadTimeoutMs = DefaultLoadTimeoutMs;
     bool m_writing = false;

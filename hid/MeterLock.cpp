@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -49,13 +48,14 @@ QString MeterLock::fileFor(const QByteArray& path)
 bool MeterLock::acquire(const QByteArray& path)
 {
     release();
-    auto file = std::make_unique<QLockFile>(fileFor(path));
+    const QString fileName = fileFor(path);
+    auto file = std::make_unique<QLockFile>(fileName);
     // Held for as long as the meter is open, however long that is: only a holder that is gone
     // makes the lock stale, never its age.
     file->setStaleLockTime(0);
     if (file->tryLock(0)) {
         qCDebug(lcHid, "Locked the meter at %s (%s)", path.constData(),
-                qUtf8Printable(QDir::toNativeSeparators(fileFor(path))));
+                qUtf8Printable(QDir::toNativeSeparators(fileName)));
         m_file = std::move(file);
         m_holder.clear();
         return true;
@@ -69,7 +69,7 @@ bool MeterLock::acquire(const QByteArray& path)
                        .arg(pid);
     } else {
         m_holder = QStringLiteral("the lock file %1 cannot be taken")
-                       .arg(QDir::toNativeSeparators(fileFor(path)));
+                       .arg(QDir::toNativeSeparators(fileName));
     }
     return false;
 }

@@ -2,11 +2,15 @@
 
 #include "ReportChart.h"
 
+#include "DeviceID.h"
 #include "FieldDataEntry.h"
 #include "FieldReading.h"
 #include "FieldStatistics.h"
 #include "FieldStatisticsFormat.h"
+#include "KorvaneDevice.h"
+#include "LimitBasis.h"
 #include "RecordingFileName.h"
+#include "Version.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -27,23 +31,6 @@ constexpr double RowHeight = 15.0;
 const QColor TextColor(0x22, 0x22, 0x22);
 const QColor QuietColor(0x77, 0x77, 0x77);
 const QColor RuleColor(0xcc, 0xcc, 0xcc);
-
-// The thresholds of the alarm states for a limit basis, as texts.
-QString alarmRange(int state, bool isPublic)
-{
-    const int one = isPublic ? 80 : 50;
-    const int three = isPublic ? 500 : 200;
-    switch (state) {
-    case 0:
-        return QStringLiteral("below %1 %").arg(one);
-    case 1:
-        return QStringLiteral("%1 % to below 100 %").arg(one);
-    case 2:
-        return QStringLiteral("100 % to below %1 %").arg(three);
-    default:
-        return QStringLiteral("%1 % and above").arg(three);
-    }
-}
 
 // Writes lines of text and table rows down the page.
 class Page
@@ -97,6 +84,16 @@ QString extremeTime(const FieldStatistics::Extreme& extreme)
 }
 
 } // namespace
+
+FieldReport::Meter FieldReport::Meter::of(KorvaneDevice* device)
+{
+    Meter meter;
+    if (device && device->deviceID())
+        meter.barcode = device->deviceID()->barcodeText();
+    if (device && device->codeVersion())
+        meter.firmwareVersion = device->codeVersion()->humanize();
+    return meter;
+}
 
 QString FieldReport::fileName(const DataEntry& entry)
 {
@@ -191,7 +188,9 @@ QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)
                     ? QStringLiteral("%1 % of the time")
                           .arg(100.0 * double(seconds) / double(s.durationSeconds), 0, 'f', 1)
                     : QString();
-            page.row({QStringLiteral("State %1 (%2)").arg(state).arg(alarmRange(state, s.isPublic)),
+            page.row({QStringLiteral("State %1 (%2)")
+                          .arg(state)
+                          .arg(LimitBasis::alarmRange(state, s.isPublic)),
                       Format::duration(seconds), share},
                      table);
         }

@@ -6,6 +6,7 @@
 
 class DataEntry;
 class FieldDataEntry;
+class KorvaneDevice;
 
 // The PDF report of a field recording, for handing on: A4 portrait with the meter's identity,
 // the limit basis, start and end in local time with their UTC offset, the statistics as a
@@ -25,6 +26,9 @@ public:
         QString site;
         QString operatorName;
         QString note;
+
+        // The session's meter as the window shows it (DeviceID::barcodeText); none: unknown.
+        static Meter of(KorvaneDevice* device);
     };
 
     // The whole document. Needs a QGuiApplication (fonts).

@@ -1,6 +1,7 @@
 #include "ReportChart.h"
 
 #include "FieldReading.h"
+#include "LimitBasis.h"
 
 #include "DateAxis.h"
 #include "GraphSeries.h"
@@ -48,7 +49,7 @@ void ReportChart::paint(QPainter* painter, const QRectF& rect, const QList<Field
     DateAxis dateAxis;
     PercentAxis percentAxis;
     // The field pane's scale (200 % occupational, 1000 % public), higher when a reading is.
-    const double scale = isPublic ? 10 : 2;
+    const double scale = LimitBasis::chartScale(isPublic);
     percentAxis.setMinimum(0);
     percentAxis.setMaximum(std::max(scale, std::ceil(peak)));
     GraphSeries exposure;

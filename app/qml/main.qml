@@ -49,29 +49,25 @@ ApplicationWindow {
         fileExport.write(reportMaker.pdf(presenter.fieldDataEntry, device))
     }
 
-    // The folder dialog's acceptance: every recording into the folder.
-    // Set by a failure during the running folder export: its end must not announce success.
-    property bool folderExportFailed: false
-
-    function saveAllToFolder(folder) {
-        // One export at a time: a second one would share the running one's failure flag.
-        if (bulkFileExport.running)
-            return
-        folderExportFailed = false
-        viewStack.push({item: "qrc:/Views/SavingFiles.qml",
-                        properties: {exporter: bulkFileExport}})
-        bulkFileExport.setFolder(folder)
-        bulkFileExport.writeAll()
-    }
-
-    // The end of a folder export: back to the view it was started from. A disconnection or a
-    // fresh index meanwhile has rebuilt the stack, which then already shows the meter's state.
-    function closeSavingFiles() {
-        var saving = viewStack.find(function(item) {
-            return item.objectName === "savingFilesView"
-        })
-        if (saving && saving.Stack.index > 0)
-            viewStack.pop(viewStack.get(saving.Stack.index - 1))
+    // The document of each view of the flow.
+    function viewDocument(view) {
+        switch (view) {
+        case Korvane.ScreenFlow.NotConnected:
+            return "qrc:/Views/NotConnected.qml"
+        case Korvane.ScreenFlow.LoadingIndex:
+            return "qrc:/Views/LoadingHeaders.qml"
+        case Korvane.ScreenFlow.Index:
+            return "qrc:/Views/Data.qml"
+        case Korvane.ScreenFlow.NoHeaders:
+            return "qrc:/Views/NoHeaders.qml"
+        case Korvane.ScreenFlow.SavingFiles:
+            return {item: "qrc:/Views/SavingFiles.qml", properties: {exporter: bulkFileExport}}
+        case Korvane.ScreenFlow.Diagnostics:
+            return "qrc:/Views/Diagnostics.qml"
+        case Korvane.ScreenFlow.ClearDevice:
+            return "qrc:/Views/ClearDevice.qml"
+        }
+        return ""
     }
 
     // The text in the footer that names the release on offer.
@@ -124,40 +120,8 @@ ApplicationWindow {
         objectName: "device"
 
         onHandshakeStarted: console.debug("Starting handshake")
-        onConnected: {
-            console.info("Device connected (Handshake complete)")
-            viewStack.push("qrc:/Views/LoadingHeaders.qml")
-        }
-        onDisconnected: {
-            console.info("Device disconnected")
-            viewStack.pop(null)
-        }
-        onHasAllHeadersChanged: {
-            console.debug("Headers list updated" + (isRefresh ? " (Refresh)" : ""))
-            if (isRefresh)
-                return
-            viewStack.pop(null)
-            presenter.dataEntry = null
-            // The link going down empties the index too: Not Connected is the view for that.
-            if (!device.connected)
-                return
-            if (Array.isArray(device.dataEntries))
-                viewStack.push("qrc:/Views/Data.qml")
-            else
-                viewStack.push("qrc:/Views/NoHeaders.qml")
-        }
-        // A meter that stops answering while its index is read, or never moves the walk on,
-        // never completes the index: the session stays up but the walk has ended, so the
-        // malfunction notice replaces the Loading Index view. A failed refresh keeps the index
-        // the user sees.
-        onHeadersFailed: {
-            console.debug("Headers list failed" + (isRefresh ? " (Refresh)" : ""))
-            if (isRefresh || !device.connected)
-                return
-            viewStack.pop(null)
-            presenter.dataEntry = null
-            viewStack.push("qrc:/Views/NoHeaders.qml")
-        }
+        onHasAllHeadersChanged: console.debug("Headers list updated" + (isRefresh ? " (Refresh)" : ""))
+        onHeadersFailed: console.debug("Headers list failed" + (isRefresh ? " (Refresh)" : ""))
         onFinished: {
             exportTSV.shutdown()
             exportCSV.shutdown()
@@ -201,6 +165,19 @@ ApplicationWindow {
         objectName: "presenter"
     }
 
+    // Which view is shown: the stack below carries out the flow's operations.
+    Korvane.ScreenFlow {
+        id: flow
+        objectName: "screenFlow"
+        device: device
+        exporter: bulkFileExport
+        presenter: presenter
+        statusRequest: diagnosticsStatus
+        onPushed: viewStack.push(mainWindow.viewDocument(view))
+        onPoppedTo: viewStack.pop(depth === 1 ? null : viewStack.get(depth - 1))
+        onExportRefused: notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
+    }
+
     // A voice note plays only while its recording is the one shown: choosing another recording
     // stops it, and so does any view that comes over the index or takes its place.
     property QtObject shownEntry: presenter.dataEntry
@@ -226,20 +203,13 @@ ApplicationWindow {
         id: bulkFileExport
         objectName: "bulkFileExport"
         onDataSaved: {
-            mainWindow.closeSavingFiles()
-            if (mainWindow.folderExportFailed)
+            if (flow.folderExportFailed)
                 notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
             else
                 notification.show("Saved to folder", awesome.icons.fa_floppy_o, 3000)
         }
-        onError: {
-            mainWindow.folderExportFailed = true
-            notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
-        }
-        onCancelled: {
-            mainWindow.closeSavingFiles()
-            notification.show("Export cancelled", awesome.icons.fa_ban, 3000)
-        }
+        onError: notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
+        onCancelled: notification.show("Export cancelled", awesome.icons.fa_ban, 3000)
     }
 
     KorvaneExport.TSV {
@@ -280,7 +250,7 @@ ApplicationWindow {
         selectExisting: false
         title: "Select Folder"
         // fileUrl is the folder the user chose; folder is only the one the dialog was showing.
-        onAccepted: mainWindow.saveAllToFolder(fileUrl)
+        onAccepted: flow.exportToFolder(fileUrl)
     }
 
     // Header bar: drags the window, links to the vendor, and the meter's actions.
@@ -354,8 +324,7 @@ ApplicationWindow {
                 enabled: !bulkFileExport.running
                 text: "Export"
                 onClicked: {
-                    bulkFileExport.setDevice(device)
-                    bulkFileExport.setDataEntries(device.dataEntries)
+                    flow.beginExport()
                     bulkDownloadFileDialog.title = "Save Log Files"
                     bulkDownloadFileDialog.open()
                 }
@@ -382,7 +351,7 @@ ApplicationWindow {
                 visible: device.connected
                 enabled: !bulkFileExport.running
                 text: "CLR"
-                onClicked: viewStack.push("qrc:/Views/ClearDevice.qml")
+                onClicked: flow.openClearDevice()
             }
             Item {
                 width: 10
@@ -523,12 +492,9 @@ ApplicationWindow {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             width: deviceRow.width + 40
-            enabled: device.connected && viewStack.depth === 2
+            enabled: flow.diagnosticsAvailable
             cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-            onClicked: {
-                console.info("Opening Diagnostics page")
-                viewStack.push("qrc:/Views/Diagnostics.qml")
-            }
+            onClicked: flow.openDiagnostics()
 
             Row {
                 id: deviceRow
@@ -541,7 +507,7 @@ ApplicationWindow {
                     objectName: "barcodeLabel"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: device.connected
-                    text: mainWindow.padNumber(device.deviceID.barcode, 7)
+                    text: device.deviceID.barcodeText
                     color: "#888"
                     font.pixelSize: 10
                 }

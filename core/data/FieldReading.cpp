@@ -1,5 +1,7 @@
 #include "FieldReading.h"
 
+#include "LimitBasis.h"
+
 #include <array>
 #include <cmath>
 
@@ -82,15 +84,7 @@ double FieldReading::valueFromCode(uint8_t code, bool isPublic)
 
 int FieldReading::alarmStateFor(double maxField, bool isPublic)
 {
-    const double caution = isPublic ? 80.0 : 50.0;
-    const double severe = isPublic ? 500.0 : 200.0;
-    if (maxField >= severe)
-        return 3;
-    if (maxField >= 100.0)
-        return 2;
-    if (maxField >= caution)
-        return 1;
-    return 0;
+    return LimitBasis::alarmStateFor(maxField, isPublic);
 }
 
 void FieldReading::loadFromData(const QDateTime& lastTime, const uint8_t* data, uint& index,

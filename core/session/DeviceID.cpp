@@ -31,6 +31,11 @@ uint DeviceID::barcode() const
     return m_barcode;
 }
 
+QString DeviceID::barcodeText(uint barcode)
+{
+    return QStringLiteral("%1").arg(barcode, 7, 10, QLatin1Char('0'));
+}
+
 void DeviceID::setDeviceID(QByteArray deviceID)
 {
     // A record shorter than 7 bytes is decoded with the missing bytes taken as 0.

@@ -22,6 +22,8 @@ class KORVANE_EXPORT DeviceID : public QObject
     Q_PROPERTY(uchar hardwareVersion READ hardwareVersion NOTIFY hardwareVersionChanged)
     Q_PROPERTY(uint databaseID READ databaseID NOTIFY databaseIDChanged)
     Q_PROPERTY(uint barcode READ barcode NOTIFY barcodeChanged)
+    // The barcode as the meter's label and every screen, report and console show it.
+    Q_PROPERTY(QString barcodeText READ barcodeText NOTIFY barcodeChanged)
 
 public:
     explicit DeviceID(QObject* parent = nullptr);
@@ -30,6 +32,10 @@ public:
     uchar hardwareVersion() const;
     uint databaseID() const;
     uint barcode() const;
+    QString barcodeText() const { return barcodeText(barcode()); }
+    // The barcode number in at least 7 digits, zero-padded: one definition for every place that
+    // shows it (the window, Diagnostics, the PDF report, korvane-cli).
+    static QString barcodeText(uint barcode);
 
 public slots:
     void setDeviceID(QByteArray deviceID);

@@ -1,5 +1,7 @@
 #include "KorvaneDevice.h"
 
+#include "LimitBasis.h"
+
 #include "BootloaderInfo.h"
 #include "ExtendedInfo.h"
 #include "FetchDataEntries.h"
@@ -46,12 +48,18 @@ KorvaneDevice::KorvaneDevice(QObject* parent)
       m_extendedInfo(new ExtendedInfo(this)), m_updateTime(new UpdateTime(this)),
       m_readIsPublic(new ReadIsPublic(this))
 {
+    QObject::connect(this, &Device::isPublicChanged, this, &KorvaneDevice::chartScaleChanged);
 }
 
 KorvaneDevice::~KorvaneDevice()
 {
     // The worker uses the handshake messages; it must be gone before they are.
     stopAndWait();
+}
+
+double KorvaneDevice::chartScale() const
+{
+    return LimitBasis::chartScale(isPublic());
 }
 
 QList<QObject*> KorvaneDevice::dataEntries() const

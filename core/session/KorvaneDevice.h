@@ -34,6 +34,8 @@ class KORVANE_EXPORT KorvaneDevice : public Device
     Q_PROPERTY(QList<QObject*> dataEntries READ dataEntries NOTIFY dataEntriesChanged)
     Q_PROPERTY(bool hasAllHeaders READ hasAllHeaders NOTIFY hasAllHeadersChanged)
     Q_PROPERTY(Version* codeVersion READ codeVersion NOTIFY codeVersionChanged)
+    // The top of the exposure charts' scale for the meter's limit basis (LimitBasis).
+    Q_PROPERTY(double chartScale READ chartScale NOTIFY chartScaleChanged)
 
 public:
     explicit KorvaneDevice(QObject* parent = nullptr);
@@ -41,6 +43,7 @@ public:
 
     DeviceID* deviceID() const { return m_deviceID; }
     Version* codeVersion() { return &m_codeVersion; }
+    double chartScale() const;
     // The current catalogue's entries, newest first; empty before the first catalogue.
     QList<QObject*> dataEntries() const;
     bool hasAllHeaders() const;
@@ -62,6 +65,7 @@ signals:
     // the entries found so far stay listed.
     void headersFailed(bool isRefresh);
     void codeVersionChanged(Version* newVersion);
+    void chartScaleChanged();
 
 protected:
     void onConnected() override;

@@ -6,6 +6,7 @@
 
 #include "ChartZoom.h"
 #include "DateAxis.h"
+#include "ExposureGraphSeries.h"
 #include "FieldStatisticsSummary.h"
 #include "GraphSeries.h"
 #include "LineGraph.h"
@@ -79,6 +80,42 @@ private slots:
         QCOMPARE(ReadingReadout::timeAt(&chart, 800, 800), range.right());
         QCOMPARE(ReadingReadout::timeAt(&chart, 200, 800), range.left() + range.width() / 4);
         QVERIFY(std::isnan(ReadingReadout::timeAt(nullptr, 200, 800)));
+    }
+
+    // The pointer rests near the right end of the chart of a recording that grows: the chart's
+    // range widens under it, and the read-out names the reading in force at the new moment.
+    void readoutFollowsAGrowingRecording()
+    {
+        FieldEntryFixture entry({{40, 10}, {75.46, 0.05}, {3, 12}});
+        ExposureGraphSeries series;
+        series.setFieldEntry(&entry);
+        DateAxis axis;
+        LineGraph chart;
+        chart.setXAxis(&axis);
+        chart.addSeries(&series);
+        ReadingReadout readout;
+        QSignalSpy changed(&readout, &ReadingReadout::textChanged);
+        readout.setFieldEntry(&entry);
+        readout.setChart(&chart);
+        readout.setChartWidth(800);
+        readout.setPointerX(790);
+        QCOMPARE(readout.text(), QString()); // the pointer is elsewhere
+        readout.setPointerInside(true);
+        auto expected = [&] { return readout.textAt(ReadingReadout::timeAt(&chart, 790, 800)); };
+        QVERIFY(!readout.text().isEmpty());
+        QCOMPARE(readout.text(), expected());
+
+        const QString before = readout.text();
+        changed.clear();
+        entry.grow(20);
+        QVERIFY(expected() != before);
+        QCOMPARE(readout.text(), expected());
+        QVERIFY(!changed.isEmpty());
+
+        readout.setAdvanced(true);
+        QVERIFY(readout.text().contains(QLatin1String("E-Field")));
+        readout.setPointerInside(false);
+        QCOMPARE(readout.text(), QString());
     }
 
     void wheelZoom_data()

@@ -42,8 +42,8 @@ void NotConnectedTest::showsWhyTheMeterCannotBeOpened()
 
     QObject* session = root->property("session").value<QObject*>();
     const QString problem =
-        QStringLiteral("A meter is attached, but Korvane may not open it: install the udev rule "
-                       "70-korvane.rules (see \"USB access on Linux\" in the README).");
+        QStringLiteral("A meter is attached, but Korvane may not open it yet: unplug it and plug "
+                       "it in again (see korvane(1)).");
     session->setProperty("openProblem", problem);
     QVERIFY(line->isVisible());
     QCOMPARE(line->property("text").toString(), problem);

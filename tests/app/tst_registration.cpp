@@ -2,6 +2,7 @@
 // must be creatable from a QML document, or refused with its own message.
 
 #include "KorvaneApplication.h"
+#include "korvane_build.h"
 
 #include "DataEntryPresenter.h"
 #include "FieldDataEntry.h"
@@ -85,6 +86,17 @@ void RegistrationTest::applicationIdentity()
     for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)})
         QVERIFY2(sizes.contains(size), qPrintable(QString("no %1 pixel icon").arg(size.width())));
     QVERIFY(!m_application->alreadyRunning());
+
+    // The package's desktop entry is the one the windows name; the file dialogs keep their
+    // settings under the organisation (without it they warn and keep none).
+    const QFileInfo entry(QStringLiteral(KORVANE_DESKTOP_ENTRY));
+    QVERIFY2(entry.exists(), qPrintable(entry.filePath()));
+    QCOMPARE(QGuiApplication::desktopFileName(), entry.completeBaseName());
+    QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Korvane"));
+    QString vendorHost = QUrl(QStringLiteral(KORVANE_VENDOR_URL)).host();
+    if (vendorHost.startsWith(QLatin1String("www.")))
+        vendorHost.remove(0, 4);
+    QCOMPARE(QCoreApplication::organizationDomain(), vendorHost);
 }
 
 void RegistrationTest::everyRow_data()
@@ -141,6 +153,7 @@ void RegistrationTest::everyRow_data()
     creatable("33 ReadingReadout", "Korvane.ReadingReadout", "ReadingReadout");
     creatable("34 ChartZoom", "Korvane.ChartZoom", "ChartZoom");
     creatable("35 ReportMaker", "Korvane.ReportMaker", "ReportMaker");
+    creatable("36 ScreenFlow", "Korvane.ScreenFlow", "ScreenFlow");
 }
 
 void RegistrationTest::everyRow()

@@ -798,115 +798,116 @@ void KorvaneCliTest::interruptCancelsEveryRead()
         QVERIFY(!poppler("pdfinfo", {QDir(target).filePath(name)}).isEmpty());
         QVERIFY2(lines.contains(QDir(target).filePath(name)), qPrintable(said));
     }
-    // A dump of a meter in which two field recordings carry a damaged stamp (month 13): the meter
-    // walks them like the others, and so does the virtual meter that replays the dump, so that the
-    // list names every recording.
-    void KorvaneCliTest::listShowsRecordingsWithDamagedStamps()
-    {
-        MeterImage image;
-        QString error;
-        QVERIFY2(MeterImage::load(m_image, &image, &error), qPrintable(error));
-        ImageWriter writer(&image);
-        QList<quint32> written = m_addresses;
-        for (int i = 0; i < 2; ++i) {
-            quint32 address = 0;
-            QVERIFY2(writer.addFieldRecording(utc(10, 26, 9 + i, 0), randomReadings(20, 7 + i),
-                                              &error, &address),
-                     qPrintable(error));
-            // Header: the marker, then year, month, day, ...
-            image.external()[int(address - 0xF0000000u) + 2] = char(0x13);
-            written << address;
-        }
-        QStringList addresses;
-        for (const quint32 address : written)
-            addresses << QStringLiteral("0x%1").arg(address, 8, 16, QLatin1Char('0'));
-        const QString path = m_dir.filePath(QStringLiteral("damaged.bin"));
-        QVERIFY2(image.save(path, &error), qPrintable(error));
+}
 
-        const Run list = run(path, {"list"});
-        QVERIFY2(list.exitCode == 0, list.err.constData());
-        QStringList listed;
-        const QRegularExpression address(QStringLiteral("\\b0x[0-9a-f]{8}\\b"));
-        for (const QString& line : list.outLines())
-            listed << address.match(line).captured();
-        listed.sort();
-        addresses.sort();
-        QCOMPARE(listed, addresses);
+// A dump of a meter in which two field recordings carry a damaged stamp (month 13): the meter
+// walks them like the others, and so does the virtual meter that replays the dump, so that the
+// list names every recording.
+void KorvaneCliTest::listShowsRecordingsWithDamagedStamps()
+{
+    MeterImage image;
+    QString error;
+    QVERIFY2(MeterImage::load(m_image, &image, &error), qPrintable(error));
+    ImageWriter writer(&image);
+    QList<quint32> written = m_addresses;
+    for (int i = 0; i < 2; ++i) {
+        quint32 address = 0;
+        QVERIFY2(writer.addFieldRecording(utc(10, 26, 9 + i, 0), randomReadings(20, 7 + i), &error,
+                                          &address),
+                 qPrintable(error));
+        // Header: the marker, then year, month, day, ...
+        image.external()[int(address - 0xF0000000u) + 2] = char(0x13);
+        written << address;
     }
+    QStringList addresses;
+    for (const quint32 address : written)
+        addresses << QStringLiteral("0x%1").arg(address, 8, 16, QLatin1Char('0'));
+    const QString path = m_dir.filePath(QStringLiteral("damaged.bin"));
+    QVERIFY2(image.save(path, &error), qPrintable(error));
 
-    void KorvaneCliTest::commandLine_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("message"); // on standard error; empty: none
+    const Run list = run(path, {"list"});
+    QVERIFY2(list.exitCode == 0, list.err.constData());
+    QStringList listed;
+    const QRegularExpression address(QStringLiteral("\\b0x[0-9a-f]{8}\\b"));
+    for (const QString& line : list.outLines())
+        listed << address.match(line).captured();
+    listed.sort();
+    addresses.sort();
+    QCOMPARE(listed, addresses);
+}
 
-        QTest::newRow("no command") << QStringList() << 2 << "korvane-cli: no command given";
-        QTest::newRow("unknown command")
-            << QStringList{"copy"} << 2 << "korvane-cli: unknown command \"copy\"";
-        QTest::newRow("save without folder")
-            << QStringList{"save"} << 2 << "korvane-cli: save takes one FOLDER";
-        QTest::newRow("save with two folders")
-            << QStringList{"save", "a", "b"} << 2 << "korvane-cli: save takes one FOLDER";
-        QTest::newRow("list with a folder")
-            << QStringList{"list", "a"} << 2 << "korvane-cli: list takes no further arguments";
-        QTest::newRow("timeout not a number")
-            << QStringList{"list", "--timeout", "soon"} << 2
-            << "korvane-cli: --timeout needs a whole number of seconds, not \"soon\"";
-        QTest::newRow("negative timeout") << QStringList{"list", "--timeout=-1"} << 2
-                                          << "korvane-cli: --timeout needs a whole number";
-        // Beyond a day is refused; beyond 2 147 483 s the milliseconds would not fit a timer.
-        QTest::newRow("timeout above a day")
-            << QStringList{"list", "--timeout", "86401"} << 2
-            << "korvane-cli: --timeout takes at most 86400 seconds (a day), not \"86401\"";
-        QTest::newRow("timeout beyond a timer's range")
-            << QStringList{"list", "--timeout=2147484"} << 2
-            << "korvane-cli: --timeout takes at most 86400 seconds";
-        QTest::newRow("timeout beyond an int")
-            << QStringList{"list", "--timeout=99999999999"} << 2
-            << "korvane-cli: --timeout takes at most 86400 seconds";
-        QTest::newRow("new-only with list")
-            << QStringList{"list", "--new-only"} << 2
-            << "korvane-cli: --new-only applies to save and report only";
-        QTest::newRow("json with save") << QStringList{"save", "x", "--json"} << 2
-                                        << "korvane-cli: --json applies to list and stats only";
-        QTest::newRow("report without folder")
-            << QStringList{"report"} << 2 << "korvane-cli: report takes one FOLDER";
-        QTest::newRow("stats with a folder")
-            << QStringList{"stats", "a"} << 2 << "korvane-cli: stats takes no further arguments";
-        QTest::newRow("load with save") << QStringList{"save", "x", "--load"} << 2
-                                        << "korvane-cli: --load applies to list only";
-        QTest::newRow("unknown option")
-            << QStringList{"list", "--fast"} << 2 << "korvane-cli: Unknown option 'fast'.";
-        QTest::newRow("verbose is an option of its own")
-            << QStringList{"--verbose", "copy"} << 2 << "korvane-cli: unknown command \"copy\"";
-        QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
-        QTest::newRow("version") << QStringList{"--version"} << 0 << QString();
+void KorvaneCliTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // on standard error; empty: none
+
+    QTest::newRow("no command") << QStringList() << 2 << "korvane-cli: no command given";
+    QTest::newRow("unknown command")
+        << QStringList{"copy"} << 2 << "korvane-cli: unknown command \"copy\"";
+    QTest::newRow("save without folder")
+        << QStringList{"save"} << 2 << "korvane-cli: save takes one FOLDER";
+    QTest::newRow("save with two folders")
+        << QStringList{"save", "a", "b"} << 2 << "korvane-cli: save takes one FOLDER";
+    QTest::newRow("list with a folder")
+        << QStringList{"list", "a"} << 2 << "korvane-cli: list takes no further arguments";
+    QTest::newRow("timeout not a number")
+        << QStringList{"list", "--timeout", "soon"} << 2
+        << "korvane-cli: --timeout needs a whole number of seconds, not \"soon\"";
+    QTest::newRow("negative timeout") << QStringList{"list", "--timeout=-1"} << 2
+                                      << "korvane-cli: --timeout needs a whole number";
+    // Beyond a day is refused; beyond 2 147 483 s the milliseconds would not fit a timer.
+    QTest::newRow("timeout above a day")
+        << QStringList{"list", "--timeout", "86401"} << 2
+        << "korvane-cli: --timeout takes at most 86400 seconds (a day), not \"86401\"";
+    QTest::newRow("timeout beyond a timer's range")
+        << QStringList{"list", "--timeout=2147484"} << 2
+        << "korvane-cli: --timeout takes at most 86400 seconds";
+    QTest::newRow("timeout beyond an int") << QStringList{"list", "--timeout=99999999999"} << 2
+                                           << "korvane-cli: --timeout takes at most 86400 seconds";
+    QTest::newRow("new-only with list")
+        << QStringList{"list", "--new-only"} << 2
+        << "korvane-cli: --new-only applies to save and report only";
+    QTest::newRow("json with save") << QStringList{"save", "x", "--json"} << 2
+                                    << "korvane-cli: --json applies to list and stats only";
+    QTest::newRow("report without folder")
+        << QStringList{"report"} << 2 << "korvane-cli: report takes one FOLDER";
+    QTest::newRow("stats with a folder")
+        << QStringList{"stats", "a"} << 2 << "korvane-cli: stats takes no further arguments";
+    QTest::newRow("load with save")
+        << QStringList{"save", "x", "--load"} << 2 << "korvane-cli: --load applies to list only";
+    QTest::newRow("unknown option")
+        << QStringList{"list", "--fast"} << 2 << "korvane-cli: Unknown option 'fast'.";
+    QTest::newRow("verbose is an option of its own")
+        << QStringList{"--verbose", "copy"} << 2 << "korvane-cli: unknown command \"copy\"";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
+    QTest::newRow("version") << QStringList{"--version"} << 0 << QString();
+}
+
+void KorvaneCliTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    const Run result = run(m_image, arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    if (message.isEmpty()) {
+        QCOMPARE(result.err, QByteArray());
+    } else {
+        QCOMPARE(result.errLines().size(), 1);
+        QVERIFY2(result.errLines().first().startsWith(message), result.err.constData());
+        QCOMPARE(result.out, QByteArray());
     }
-
-    void KorvaneCliTest::commandLine()
-    {
-        QFETCH(QStringList, arguments);
-        QFETCH(int, exitCode);
-        QFETCH(QString, message);
-
-        const Run result = run(m_image, arguments);
-        QCOMPARE(result.exitCode, exitCode);
-        if (message.isEmpty()) {
-            QCOMPARE(result.err, QByteArray());
-        } else {
-            QCOMPARE(result.errLines().size(), 1);
-            QVERIFY2(result.errLines().first().startsWith(message), result.err.constData());
-            QCOMPARE(result.out, QByteArray());
-        }
-        if (arguments == QStringList{"--help"}) {
-            QVERIFY(result.out.contains("save FOLDER"));
-            QVERIFY(result.out.contains("report FOLDER"));
-            QVERIFY(result.out.contains("--new-only"));
-            QVERIFY(result.out.contains("Exit status"));
-        }
-        if (arguments == QStringList{"--version"})
-            QVERIFY2(result.out.startsWith("korvane-cli 2.4.2"), result.out.constData());
+    if (arguments == QStringList{"--help"}) {
+        QVERIFY(result.out.contains("save FOLDER"));
+        QVERIFY(result.out.contains("report FOLDER"));
+        QVERIFY(result.out.contains("--new-only"));
+        QVERIFY(result.out.contains("Exit status"));
     }
+    if (arguments == QStringList{"--version"})
+        QVERIFY2(result.out.startsWith("korvane-cli 2.4.2"), result.out.constData());
+}
 
-    QTEST_GUILESS_MAIN(KorvaneCliTest)
+QTEST_GUILESS_MAIN(KorvaneCliTest)
 #include "tst_korvanecli.moc"

@@ -486,6 +486,66 @@ private slots:
                  qPrintable(QStringLiteral("%1").arg(seen.size())));
     }
 
+    // The meter is connected again between handing the recordings over and the export (the
+    // folder dialog was open meanwhile): the new connection's index deletes the entries handed
+    // over. The export notices, says so and saves nothing of the earlier attachment.
+    void replacedRecordingsSaveNothing()
+    {
+        const MeterImage image = imageOf(sampleRecordings());
+        QVERIFY(attach(image));
+        BulkFileExporter exporter;
+        exporter.setDevice(m_device.get());
+        exporter.setDataEntries(m_device->dataEntries());
+        QPointer<QObject> handedOver = m_device->dataEntries().first();
+
+        SimulatorOptions options;
+        options.live = false;
+        m_device->plug(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_device->isConnected(), Bound);
+        m_device->plug(std::make_unique<VirtualMeter>(image, options));
+        QTRY_VERIFY_WITH_TIMEOUT(m_device->hasAllHeaders(), Bound);
+        QTRY_VERIFY_WITH_TIMEOUT(handedOver.isNull(), Bound);
+
+        QSignalSpy saved(&exporter, &BulkFileExporter::dataSaved);
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+        exporter.setFolder(QUrl::fromLocalFile(m_dir->path()));
+        QVERIFY(exporter.writeAll());
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(exporter.errorString().contains(QLatin1String("read again")),
+                 qPrintable(exporter.errorString()));
+        QCOMPARE(filesIn(m_dir->path()).size(), 0);
+    }
+
+    // A folder typed into the dialog that does not exist yet is created, with its parents; one
+    // that cannot be created is one error, and nothing is read.
+    void missingFolderIsCreated()
+    {
+        const QList<Recording> recordings = sampleRecordings();
+        QVERIFY(attach(imageOf(recordings)));
+        BulkFileExporter exporter;
+        QSignalSpy failed(&exporter, &BulkFileExporter::error);
+        exporter.setDevice(m_device.get());
+        exporter.setDataEntries(m_device->dataEntries());
+        const QString folder = m_dir->filePath(QStringLiteral("new/export"));
+        exporter.setFolder(QUrl::fromLocalFile(folder));
+        QVERIFY(exporter.writeAll());
+        QCOMPARE(failed.size(), 0);
+        const auto expected = ReferenceDecode::files(recordings, false);
+        const auto actual = filesIn(folder);
+        QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+
+        QFile blocker(m_dir->filePath(QStringLiteral("a-file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QSignalSpy progress(&exporter, &BulkFileExporter::progress);
+        exporter.setFolder(QUrl::fromLocalFile(blocker.fileName() + QStringLiteral("/export")));
+        QVERIFY(exporter.writeAll());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.last().at(0).value<QFile::FileError>(), QFile::OpenError);
+        QCOMPARE(progress.size(), 0);
+    }
+
     // Cancel: the read in transfer ends at the link with its one failure notice, nothing more
     // is written, the files written so far stay whole, and the export ends as cancelled.
     void cancelEndsTheExport_data()

@@ -193,6 +193,16 @@ void ScreenDriver::installMessageHandler()
     forwardTo = qInstallMessageHandler(filterMessage);
 }
 
+QMetaObject::Connection ScreenDriver::watchLoading(QQmlEngine* engine)
+{
+    return QObject::connect(engine, &QQmlEngine::warnings, engine,
+                            [](const QList<QQmlError>& warnings) {
+                                QMutexLocker locker(&warningLock);
+                                for (const QQmlError& warning : warnings)
+                                    recordedWarnings.append(warning.toString());
+                            });
+}
+
 void ScreenDriver::onCurrentViewChanged()
 {
     const QString name = currentViewName();

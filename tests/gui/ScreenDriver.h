@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QQmlApplicationEngine;
+class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
 
@@ -69,6 +70,9 @@ public:
     // Starts forwarding Qt's messages through the driver's filter, which records QML warnings
     // and then hands every message to the handler that was installed before.
     static void installMessageHandler();
+    // Records the engine's QML warnings, for takeWarnings(), until the connection is dropped:
+    // for what loading the main window warns of, before there is a driver.
+    static QMetaObject::Connection watchLoading(QQmlEngine* engine);
 
 private slots:
     void onCurrentViewChanged();

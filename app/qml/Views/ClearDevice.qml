@@ -1,5 +1,4 @@
 import QtQuick 2.5
-import QtQuick.Controls 1.4
 import "qrc:/Controls" as Controls
 
 // Confirmation before the meter's memory is erased.
@@ -7,10 +6,6 @@ Rectangle {
     id: view
     objectName: "clearDeviceView"
     color: "#111"
-
-    function getViewStack() {
-        return view.Stack.view
-    }
 
     Column {
         anchors.centerIn: parent
@@ -70,13 +65,13 @@ Rectangle {
                 text: "Erase Device"
                 onClicked: {
                     device.send(eraseDevice)
-                    view.getViewStack().pop()
+                    flow.closeView()
                 }
             }
             Controls.LabelButton {
                 objectName: "cancelButton"
                 text: "Cancel"
-                onClicked: view.getViewStack().pop()
+                onClicked: flow.closeView()
             }
         }
     }

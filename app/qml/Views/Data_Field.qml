@@ -53,6 +53,10 @@ Item {
         id: readout
         fieldEntry: presenter.fieldDataEntry
         advanced: pane.showAdvancedData
+        chart: lineGraph
+        pointerX: pointerArea.mouseX
+        chartWidth: scrollArea.contentWidth
+        pointerInside: pointerArea.containsMouse
     }
     Korvane.FieldStatisticsSummary {
         id: statistics
@@ -62,7 +66,7 @@ Item {
     Graph.PercentAxis {
         id: percentAxis
         min: 0
-        max: device.isPublic ? 10 : 2
+        max: device.chartScale
         ticks: 8
     }
     Graph.DateAxis {
@@ -292,10 +296,7 @@ Item {
         Rectangle {
             id: readoutBox
             objectName: "readoutBox"
-            readonly property string text: pointerArea.containsMouse
-                ? readout.textAt(readout.timeAt(lineGraph, pointerArea.mouseX,
-                                                scrollArea.contentWidth))
-                : ""
+            readonly property string text: readout.text
             visible: pointerArea.containsMouse && text !== ""
             // Beside the pointer, on its left near the visible area's right edge.
             x: pointerArea.mouseX + 8 + width > scrollArea.contentX + scrollArea.width

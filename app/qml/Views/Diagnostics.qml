@@ -1,7 +1,5 @@
 import QtQuick 2.5
-import QtQuick.Controls 1.4
 import quillon.korvane 1.0 as Korvane
-import quillon.korvane.packets 1.0 as KorvanePackets
 import "qrc:/Controls" as Controls
 
 // The meter's identity, versions, battery and memory state, and a summary for the clipboard.
@@ -10,10 +8,6 @@ Rectangle {
     objectName: "diagnosticsView"
     color: "#111"
 
-    function getViewStack() {
-        return view.Stack.view
-    }
-
     // The text put on the clipboard: labels padded to 13 characters so the values line up.
     function summary() {
         return ["Korvane Communicator " + version,
@@ -21,41 +15,18 @@ Rectangle {
                 "",
                 "Device ID:   " + device.deviceID.id,
                 "Database ID: " + mainWindow.padNumber(device.deviceID.databaseID, 7),
-                "Barcode:     " + mainWindow.padNumber(device.deviceID.barcode, 7),
+                "Barcode:     " + device.deviceID.barcodeText,
                 "Bootloader:  v" + device.bootloaderVersion.humanize,
                 "Firmware:    v" + device.codeVersion.humanize].join("\n")
     }
 
-    // Asked afresh each time the view comes to the top of the stack. Until this visit's answer
+    // The flow asks the meter each time the view comes to the top. Until this visit's answer
     // comes, the battery and memory show no value: what the request holds is the last visit's,
     // perhaps another meter's.
-    property string statusState: "asking" // "asking", "answered" or "noAnswer"
-    Stack.onStatusChanged: {
-        if (view.Stack.status === Stack.Active) {
-            statusState = "asking"
-            device.send(deviceStatus)
-        }
-    }
-
-    // A request of an earlier visit that is still in transfer may answer or fail first; any
-    // answer that comes now is the meter's present state.
-    Connections {
-        target: deviceStatus
-        function onReceived() {
-            view.statusState = "answered"
-        }
-        function onReceiveFailed() {
-            if (view.statusState === "asking")
-                view.statusState = "noAnswer"
-        }
-        function onSendFailed() {
-            if (view.statusState === "asking")
-                view.statusState = "noAnswer"
-        }
-    }
+    readonly property int statusState: flow.diagnosticsState
 
     function statusValue(text) {
-        return statusState === "answered" ? text : "\u2014"
+        return statusState === Korvane.ScreenFlow.Answered ? text : "\u2014"
     }
 
     // The status request belongs to the window (main.qml), not to this view: a request that a
@@ -106,7 +77,7 @@ Rectangle {
             Text {
                 objectName: "barcodeValue"
                 width: 200
-                text: mainWindow.padNumber(device.deviceID.barcode, 7)
+                text: device.deviceID.barcodeText
                 color: "#fff"
                 font.pixelSize: 14
             }
@@ -189,9 +160,9 @@ Rectangle {
         Text {
             objectName: "statusNote"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: view.statusState === "asking" ? "Asking the meter\u2026"
-                : view.statusState === "noAnswer" ? "No answer from the meter" : ""
-            color: view.statusState === "noAnswer" ? "#f6861f" : "#888"
+            text: view.statusState === Korvane.ScreenFlow.Asking ? "Asking the meter\u2026"
+                : view.statusState === Korvane.ScreenFlow.NoAnswer ? "No answer from the meter" : ""
+            color: view.statusState === Korvane.ScreenFlow.NoAnswer ? "#f6861f" : "#888"
             font.pixelSize: 14
         }
         Row {
@@ -209,7 +180,7 @@ Rectangle {
             Controls.LabelButton {
                 objectName: "backButton"
                 text: "Back"
-                onClicked: view.getViewStack().pop()
+                onClicked: flow.closeView()
             }
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick 2.5
-import QtQuick.Controls 1.4
 import "qrc:/Controls" as Controls
 
 // The meter did not deliver its index of recordings: a malfunction notice with a restart.
@@ -7,10 +6,6 @@ Rectangle {
     id: view
     objectName: "noHeadersView"
     color: "#111"
-
-    function getViewStack() {
-        return view.Stack.view
-    }
 
     Column {
         anchors.centerIn: parent
@@ -65,7 +60,7 @@ Rectangle {
             text: "Restart Device"
             onClicked: {
                 device.send(resetDevice)
-                view.getViewStack().pop()
+                flow.closeView()
             }
         }
     }

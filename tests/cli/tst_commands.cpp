@@ -1,19 +1,33 @@
-// A field recording whose stamp could not be read (the meter lists it with a warning glyph) is
-// read, listed, summed up and reported like any other: its read passes the header check, and
-// every text says "no time stamp" where a start would stand; the report's chart runs over the
-// seconds since the recording began, not from 1970.
+// The commands of korvane-cli in process, where a test needs what a virtual meter started from
+// the command line cannot give:
+// - a field recording whose stamp could not be read (the meter lists it with a warning glyph) is
+//   read, listed, summed up and reported like any other: its read passes the header check, and
+//   every text says "no time stamp" where a start would stand; the report's chart runs over the
+//   seconds since the recording began, not from 1970;
+// - the report names the meter by its barcode as the window shows it, also a short one;
+// - a command whose entries a reconnected meter's new catalogue deletes sees them go.
 
+#include "CommandContext.h"
 #include "ListCommand.h"
 #include "ProgressLine.h"
 #include "RecordingJson.h"
 #include "RecordingReader.h"
+#include "ReportCommand.h"
 #include "ScriptedTransport.h"
+#include "SimulatedTransport.h"
 #include "StatsCommand.h"
 #include "TestDevice.h"
 
+#include "DeviceID.h"
+#include "FetchDataEntries.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
+#include "KorvaneDevice.h"
 #include "WholeFileWriter.h"
+
+#include "ImageWriter.h"
+#include "MeterImage.h"
+#include "VirtualMeter.h"
 
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -54,7 +68,35 @@ bool deliver(DataEntry* entry, const QByteArray& data)
 
 } // namespace
 
-class UntimedRecordingsTest : public QObject
+// Runs a poppler tool's pdftotext on a PDF: its text, laid out as on the page.
+QString textOf(const QString& pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, "-"});
+    if (!pdftotext.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+}
+
+// A virtual meter holding the image, its newest recording not growing.
+std::unique_ptr<VirtualMeter> meterOf(const MeterImage& image)
+{
+    SimulatorOptions options;
+    options.live = false;
+    return std::make_unique<VirtualMeter>(image, options);
+}
+
+// Starts the session and waits for its catalogue, delivered to this thread.
+bool catalogued(KorvaneDevice* device)
+{
+    device->start();
+    if (!QTest::qWaitFor([&] { return device->hasAllHeaders(); }, 30000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
+class CommandsTest : public QObject
 {
     Q_OBJECT
 
@@ -138,15 +180,88 @@ private slots:
         QCOMPARE(FieldReport::fileName(entry), QStringLiteral("invalid-f0000008_report.pdf"));
         const QString path = m_dir.filePath(FieldReport::fileName(entry));
         QVERIFY(WholeFileWriter::write(path, FieldReport::render(entry, {})).ok);
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, "-"});
-        QVERIFY(pdftotext.waitForFinished(30000));
-        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+        const QString text = textOf(path);
         for (const char* shown : {"Start no time stamp", "End no time stamp", "Readings 40",
                                   "seconds since the recording began", "0 s", "150 s"})
             QVERIFY2(text.contains(QLatin1String(shown)), qPrintable(shown + (": " + text)));
         QVERIFY2(!text.contains(QLatin1String("1970")) && !text.contains(QLatin1String("01:00")),
                  qPrintable(text));
+    }
+
+    // The report's barcode is the window's: seven digits, a short number padded with zeros.
+    void reportShowsTheBarcodeAsTheWindowDoes()
+    {
+        MeterImage image;
+        image.setIdentity(4711, 815, 3);
+        ImageWriter writer(&image);
+        QString error;
+        QVERIFY2(writer.addFieldRecording(QDateTime(QDate(2026, 11, 4), QTime(14, 0), Qt::UTC),
+                                          {{0, 40, 60}, {5, 50, 70}}, &error),
+                 qPrintable(error));
+        SimulatedTransport<KorvaneDevice> device(meterOf(image));
+        QVERIFY(catalogued(&device));
+
+        ProgressLine progress(false);
+        CommandContext context(&progress);
+        context.setDevice(&device);
+        CliOptions cli;
+        cli.command = CliOptions::Command::Report;
+        cli.folder = m_dir.filePath(QStringLiteral("reports"));
+        ReportCommand report;
+        QCOMPARE(report.prepare(cli, &context), int(CliCommand::Done));
+        QCOMPARE(report.run(cli, &context), int(CliCommand::Done));
+        context.setDevice(nullptr);
+
+        QCOMPARE(device.deviceID()->barcodeText(), QStringLiteral("0004711"));
+        const QString text = textOf(QDir(cli.folder).filePath("20261104-150000_report.pdf"));
+        QVERIFY2(text.contains("Meter barcode 0004711 "), qPrintable(text));
+    }
+
+    // The meter replaced while stats reads the first recording (plugged out and another plugged
+    // in): the new connection's catalogue deletes the entries the command holds. It sees them
+    // go, and says so.
+    void entriesThatGoAwayInAReconnect()
+    {
+        MeterImage image;
+        ImageWriter writer(&image);
+        QString error;
+        QVector<ImageWriter::Reading> readings(3000, {1, 40, 60});
+        for (int day = 4; day >= 2; --day)
+            QVERIFY2(writer.addFieldRecording(QDateTime(QDate(2026, 11, day), QTime(9, 0), Qt::UTC),
+                                              readings, &error),
+                     qPrintable(error));
+        SimulatedTransport<KorvaneDevice> device(meterOf(image));
+        QVERIFY(catalogued(&device));
+        QCOMPARE(device.dataEntries().size(), 3);
+
+        auto* first = qobject_cast<DataEntry*>(device.dataEntries().first());
+        const QPointer<QObject> oldCatalogue(device.catalogue());
+        bool replaced = false;
+        bool gone = false;
+        connect(first, &DataEntry::loadProgressChanged, &device, [&] {
+            if (replaced)
+                return;
+            replaced = true;
+            device.plug(meterOf(image));
+            // The old catalogue and its entries go once the new one is there.
+            gone = QTest::qWaitFor([&] { return !oldCatalogue; }, 30000);
+        });
+
+        ProgressLine progress(false);
+        CommandContext context(&progress);
+        context.setDevice(&device);
+        CliOptions cli;
+        cli.command = CliOptions::Command::Stats;
+        StatsCommand stats;
+        QCOMPARE(stats.run(cli, &context), int(CliCommand::Failed));
+        QVERIFY(replaced);
+        QVERIFY(gone);
+        QCOMPARE(context.reader()->problems(), 3);
+        // The first read ended with the meter; the others' entries had gone before their turn.
+        QVERIFY2(context.reader()->summary().startsWith(
+                     "could not read the field recording of 2026-11-04 10:00:00: "),
+                 qPrintable(context.reader()->summary()));
+        context.setDevice(nullptr);
     }
 };
 
@@ -159,9 +274,9 @@ int main(int argc, char* argv[])
     qputenv("TZ", "Europe/Berlin");
     tzset();
     QGuiApplication app(argc, argv);
-    UntimedRecordingsTest test;
+    CommandsTest test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_untimedrecordings.moc"
+#include "tst_commands.moc"

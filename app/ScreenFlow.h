@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class BulkFileExporter;
+class DataEntryPresenter;
+class FetchDataEntries;
+class KorvaneDevice;
+class Message;
+
+// Which view the main window shows, and why. The views form a stack, as the window's StackView
+// shows them: Not Connected at the bottom; above it Loading Index, the index or the malfunction
+// notice (NoHeaders) while a meter is connected; and above those the views that a person opens
+// (Diagnostics, the erase confirmation) or that a folder export shows while it runs. The flow
+// follows the session's signals and the person's requests and says each change as one stack
+// operation (pushed, poppedTo); the window only carries them out on its StackView.
+//
+//   session / person                 the stack afterwards
+//   connected()                      Loading Index pushed on top
+//   disconnected()                   Not Connected alone
+//   hasAllHeadersChanged(false)      Not Connected and the index, nothing selected (while the
+//                                    session is connected; otherwise Not Connected alone)
+//   hasAllHeadersChanged(true)       unchanged: a refresh updates the index in place
+//   headersFailed(false)             Not Connected and the malfunction notice (while connected)
+//   headersFailed(true)              unchanged: a failed refresh keeps the index
+//   openDiagnostics()                Diagnostics pushed, only while diagnosticsAvailable
+//   openClearDevice()                the erase confirmation pushed, not while an export runs
+//   closeView()                      the view on top popped (Back, Cancel, Erase, Restart)
+//   exportToFolder(folder)           Saving Files pushed while the export runs, then popped
+//                                    back to the view it was started from (unless a
+//                                    disconnection or a fresh index has rebuilt the stack)
+//
+// Each time Diagnostics comes to the top it asks the meter for its status (statusRequest), and
+// diagnosticsState says what came of this visit's request. folderExportFailed says whether the
+// running (or last) folder export met an error.
+class ScreenFlow : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(View view READ view NOTIFY viewChanged)
+    Q_PROPERTY(int depth READ depth NOTIFY viewChanged)
+    Q_PROPERTY(
+        bool diagnosticsAvailable READ isDiagnosticsAvailable NOTIFY diagnosticsAvailableChanged)
+    Q_PROPERTY(
+        DiagnosticsState diagnosticsState READ diagnosticsState NOTIFY diagnosticsStateChanged)
+    Q_PROPERTY(bool folderExportFailed READ folderExportFailed NOTIFY folderExportFailedChanged)
+    Q_PROPERTY(QObject* device READ device WRITE setDevice NOTIFY partsChanged)
+    Q_PROPERTY(QObject* exporter READ exporter WRITE setExporter NOTIFY partsChanged)
+    Q_PROPERTY(QObject* presenter READ presenter WRITE setPresenter NOTIFY partsChanged)
+    Q_PROPERTY(QObject* statusRequest READ statusRequest WRITE setStatusRequest NOTIFY partsChanged)
+
+public:
+    enum View
+    {
+        NotConnected,
+        LoadingIndex,
+        Index,
+        NoHeaders, // the malfunction notice: the meter did not deliver its index
+        SavingFiles,
+        Diagnostics,
+        ClearDevice,
+    };
+    Q_ENUM(View)
+
+    enum DiagnosticsState
+    {
+        Asking,   // this visit's status request has not been answered yet
+        Answered, // the meter answered: its battery and memory state are this visit's
+        NoAnswer, // the request failed
+    };
+    Q_ENUM(DiagnosticsState)
+
+    explicit ScreenFlow(QObject* parent = nullptr);
+
+    View view() const { return m_stack.last(); }
+    int depth() const { return m_stack.size(); }
+    QList<View> stack() const { return m_stack; }
+    // The footer's link to Diagnostics: while connected and a base view (Loading Index, the
+    // index or the malfunction notice) is on top.
+    bool isDiagnosticsAvailable() const;
+    DiagnosticsState diagnosticsState() const { return m_diagnosticsState; }
+    bool folderExportFailed() const { return m_folderExportFailed; }
+
+    QObject* device() const;
+    void setDevice(QObject* device);
+    QObject* exporter() const;
+    void setExporter(QObject* exporter);
+    QObject* presenter() const;
+    void setPresenter(QObject* presenter);
+    QObject* statusRequest() const;
+    void setStatusRequest(QObject* request);
+
+public slots:
+    void openDiagnostics();
+    void openClearDevice();
+    void closeView();
+    // Export was chosen: the exporter gets the meter and its recordings, and the flow remembers
+    // which index they belong to.
+    void beginExport();
+    // The folder was chosen: saves every recording of beginExport() into it, and returns when
+    // done. Refused (false, nothing written, the export counts as failed) while an export runs,
+    // when the meter is not connected, or when its index was read afresh since beginExport()
+    // (the recordings handed over are then another attachment's).
+    bool exportToFolder(const QUrl& folder);
+
+signals:
+    // The stack operations, in the order the window must carry them out.
+    void pushed(ScreenFlow::View view);
+    void poppedTo(int depth);
+    void viewChanged();
+    void diagnosticsAvailableChanged();
+    void diagnosticsStateChanged();
+    void folderExportFailedChanged();
+    void partsChanged();
+    // A folder export was refused before it started; the reason is one sentence.
+    void exportRefused(const QString& reason);
+
+private:
+    void push(View view);
+    void popTo(int depth);
+    // After each change of the stack: the new top's consequences and the change signals.
+    void settle(View previousTop, int previousDepth);
+    void setDiagnosticsState(DiagnosticsState state);
+    void setFolderExportFailed(bool failed);
+    void clearSelection();
+
+    void onConnected();
+    void onDisconnected();
+    void onHeaders(bool isRefresh);
+    void onHeadersFailed(bool isRefresh);
+    void onStatusFailed();
+    void onExportEnded(bool cancelled);
+    void refuseExport(const QString& reason);
+
+    QList<View> m_stack{NotConnected};
+    bool m_diagnosticsWereAvailable = false;
+    DiagnosticsState m_diagnosticsState = Asking;
+    bool m_folderExportFailed = false;
+    QPointer<KorvaneDevice> m_device;
+    QPointer<BulkFileExporter> m_exporter;
+    QPointer<DataEntryPresenter> m_presenter;
+    QPointer<Message> m_statusRequest;
+    QPointer<FetchDataEntries> m_exportCatalogue; // the index that beginExport() handed over
+    QList<QMetaObject::Connection> m_deviceConnections;
+    QList<QMetaObject::Connection> m_exporterConnections;
+    QList<QMetaObject::Connection> m_requestConnections;
+};

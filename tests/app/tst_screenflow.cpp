@@ -1,0 +1,342 @@
+// Which view the main window shows: the flow follows the session's signals and the person's
+// requests, and says each change as one stack operation. Each row of the table is a sequence
+// of events and the stack it must end in; the stack operations the flow announced, carried out
+// on a list as the window carries them out on its StackView, must end in the same stack.
+
+#include "BulkFileExporter.h"
+#include "DataEntryPresenter.h"
+#include "DeviceStatus.h"
+#include "FieldDataEntry.h"
+#include "KorvaneDevice.h"
+#include "ScreenFlow.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A session whose connection the test switches; no worker runs, so what it is sent waits in its
+// queue.
+class ScriptedSession : public KorvaneDevice
+{
+public:
+    void setConnected(bool connected)
+    {
+        m_linked = connected;
+        Device::setConnected(connected);
+    }
+    using Device::takePendingPacket;
+
+protected:
+    bool availableRaw() override { return false; }
+    bool isConnectedRaw() override { return m_linked; }
+    ErrorCode connectRaw() override { return NotConnected; }
+    void disconnectRaw() override {}
+    int writeRaw(const void*, int) override { return -1; }
+    int readRaw(void*, int) override { return -1; }
+    ErrorCode performHandshake() override { return Success; }
+
+private:
+    bool m_linked = false;
+};
+
+using View = ScreenFlow::View;
+
+View viewNamed(const QString& name)
+{
+    const QMetaEnum views = QMetaEnum::fromType<ScreenFlow::View>();
+    bool ok = false;
+    const int value = views.keyToValue(name.toLatin1().constData(), &ok);
+    if (!ok)
+        qFatal("no view %s", qPrintable(name));
+    return View(value);
+}
+
+QString nameOf(const QList<View>& stack)
+{
+    const QMetaEnum views = QMetaEnum::fromType<ScreenFlow::View>();
+    QStringList names;
+    for (View view : stack)
+        names << QString::fromLatin1(views.valueToKey(view));
+    return names.join(QLatin1Char(' '));
+}
+
+const QDateTime Stamp(QDate(2026, 5, 4), QTime(9, 0), Qt::UTC);
+
+} // namespace
+
+class ScreenFlowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void transitions_data();
+    void transitions();
+    void selectionClearedByAFreshIndex();
+    void diagnosticsAsksEachVisit();
+};
+
+void ScreenFlowTest::transitions_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("stack");     // bottom first
+    QTest::addColumn<bool>("diagnostics");  // the footer's link to Diagnostics is enabled
+    QTest::addColumn<QString>("status");    // the Diagnostics request's state
+    QTest::addColumn<bool>("exportFailed"); // the folder export's failure flag
+
+    const auto row = [](const char* name, const char* events, const char* stack, bool diagnostics,
+                        const char* status = "Asking", bool exportFailed = false) {
+        QTest::newRow(name) << QString::fromLatin1(events).split(QLatin1Char(' '),
+                                                                 Qt::SkipEmptyParts)
+                            << QString::fromLatin1(stack) << diagnostics
+                            << QString::fromLatin1(status) << exportFailed;
+    };
+    // The session.
+    row("start", "", "NotConnected", false);
+    row("handshake done", "connect", "NotConnected LoadingIndex", true);
+    row("index complete", "connect headers", "NotConnected Index", true);
+    row("refresh in place", "connect headers refresh", "NotConnected Index", true);
+    row("walk fails", "connect headersFailed", "NotConnected NoHeaders", true);
+    row("refresh fails", "connect headers refreshFailed", "NotConnected Index", true);
+    row("walk completes after failing", "connect headersFailed headers", "NotConnected Index",
+        true);
+    row("unplugged while loading", "connect disconnect", "NotConnected", false);
+    row("unplugged with the index", "connect headers disconnect", "NotConnected", false);
+    row("index after the link went", "connect disconnect headers", "NotConnected", false);
+    row("failure after the link went", "connect disconnect headersFailed", "NotConnected", false);
+    row("plugged in again", "connect headers disconnect connect headers", "NotConnected Index",
+        true);
+    // The views a person opens.
+    row("diagnostics", "connect headers diagnostics", "NotConnected Index Diagnostics", false);
+    row("diagnostics back", "connect headers diagnostics back", "NotConnected Index", true);
+    row("diagnostics twice", "connect headers diagnostics diagnostics",
+        "NotConnected Index Diagnostics", false);
+    row("diagnostics while loading", "connect diagnostics", "NotConnected LoadingIndex Diagnostics",
+        false);
+    row("diagnostics of the malfunction", "connect headersFailed diagnostics",
+        "NotConnected NoHeaders Diagnostics", false);
+    row("no diagnostics without a meter", "diagnostics", "NotConnected", false);
+    row("meter answers", "connect headers diagnostics answered", "NotConnected Index Diagnostics",
+        false, "Answered");
+    row("meter does not answer", "connect headers diagnostics receiveFailed",
+        "NotConnected Index Diagnostics", false, "NoAnswer");
+    row("request not sent", "connect headers diagnostics sendFailed",
+        "NotConnected Index Diagnostics", false, "NoAnswer");
+    row("late answer after a failure", "connect headers diagnostics receiveFailed answered",
+        "NotConnected Index Diagnostics", false, "Answered");
+    row("failure after an answer", "connect headers diagnostics answered receiveFailed",
+        "NotConnected Index Diagnostics", false, "Answered");
+    row("asked again on the next visit", "connect headers diagnostics answered back diagnostics",
+        "NotConnected Index Diagnostics", false, "Asking");
+    row("refresh keeps diagnostics", "connect headers diagnostics refresh",
+        "NotConnected Index Diagnostics", false);
+    row("unplugged in diagnostics", "connect headers diagnostics disconnect", "NotConnected",
+        false);
+    row("erase confirmation", "connect headers clear", "NotConnected Index ClearDevice", false);
+    row("erase cancelled", "connect headers clear back", "NotConnected Index", true);
+    row("erase over diagnostics", "connect headers diagnostics clear",
+        "NotConnected Index Diagnostics ClearDevice", false);
+    row("diagnostics asked again under the erase",
+        "connect headers diagnostics answered clear back", "NotConnected Index Diagnostics", false,
+        "Asking");
+    row("no erase without a meter", "clear", "NotConnected", false);
+    row("restart from the malfunction", "connect headersFailed back", "NotConnected", false);
+    row("back at the bottom", "back", "NotConnected", false);
+    // Folder exports: what follows "export" happens while it runs.
+    row("export runs", "connect headers export", "NotConnected Index SavingFiles", false);
+    row("export cancelled", "connect headers export cancel", "NotConnected Index", true);
+    row("no erase while exporting", "connect headers export clear",
+        "NotConnected Index SavingFiles", false);
+    row("export of no recordings", "connect headers exportNothing", "NotConnected Index", true);
+    row("export from diagnostics", "connect headers diagnostics exportNothing",
+        "NotConnected Index Diagnostics", false, "Asking");
+    row("unplugged while exporting", "connect headers export disconnect", "NotConnected", false,
+        "Asking", true);
+    row("plugged in again while exporting", "connect headers export disconnect connect headers",
+        "NotConnected Index", true, "Asking", true);
+    row("export after an unplugged one",
+        "connect headers export disconnect connect headers end exportNothing", "NotConnected Index",
+        true);
+    row("index read again while choosing",
+        "connect headers beginExport disconnect connect headers chooseFolder", "NotConnected Index",
+        true, "Asking", true);
+    row("no export without a meter", "connect headers beginExport disconnect chooseFolder",
+        "NotConnected", false, "Asking", true);
+}
+
+void ScreenFlowTest::transitions()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QString, stack);
+    QFETCH(bool, diagnostics);
+    QFETCH(QString, status);
+    QFETCH(bool, exportFailed);
+
+    ScriptedSession session;
+    DeviceStatus statusRequest;
+    BulkFileExporter exporter;
+    exporter.setLoadTimeout(100); // no worker: a read waits until it gives up
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    FieldDataEntry recording(Stamp, 0x1000, false);
+    DataEntryPresenter presenter;
+    ScreenFlow flow;
+    flow.setDevice(&session);
+    flow.setExporter(&exporter);
+    flow.setPresenter(&presenter);
+    flow.setStatusRequest(&statusRequest);
+
+    // The window's StackView, as the flow's operations build it.
+    QList<View> shown{View::NotConnected};
+    connect(&flow, &ScreenFlow::pushed, this, [&](View view) { shown.append(view); });
+    connect(&flow, &ScreenFlow::poppedTo, this,
+            [&](int depth) { shown.erase(shown.begin() + depth, shown.end()); });
+
+    bool checked = false;
+    auto verify = [&] {
+        checked = true;
+        QCOMPARE(nameOf(flow.stack()), stack);
+        QCOMPARE(nameOf(shown), stack);
+        QCOMPARE(flow.view(), viewNamed(stack.section(QLatin1Char(' '), -1)));
+        QCOMPARE(flow.depth(), shown.size());
+        QCOMPARE(flow.isDiagnosticsAvailable(), diagnostics);
+        QCOMPARE(QString::fromLatin1(QMetaEnum::fromType<ScreenFlow::DiagnosticsState>().valueToKey(
+                     flow.diagnosticsState())),
+                 status);
+        QCOMPARE(flow.folderExportFailed(), exportFailed);
+    };
+
+    std::function<void(const QString&)> run;
+    // The events after "export" (up to "end") happen while it waits for its recording; a row
+    // that lets it run on is checked then, and the export is cancelled afterwards.
+    QStringList during;
+    connect(&exporter, &BulkFileExporter::progress, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            for (const QString& event : qAsConst(during))
+                run(event);
+        });
+    });
+    run = [&](const QString& event) {
+        if (event == QLatin1String("connect"))
+            session.setConnected(true);
+        else if (event == QLatin1String("disconnect"))
+            session.setConnected(false);
+        else if (event == QLatin1String("headers"))
+            emit session.hasAllHeadersChanged(false);
+        else if (event == QLatin1String("refresh"))
+            emit session.hasAllHeadersChanged(true);
+        else if (event == QLatin1String("headersFailed"))
+            emit session.headersFailed(false);
+        else if (event == QLatin1String("refreshFailed"))
+            emit session.headersFailed(true);
+        else if (event == QLatin1String("diagnostics"))
+            flow.openDiagnostics();
+        else if (event == QLatin1String("clear"))
+            flow.openClearDevice();
+        else if (event == QLatin1String("back"))
+            flow.closeView();
+        else if (event == QLatin1String("answered"))
+            emit statusRequest.received();
+        else if (event == QLatin1String("receiveFailed"))
+            emit statusRequest.receiveFailed(Message::Timeout);
+        else if (event == QLatin1String("sendFailed"))
+            emit statusRequest.sendFailed(Message::NotConnected);
+        else if (event == QLatin1String("cancel"))
+            exporter.cancel();
+        else if (event == QLatin1String("check"))
+            verify();
+        else if (event == QLatin1String("beginExport"))
+            flow.beginExport();
+        else if (event == QLatin1String("chooseFolder"))
+            flow.exportToFolder(QUrl::fromLocalFile(folder.path()));
+        else if (event == QLatin1String("exportNothing")) {
+            flow.beginExport();
+            exporter.setDataEntries({});
+            flow.exportToFolder(QUrl::fromLocalFile(folder.path()));
+        } else
+            QFAIL(qPrintable(QStringLiteral("unknown event ") + event));
+    };
+
+    for (int i = 0; i < events.size(); ++i) {
+        if (events.at(i) != QLatin1String("export")) {
+            run(events.at(i));
+            continue;
+        }
+        const int end = events.indexOf(QStringLiteral("end"), i + 1);
+        during = events.mid(i + 1, end < 0 ? -1 : end - i - 1);
+        if (!during.contains(QStringLiteral("cancel")) &&
+            !during.contains(QStringLiteral("disconnect")))
+            during << QStringLiteral("check") << QStringLiteral("cancel");
+        flow.beginExport();
+        exporter.setDataEntries({&recording});
+        flow.exportToFolder(QUrl::fromLocalFile(folder.path()));
+        QVERIFY(!exporter.isRunning());
+        i = end < 0 ? events.size() : end;
+    }
+    if (QTest::currentTestFailed())
+        return;
+    if (!checked)
+        verify();
+    QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+void ScreenFlowTest::selectionClearedByAFreshIndex()
+{
+    ScriptedSession session;
+    DataEntryPresenter presenter;
+    ScreenFlow flow;
+    flow.setDevice(&session);
+    flow.setPresenter(&presenter);
+    FieldDataEntry recording(Stamp, 0x1000, false);
+
+    session.setConnected(true);
+    emit session.hasAllHeadersChanged(false);
+    presenter.setDataEntry(&recording);
+    emit session.hasAllHeadersChanged(true);
+    emit session.headersFailed(true);
+    QCOMPARE(presenter.dataEntry(), &recording);
+    emit session.hasAllHeadersChanged(false);
+    QCOMPARE(presenter.dataEntry(), nullptr);
+
+    presenter.setDataEntry(&recording);
+    emit session.headersFailed(false);
+    QCOMPARE(presenter.dataEntry(), nullptr);
+}
+
+// Each time Diagnostics comes to the top the meter is asked, also when a view above it closes.
+void ScreenFlowTest::diagnosticsAsksEachVisit()
+{
+    ScriptedSession session;
+    DeviceStatus statusRequest;
+    ScreenFlow flow;
+    flow.setDevice(&session);
+    flow.setStatusRequest(&statusRequest);
+    auto asked = [&session, &statusRequest] {
+        int count = 0;
+        while (Message* message = session.takePendingPacket())
+            count += message == &statusRequest ? 1 : 0;
+        return count;
+    };
+    session.setConnected(true);
+    emit session.hasAllHeadersChanged(false);
+    QCOMPARE(asked(), 0);
+
+    flow.openDiagnostics();
+    QCOMPARE(asked(), 1);
+    emit statusRequest.received();
+    QCOMPARE(flow.diagnosticsState(), ScreenFlow::Answered);
+    emit session.hasAllHeadersChanged(true); // a refresh leaves the view and its answer alone
+    QCOMPARE(asked(), 0);
+    QCOMPARE(flow.diagnosticsState(), ScreenFlow::Answered);
+    flow.openClearDevice();
+    QCOMPARE(asked(), 0);
+    flow.closeView();
+    QCOMPARE(asked(), 1);
+    QCOMPARE(flow.diagnosticsState(), ScreenFlow::Asking);
+    flow.closeView();
+    QCOMPARE(asked(), 0);
+}
+
+QTEST_MAIN(ScreenFlowTest)
+#include "tst_screenflow.moc"
