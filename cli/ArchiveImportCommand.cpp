@@ -43,7 +43,7 @@ int ArchiveImportCommand::run(const CliOptions& options, CommandContext* context
     if (m_fromMeter) {
         if (!context->isCancelled())
             counts = importer.importFrom(context->device());
-        meter = qint64(context->device()->deviceID()->barcode());
+        meter = context->device()->deviceID()->barcodeText();
     } else {
         ArchiveLocation location;
         QString error;

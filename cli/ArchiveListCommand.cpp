@@ -2,6 +2,8 @@
 
 #include "CommandContext.h"
 
+#include "DeviceID.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -11,7 +13,7 @@ QString ArchiveListCommand::lineFor(const ArchivedRecording& recording)
 {
     QString line = QStringLiteral("%1  %2  %3  %4  %5  %6 bytes")
                        .arg(recording.id)
-                       .arg(recording.barcode)
+                       .arg(DeviceID::barcodeText(recording.barcode))
                        .arg(kindText(recording), startText(recording), addressText(recording))
                        .arg(recording.bytes);
     if (recording.version > 1)
@@ -28,7 +30,7 @@ QJsonObject ArchiveListCommand::jsonFor(const ArchivedRecording& recording)
     };
     return QJsonObject{
         {QStringLiteral("id"), recording.id},
-        {QStringLiteral("meter"), qint64(recording.barcode)},
+        {QStringLiteral("meter"), DeviceID::barcodeText(recording.barcode)},
         {QStringLiteral("kind"), kindText(recording)},
         {QStringLiteral("start"), recording.start.isValid()
                                       ? QJsonValue(recording.start.toString(Qt::ISODate))

@@ -2,6 +2,8 @@
 
 #include "CommandContext.h"
 
+#include "DeviceID.h"
+
 int ArchiveMeterCommand::run(const CliOptions& options, CommandContext* context)
 {
     if ((options.name || options.calibrated) &&
@@ -11,8 +13,8 @@ int ArchiveMeterCommand::run(const CliOptions& options, CommandContext* context)
     if (!archive()->meter(options.barcode, &meter))
         return context->fail(archive()->errorString());
     context->printLine(QStringLiteral("%1  name: %2  calibrated: %3")
-                           .arg(meter.barcode)
-                           .arg(meter.name.isEmpty() ? QStringLiteral("(none)") : meter.name,
+                           .arg(DeviceID::barcodeText(meter.barcode),
+                                meter.name.isEmpty() ? QStringLiteral("(none)") : meter.name,
                                 meter.calibrated.isValid() ? meter.calibrated.toString(Qt::ISODate)
                                                            : QStringLiteral("(none)")));
     return Done;

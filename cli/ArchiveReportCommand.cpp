@@ -4,6 +4,7 @@
 #include "ProgressLine.h"
 #include "ReportCommand.h"
 
+#include "DeviceID.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
 
@@ -42,7 +43,7 @@ int ArchiveReportCommand::run(const CliOptions& options, CommandContext* context
         if (!field)
             return Failed;
         FieldReport::Meter meter;
-        meter.barcode = QString::number(recording.barcode);
+        meter.barcode = DeviceID::barcodeText(recording.barcode);
         meter.firmwareVersion = recording.firmware;
         meter.name = meters.value(recording.barcode).name;
         meter.calibrated = meters.value(recording.barcode).calibrated;

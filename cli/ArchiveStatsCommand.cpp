@@ -4,6 +4,7 @@
 #include "RecordingJson.h"
 #include "StatsCommand.h"
 
+#include "DeviceID.h"
 #include "FieldDataEntry.h"
 
 #include <QJsonArray>
@@ -31,12 +32,13 @@ int ArchiveStatsCommand::run(const CliOptions& options, CommandContext* context)
         if (options.json) {
             QJsonObject object = RecordingJson::statistics(field);
             object.insert(QStringLiteral("id"), recording.id);
-            object.insert(QStringLiteral("meter"), qint64(recording.barcode));
+            object.insert(QStringLiteral("meter"), DeviceID::barcodeText(recording.barcode));
             array.append(object);
         } else {
             if (!text.isEmpty())
                 text << QString();
-            text << QStringLiteral("%1  meter %2").arg(recording.id).arg(recording.barcode)
+            text << QStringLiteral("%1  meter %2")
+                        .arg(recording.id, DeviceID::barcodeText(recording.barcode))
                  << StatsCommand::block(field);
         }
     }

@@ -5,6 +5,8 @@
 #include "FolderFiles.h"
 #include "PostgresServer.h"
 
+#include "DeviceID.h"
+
 #include "DemoMeter.h"
 #include "ImageWriter.h"
 #include "MeterImage.h"
@@ -81,6 +83,12 @@ MeterImage meterImage(int day, int fieldCount, int readings)
     if (!writer.addAudioRecording(start.addSecs(3600), codes, &error))
         qFatal("%s", qPrintable(error));
     return image;
+}
+
+// The meter's barcode as the program writes it.
+QString barcode()
+{
+    return DeviceID::barcodeText(MeterImage().barcode());
 }
 
 int count(const QByteArray& json)
@@ -195,7 +203,7 @@ void ArchiveCliTest::importThenSaveGivesWhatSaveGives()
     QCOMPARE(counts.value(QStringLiteral("updated")).toInt(), 0);
     QCOMPARE(counts.value(QStringLiteral("unchanged")).toInt(), recordings);
     QCOMPARE(counts.value(QStringLiteral("versions")).toInt(), 0);
-    QCOMPARE(counts.value(QStringLiteral("meter")).toInt(), int(MeterImage().barcode()));
+    QCOMPARE(counts.value(QStringLiteral("meter")).toString(), barcode());
     QVERIFY(!counts.value(QStringLiteral("archive")).toString().isEmpty());
 
     const Run erased = run(later, archive, {QStringLiteral("archive"), QStringLiteral("import")});
@@ -287,12 +295,12 @@ void ArchiveCliTest::listStatsAnnotateAndMeter()
     for (int i = 0; i < 3; ++i) {
         QJsonObject object = archiveStats.at(i).toObject();
         QVERIFY(object.take(QStringLiteral("id")).isString());
-        QCOMPARE(object.take(QStringLiteral("meter")).toInt(), int(MeterImage().barcode()));
+        QCOMPARE(object.take(QStringLiteral("meter")).toString(), barcode());
         QCOMPARE(object, meterStats.at(i).toObject());
     }
 
     // A meter's name and calibration date.
-    const QString barcode = QString::number(MeterImage().barcode());
+    const QString barcode = ::barcode();
     const Run named =
         run(QString(), archive,
             {QStringLiteral("archive"), QStringLiteral("meter"), barcode, QStringLiteral("--name"),
@@ -333,9 +341,8 @@ void ArchiveCliTest::reportCarriesTheAnnotations()
                  .exitCode,
              0);
     QCOMPARE(run(QString(), archive,
-                 {QStringLiteral("archive"), QStringLiteral("meter"),
-                  QString::number(MeterImage().barcode()), QStringLiteral("--name"),
-                  QStringLiteral("Blue kit")})
+                 {QStringLiteral("archive"), QStringLiteral("meter"), barcode(),
+                  QStringLiteral("--name"), QStringLiteral("Blue kit")})
                  .exitCode,
              0);
     const QString reports = folder(QStringLiteral("reports"));
