@@ -235,11 +235,13 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
                                   QStringLiteral("list: read every recording to show its size."));
     const QCommandLineOption newOnly(
         QStringLiteral("new-only"),
-        QStringLiteral("save, report: skip recordings whose files are in FOLDER already."));
+        QStringLiteral("save, report, archive save: skip recordings whose files are in FOLDER "
+                       "already."));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Show the link's warnings and debug messages."));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("list, stats: print JSON."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("list, stats, archive import, list and stats: print JSON."));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Show no progress line on the terminal."));
     const QCommandLineOption archive(
