@@ -17,9 +17,11 @@ class RecordingRead;
 // From a meter, only what is new is read: a recording already archived is skipped after the
 // catalogue walk, except one that was the newest of its area when it was read, which may have
 // grown since: its read goes on where it stopped (one exchange when nothing was added) and the
-// longer bytes replace the archived ones. A full read (setFullRead) reads every recording again
-// and keeps bytes that differ from the archived ones as a further version. Each recording is
-// stored in a transaction of its own, as soon as it is read.
+// longer bytes replace the archived ones. A recording whose stamp is invalid has no key without
+// its bytes: it is read each time, and stored only when its bytes are new. A full read
+// (setFullRead) reads every recording again and keeps bytes that differ from the archived ones
+// as a further version. Each recording is stored in a transaction of its own, as soon as it is
+// read.
 //
 // From another archive, what the target lacks is copied, with where and when it was first
 // imported and what users wrote about it.
