@@ -161,7 +161,9 @@ void report(benchmark::State& state)
     entry.onDataAvailable(BenchRecording::bytes(BenchRecording::readings(
                               BenchRecording::Readings, BenchRecording::Values::Realistic)),
                           true);
-    const FieldReport::Meter meter{QStringLiteral("4711023"), QStringLiteral("3.1.0")};
+    FieldReport::Meter meter;
+    meter.barcode = QStringLiteral("4711023");
+    meter.firmwareVersion = QStringLiteral("3.1.0");
 
     // The chart alone, in the place and size the report gives it, on a page of its own.
     auto chartAlone = [&] {

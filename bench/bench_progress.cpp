@@ -9,6 +9,7 @@
 // 2 ms each. Goal: within 1.15 of the floor. KORVANE_BENCH_CLI names another korvane-cli to time
 // (an older build, for a before and after).
 
+#include "LinkFloor.h"
 #include "Samples.h"
 #include "SignalWait.h"
 #include "SimulatedTransport.h"
@@ -18,7 +19,6 @@
 #include "ReadBlockMemory.h"
 
 #include "DemoMeter.h"
-#include "ImageScanner.h"
 #include "MeterImage.h"
 #include "VirtualMeter.h"
 
@@ -36,7 +36,6 @@ using SimulatedDevice = SimulatedTransport<KorvaneDevice>;
 constexpr double ProgressGoal = 0.98; // exchanges per second, on over off
 constexpr double SaveGoal = 1.15;     // the save's time over the link's floor
 constexpr int LinkDelayMs = 2;
-constexpr int BytesPerExchange = 58;
 
 void linkProgress(benchmark::State& state)
 {
@@ -110,14 +109,9 @@ void cliSave(benchmark::State& state)
         state.SkipWithError("cannot write the demo image");
         return;
     }
-    qint64 bytes = 0;
-    int recordings = 0;
-    for (const ImageScanner::Recording& recording : ImageScanner::scan(image)) {
-        bytes += recording.end - recording.address;
-        ++recordings;
-    }
-    const double floorSeconds =
-        double((bytes + BytesPerExchange - 1) / BytesPerExchange) * LinkDelayMs / 1000.0;
+    const LinkFloor floor = LinkFloor::of(image, LinkDelayMs);
+    const double floorSeconds = floor.seconds;
+    const int recordings = floor.recordings;
 
     const QString cli = qEnvironmentVariableIsSet("KORVANE_BENCH_CLI")
                             ? qEnvironmentVariable("KORVANE_BENCH_CLI")
@@ -148,7 +142,7 @@ void cliSave(benchmark::State& state)
     state.counters["reference"] = floorSeconds;
     state.counters["ratio"] = runs.median() / floorSeconds;
     state.counters["met"] = runs.median() <= SaveGoal * floorSeconds;
-    state.counters["recording_bytes"] = double(bytes);
+    state.counters["recording_bytes"] = double(floor.bytes);
     state.counters["recordings"] = recordings;
     state.counters["rounds"] = double(runs.size());
 }

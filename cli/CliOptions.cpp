@@ -25,6 +25,31 @@ const char* const Description =
     "                prints the files it wrote. A name in use gets a number (_1, _2, ...);\n"
     "                --new-only skips recordings whose reports exist.\n"
     "\n"
+    "\n"
+    "The archive keeps every recording read from a meter for good, in a SQLite file (by default\n"
+    "archive.sqlite in the per-user data folder, ~/.local/share/Korvane on Linux) or in a\n"
+    "PostgreSQL database that a team shares. --archive LOCATION, or KORVANE_ARCHIVE, names\n"
+    "another: a file, or postgresql://[user@]host[:port]/dbname[?sslmode=...] (a socket folder\n"
+    "as ?host=/path); the password comes from ~/.pgpass, a service file or PGPASSWORD.\n"
+    "  archive import      archives what is new on the attached meter (the newest recording\n"
+    "                      again if it has grown); --all reads everything again and keeps bytes\n"
+    "                      that differ as a further version; --from LOCATION copies what this\n"
+    "                      archive lacks from another one instead of the meter. Prints\n"
+    "                      \"N new, M updated, K already archived\" and the location.\n"
+    "  archive list        one line per archived recording, newest first: id, meter, type,\n"
+    "                      start, address, bytes, site.\n"
+    "  archive save FOLDER the files that save writes, for the archived recordings.\n"
+    "  archive stats       the statistics of the archived field recordings, as stats.\n"
+    "  archive report FOLDER  a PDF report per archived field recording, as report, with the\n"
+    "                      site, operator, note and the meter's name and calibration date.\n"
+    "  archive annotate ID sets the site, operator or note of a recording (--site, --operator,\n"
+    "                      --note; an empty text clears one).\n"
+    "  archive meter BARCODE  shows a meter's name and calibration date, or sets them (--name,\n"
+    "                      --calibrated YYYY-MM-DD; empty clears).\n"
+    "list, save, stats and report of the archive take --meter, --since, --until (a date\n"
+    "YYYY-MM-DD in local time, whole days, or an ISO 8601 time) and --site (contained in the\n"
+    "site, case aside). Only archive import without --from needs the meter.\n"
+    "\n"
     "With --json, list and stats print one JSON array of objects instead (times in UTC,\n"
     "ISO 8601). A recording whose time stamp could not be read shows \"no time stamp\" in\n"
     "place of its start (null in JSON) and is named after its address.\n"
@@ -40,9 +65,158 @@ const char* const Description =
     "read; 130 cancelled by Ctrl+C or SIGTERM.\n"
     "\n"
     "Environment: KORVANE_SIMULATOR=demo (or the path of a meter image) talks to a virtual\n"
-    "meter instead of the USB bus.";
+    "meter instead of the USB bus; KORVANE_ARCHIVE names the archive.";
+
+// A date as the filters take it: YYYY-MM-DD (local midnight; for --until the next one, so that
+// the day is included) or an ISO 8601 time (local unless it names its offset).
+bool parseDate(const QString& text, bool untilEnd, QDateTime* out)
+{
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (date.isValid() && text.size() == 10) {
+        *out = QDateTime(untilEnd ? date.addDays(1) : date, QTime(0, 0), Qt::LocalTime);
+        return true;
+    }
+    *out = QDateTime::fromString(text, Qt::ISODate);
+    return out->isValid();
+}
+
+bool parseBarcode(const QString& text, quint32* out)
+{
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok);
+    if (!ok || value == 0 || value > 0xFFFFFF) // 24 bits in the meter's identity
+        return false;
+    *out = quint32(value);
+    return true;
+}
 
 } // namespace
+
+bool CliOptions::parseArchiveCommand(const QStringList& positional, CliOptions* options,
+                                     QString* error)
+{
+    const QString action = positional.value(1);
+    struct Action
+    {
+        const char* name;
+        Command command;
+        const char* argument; // null: none
+    };
+    static const Action actions[] = {
+        {"import", Command::ArchiveImport, nullptr},  {"list", Command::ArchiveList, nullptr},
+        {"save", Command::ArchiveSave, "FOLDER"},     {"stats", Command::ArchiveStats, nullptr},
+        {"report", Command::ArchiveReport, "FOLDER"}, {"annotate", Command::ArchiveAnnotate, "ID"},
+        {"meter", Command::ArchiveMeter, "BARCODE"},
+    };
+    for (const Action& known : actions) {
+        if (action != QLatin1String(known.name))
+            continue;
+        options->command = known.command;
+        const int wanted = known.argument ? 3 : 2;
+        if (positional.size() != wanted || (known.argument && positional.at(2).isEmpty())) {
+            *error = known.argument
+                         ? QStringLiteral("archive %1 takes one %2")
+                               .arg(action, QLatin1String(known.argument))
+                         : QStringLiteral("archive %1 takes no further arguments").arg(action);
+            return false;
+        }
+        const QString argument = positional.value(2);
+        if (known.command == Command::ArchiveSave || known.command == Command::ArchiveReport)
+            options->folder = argument;
+        else if (known.command == Command::ArchiveAnnotate)
+            options->id = argument;
+        else if (known.command == Command::ArchiveMeter &&
+                 !parseBarcode(argument, &options->barcode)) {
+            *error = QStringLiteral("\"%1\" is no meter barcode").arg(argument);
+            return false;
+        }
+        return true;
+    }
+    *error = action.isEmpty() ? QStringLiteral("archive needs a command (import, list, save, "
+                                               "stats, report, annotate or meter)")
+                              : QStringLiteral("unknown archive command \"%1\"").arg(action);
+    return false;
+}
+
+bool CliOptions::parseArchiveOptions(const QCommandLineParser& parser, CliOptions* options,
+                                     QString* error)
+{
+    const Command c = options->command;
+    const bool filtered = c == Command::ArchiveList || c == Command::ArchiveSave ||
+                          c == Command::ArchiveStats || c == Command::ArchiveReport;
+    // Which commands take each option.
+    const auto misplaced = [&](const char* option, bool allowed, const char* where) {
+        if (!parser.isSet(QLatin1String(option)) || allowed)
+            return false;
+        *error = QStringLiteral("--%1 applies to %2 only")
+                     .arg(QLatin1String(option), QLatin1String(where));
+        return true;
+    };
+    if (misplaced("archive", options->isArchiveCommand(), "the archive commands") ||
+        misplaced("all", c == Command::ArchiveImport, "archive import") ||
+        misplaced("from", c == Command::ArchiveImport, "archive import") ||
+        misplaced("meter", filtered, "archive list, save, stats and report") ||
+        misplaced("since", filtered, "archive list, save, stats and report") ||
+        misplaced("until", filtered, "archive list, save, stats and report") ||
+        misplaced("site", filtered || c == Command::ArchiveAnnotate,
+                  "archive list, save, stats, report and annotate") ||
+        misplaced("operator", c == Command::ArchiveAnnotate, "archive annotate") ||
+        misplaced("note", c == Command::ArchiveAnnotate, "archive annotate") ||
+        misplaced("name", c == Command::ArchiveMeter, "archive meter") ||
+        misplaced("calibrated", c == Command::ArchiveMeter, "archive meter"))
+        return false;
+
+    options->archive = parser.value(QStringLiteral("archive"));
+    options->all = parser.isSet(QStringLiteral("all"));
+    options->from = parser.value(QStringLiteral("from"));
+    if (parser.isSet(QStringLiteral("from")) && options->from.trimmed().isEmpty()) {
+        *error = QStringLiteral("--from needs a LOCATION");
+        return false;
+    }
+    if (options->all && !options->from.isEmpty()) {
+        *error = QStringLiteral("--all reads a meter: it does not go with --from");
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("meter")) &&
+        !parseBarcode(parser.value(QStringLiteral("meter")), &options->meter)) {
+        *error = QStringLiteral("--meter needs a barcode, not \"%1\"")
+                     .arg(parser.value(QStringLiteral("meter")));
+        return false;
+    }
+    for (const bool isUntil : {false, true}) {
+        const QString option = isUntil ? QStringLiteral("until") : QStringLiteral("since");
+        if (parser.isSet(option) && !parseDate(parser.value(option), isUntil,
+                                               isUntil ? &options->until : &options->since)) {
+            *error =
+                QStringLiteral("--%1 needs a date (YYYY-MM-DD) or an ISO 8601 time, not \"%2\"")
+                    .arg(option, parser.value(option));
+            return false;
+        }
+    }
+    const auto text = [&](const char* option, std::optional<QString>* out) {
+        if (parser.isSet(QLatin1String(option)))
+            *out = parser.value(QLatin1String(option));
+    };
+    text("site", &options->site);
+    text("operator", &options->operatorName);
+    text("note", &options->note);
+    text("name", &options->name);
+    if (parser.isSet(QStringLiteral("calibrated"))) {
+        const QString value = parser.value(QStringLiteral("calibrated"));
+        const QDate date = QDate::fromString(value, Qt::ISODate);
+        if (!value.isEmpty() && (!date.isValid() || value.size() != 10)) {
+            *error = QStringLiteral("--calibrated needs a date YYYY-MM-DD, not \"%1\"").arg(value);
+            return false;
+        }
+        options->calibrated = date; // empty: invalid, which clears it
+    }
+    if (c == Command::ArchiveAnnotate && !options->site && !options->operatorName &&
+        !options->note) {
+        *error = QStringLiteral("archive annotate needs --site, --operator or --note");
+        return false;
+    }
+    return true;
+}
 
 bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* error)
 {
@@ -61,19 +235,62 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
                                   QStringLiteral("list: read every recording to show its size."));
     const QCommandLineOption newOnly(
         QStringLiteral("new-only"),
-        QStringLiteral("save, report: skip recordings whose files are in FOLDER already."));
+        QStringLiteral("save, report, archive save: skip recordings whose files are in FOLDER "
+                       "already."));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Show the link's warnings and debug messages."));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("list, stats: print JSON."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("list, stats, archive import, list and stats: print JSON."));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Show no progress line on the terminal."));
-    parser.addOptions({timeout, load, newOnly, json, quiet, verbose});
+    const QCommandLineOption archive(
+        QStringLiteral("archive"),
+        QStringLiteral("archive: the archive (a file or postgresql://...); default "
+                       "KORVANE_ARCHIVE, else archive.sqlite in the per-user data folder."),
+        QStringLiteral("LOCATION"));
+    const QCommandLineOption all(QStringLiteral("all"),
+                                 QStringLiteral("archive import: read every recording again."));
+    const QCommandLineOption from(
+        QStringLiteral("from"),
+        QStringLiteral("archive import: copy what is missing from another archive."),
+        QStringLiteral("LOCATION"));
+    const QCommandLineOption meter(QStringLiteral("meter"),
+                                   QStringLiteral("archive: only the recordings of this meter."),
+                                   QStringLiteral("BARCODE"));
+    const QCommandLineOption since(
+        QStringLiteral("since"), QStringLiteral("archive: only recordings that start at or after."),
+        QStringLiteral("DATE"));
+    const QCommandLineOption until(
+        QStringLiteral("until"),
+        QStringLiteral("archive: only recordings that start before (a date: up to its end)."),
+        QStringLiteral("DATE"));
+    const QCommandLineOption site(
+        QStringLiteral("site"),
+        QStringLiteral("archive: only recordings whose site contains TEXT; annotate: the site."),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption operatorName(QStringLiteral("operator"),
+                                          QStringLiteral("archive annotate: who measured."),
+                                          QStringLiteral("TEXT"));
+    const QCommandLineOption note(QStringLiteral("note"),
+                                  QStringLiteral("archive annotate: a note."),
+                                  QStringLiteral("TEXT"));
+    const QCommandLineOption name(QStringLiteral("name"),
+                                  QStringLiteral("archive meter: the meter's name."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption calibrated(
+        QStringLiteral("calibrated"),
+        QStringLiteral("archive meter: the date of its last calibration."),
+        QStringLiteral("YYYY-MM-DD"));
+    parser.addOptions({timeout, load, newOnly, json, quiet, verbose, archive, all, from, meter,
+                       since, until, site, operatorName, note, name, calibrated});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("list, save, stats or report"));
-    parser.addPositionalArgument(QStringLiteral("FOLDER"),
-                                 QStringLiteral("save, report: the folder"),
-                                 QStringLiteral("[FOLDER]"));
+                                 QStringLiteral("list, save, stats, report or archive"));
+    parser.addPositionalArgument(
+        QStringLiteral("FOLDER"),
+        QStringLiteral("save, report: the folder; archive: import, list, save FOLDER, stats, "
+                       "report FOLDER, annotate ID or meter BARCODE"),
+        QStringLiteral("[FOLDER]"));
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -106,10 +323,13 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
             *error = QStringLiteral("stats takes no further arguments");
             return false;
         }
+    } else if (command == QLatin1String("archive")) {
+        if (!parseArchiveCommand(positional, &options, error))
+            return false;
     } else {
-        *error = command.isEmpty()
-                     ? QStringLiteral("no command given (list, save, stats or report; see --help)")
-                     : QStringLiteral("unknown command \"%1\"").arg(command);
+        *error = command.isEmpty() ? QStringLiteral("no command given (list, save, stats, report "
+                                                    "or archive; see --help)")
+                                   : QStringLiteral("unknown command \"%1\"").arg(command);
         return false;
     }
 
@@ -134,16 +354,22 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
     options.json = parser.isSet(json);
     options.verbose = parser.isSet(verbose);
     options.quiet = parser.isSet(quiet);
+    if (!parseArchiveOptions(parser, &options, error))
+        return false;
     if (options.load && options.command != Command::List) {
         *error = QStringLiteral("--load applies to list only");
         return false;
     }
-    if (options.newOnly && options.command != Command::Save && options.command != Command::Report) {
-        *error = QStringLiteral("--new-only applies to save and report only");
+    if (options.newOnly && options.command != Command::Save && options.command != Command::Report &&
+        options.command != Command::ArchiveSave) {
+        *error = QStringLiteral("--new-only applies to save, report and archive save only");
         return false;
     }
-    if (options.json && options.command != Command::List && options.command != Command::Stats) {
-        *error = QStringLiteral("--json applies to list and stats only");
+    if (options.json && options.command != Command::List && options.command != Command::Stats &&
+        options.command != Command::ArchiveImport && options.command != Command::ArchiveList &&
+        options.command != Command::ArchiveStats) {
+        *error = QStringLiteral("--json applies to list, stats and archive import, list and stats "
+                                "only");
         return false;
     }
     *out = options;

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+
+class QCommandLineParser;
 
 // The command line of korvane-cli:
 //
@@ -9,6 +15,15 @@
 //   korvane-cli [--timeout SECONDS] [--new-only] [--quiet] [--verbose] save FOLDER
 //   korvane-cli [--timeout SECONDS] [--json] [--verbose] stats
 //   korvane-cli [--timeout SECONDS] [--new-only] [--verbose] report FOLDER
+//   korvane-cli [--archive LOCATION] archive import [--all] [--from LOCATION] [--json]
+//   korvane-cli [--archive LOCATION] archive list [--json] [FILTERS]
+//   korvane-cli [--archive LOCATION] archive save FOLDER [FILTERS] [--new-only]
+//   korvane-cli [--archive LOCATION] archive stats [FILTERS] [--json]
+//   korvane-cli [--archive LOCATION] archive report FOLDER [FILTERS]
+//   korvane-cli [--archive LOCATION] archive annotate ID [--site S] [--operator O] [--note N]
+//   korvane-cli [--archive LOCATION] archive meter BARCODE [--name NAME] [--calibrated DATE]
+//
+// FILTERS: [--meter BARCODE] [--since DATE] [--until DATE] [--site TEXT]
 //
 // parse() handles --help and --version itself (it prints and ends the program, status 0).
 struct CliOptions
@@ -19,6 +34,13 @@ struct CliOptions
         Save,
         Stats,
         Report,
+        ArchiveImport,
+        ArchiveList,
+        ArchiveSave,
+        ArchiveStats,
+        ArchiveReport,
+        ArchiveAnnotate,
+        ArchiveMeter,
     };
 
     static constexpr int DefaultTimeoutSeconds = 30;
@@ -34,6 +56,29 @@ struct CliOptions
     bool verbose = false;
     bool quiet = false; // no progress line
 
+    // The archive commands.
+    QString archive;             // --archive: empty for KORVANE_ARCHIVE or the default
+    bool all = false;            // import: read every recording again
+    QString from;                // import: another archive to copy from
+    quint32 meter = 0;           // filter: one meter's barcode (0: all)
+    QDateTime since;             // filter: start at or after
+    QDateTime until;             // filter: start before
+    std::optional<QString> site; // filter (list, save, stats, report) or new text (annotate)
+    std::optional<QString> operatorName; // annotate
+    std::optional<QString> note;         // annotate
+    QString id;                          // annotate: the recording
+    quint32 barcode = 0;                 // meter: the meter
+    std::optional<QString> name;         // meter
+    std::optional<QDate> calibrated;     // meter; an invalid date clears it
+
+    bool isArchiveCommand() const { return command >= Command::ArchiveImport; }
+
     // On a bad command line returns false with a one-line reason in error.
     static bool parse(const QStringList& arguments, CliOptions* out, QString* error);
+
+private:
+    static bool parseArchiveCommand(const QStringList& positional, CliOptions* options,
+                                    QString* error);
+    static bool parseArchiveOptions(const QCommandLineParser& parser, CliOptions* options,
+                                    QString* error);
 };

@@ -1,5 +1,11 @@
 #include "MeterCli.h"
 
+#include "ArchiveAnnotateCommand.h"
+#include "ArchiveImportCommand.h"
+#include "ArchiveListCommand.h"
+#include "ArchiveMeterCommand.h"
+#include "ArchiveSaveCommand.h"
+#include "ArchiveStatsCommand.h"
 #include "CliCommand.h"
 #include "CommandContext.h"
 #include "ListCommand.h"
@@ -7,6 +13,7 @@
 #include "SaveCommand.h"
 #include "StatsCommand.h"
 #ifdef KORVANE_CLI_REPORT
+#include "ArchiveReportCommand.h"
 #include "ReportCommand.h"
 #endif
 
@@ -46,6 +53,24 @@ std::unique_ptr<CliCommand> MeterCli::commandFor(CliOptions::Command command)
 #else
         return nullptr;
 #endif
+    case CliOptions::Command::ArchiveImport:
+        return std::make_unique<ArchiveImportCommand>();
+    case CliOptions::Command::ArchiveList:
+        return std::make_unique<ArchiveListCommand>();
+    case CliOptions::Command::ArchiveSave:
+        return std::make_unique<ArchiveSaveCommand>();
+    case CliOptions::Command::ArchiveStats:
+        return std::make_unique<ArchiveStatsCommand>();
+    case CliOptions::Command::ArchiveReport:
+#ifdef KORVANE_CLI_REPORT
+        return std::make_unique<ArchiveReportCommand>();
+#else
+        return nullptr;
+#endif
+    case CliOptions::Command::ArchiveAnnotate:
+        return std::make_unique<ArchiveAnnotateCommand>();
+    case CliOptions::Command::ArchiveMeter:
+        return std::make_unique<ArchiveMeterCommand>();
     }
     return nullptr;
 }

@@ -44,19 +44,13 @@ int ReportCommand::run(const CliOptions& options, CommandContext* context)
         const QPointer<FieldDataEntry>& entry = entries.at(i);
         if (!reader->load(entry, i + 1, entries.size()) || !entry)
             continue;
-        const QString path = RecordingFileName::firstFree(
-                                 dir, RecordingFileName::stem(*entry) + QStringLiteral("_report"),
-                                 QStringLiteral(".pdf")) +
-                             QStringLiteral(".pdf");
-        const WholeFileWriter::Result result =
-            WholeFileWriter::write(path, FieldReport::render(*entry, meter));
-        if (!result.ok) {
+        QString failure;
+        if (!write(dir, *entry, meter, context, &failure)) {
             if (failedWrites++ == 0)
-                firstFailedWrite = result.message;
+                firstFailedWrite = failure;
             continue;
         }
         ++written;
-        context->printLine(QDir::toNativeSeparators(path));
     }
     context->progress()->clear();
     if (context->isCancelled())
@@ -70,4 +64,21 @@ int ReportCommand::run(const CliOptions& options, CommandContext* context)
     if (failedWrites > 1)
         firstFailedWrite += QStringLiteral(" (and %1 more)").arg(failedWrites - 1);
     return failedWrites == 0 ? Done : context->fail(firstFailedWrite);
+}
+
+bool ReportCommand::write(const QDir& dir, const FieldDataEntry& entry,
+                          const FieldReport::Meter& meter, CommandContext* context, QString* error)
+{
+    const QString path = RecordingFileName::firstFree(
+                             dir, RecordingFileName::stem(entry) + QStringLiteral("_report"),
+                             QStringLiteral(".pdf")) +
+                         QStringLiteral(".pdf");
+    const WholeFileWriter::Result result =
+        WholeFileWriter::write(path, FieldReport::render(entry, meter));
+    if (!result.ok) {
+        *error = result.message;
+        return false;
+    }
+    context->printLine(QDir::toNativeSeparators(path));
+    return true;
 }

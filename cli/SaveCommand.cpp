@@ -28,12 +28,7 @@ int SaveCommand::run(const CliOptions& options, CommandContext* context)
     if (options.newOnly) {
         QList<QObject*> unsaved;
         for (QObject* object : qAsConst(entries)) {
-            const QStringList files = exporter.targetFiles(qobject_cast<DataEntry*>(object));
-            const bool saved = !files.isEmpty() &&
-                               std::all_of(files.begin(), files.end(), [](const QString& file) {
-                                   return QFileInfo::exists(file);
-                               });
-            if (!saved)
+            if (!isSaved(exporter, qobject_cast<DataEntry*>(object)))
                 unsaved.append(object);
         }
         entries = unsaved;
@@ -64,6 +59,14 @@ int SaveCommand::run(const CliOptions& options, CommandContext* context)
     if (exporter.errorCount() > 1)
         firstError += QStringLiteral(" (and %1 more problems)").arg(exporter.errorCount() - 1);
     return context->fail(firstError);
+}
+
+bool SaveCommand::isSaved(const BulkFileExporter& exporter, const DataEntry* entry)
+{
+    const QStringList files = exporter.targetFiles(entry);
+    return !files.isEmpty() && std::all_of(files.begin(), files.end(), [](const QString& file) {
+        return QFileInfo::exists(file);
+    });
 }
 
 QString SaveCommand::progressLine(const BulkFileExporter& exporter)

@@ -84,11 +84,15 @@ int StatsCommand::run(const CliOptions& options, CommandContext* context)
     context->progress()->clear();
     if (context->isCancelled())
         return context->fail(QStringLiteral("cancelled"), Interrupted);
-    const QByteArray out = options.json
-                               ? QJsonDocument(array).toJson(QJsonDocument::Indented)
-                               : (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
-    if (options.json || !text.isEmpty())
+    print(options.json, array, text);
+    return reader->problems() == 0 ? Done : context->fail(reader->summary());
+}
+
+void StatsCommand::print(bool json, const QJsonArray& array, const QStringList& text)
+{
+    const QByteArray out = json ? QJsonDocument(array).toJson(QJsonDocument::Indented)
+                                : (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
+    if (json || !text.isEmpty())
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
-    return reader->problems() == 0 ? Done : context->fail(reader->summary());
 }

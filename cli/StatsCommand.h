@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class FieldDataEntry;
+class QJsonArray;
 
 // korvane-cli stats: reads every field recording, newest first, and prints its statistics, as
 // a block of text per recording or as one JSON array (--json).
@@ -15,4 +16,7 @@ public:
 
     // The text block of one recording: a heading line and one line per figure.
     static QStringList block(const FieldDataEntry* entry);
+    // Writes the JSON array (json) or the text blocks, a blank line between two, to standard
+    // output.
+    static void print(bool json, const QJsonArray& array, const QStringList& text);
 };

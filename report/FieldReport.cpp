@@ -137,6 +137,16 @@ QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)
     page.row({QStringLiteral("Firmware version"),
               meter.firmwareVersion.isEmpty() ? QStringLiteral("unknown") : meter.firmwareVersion},
              pair);
+    if (!meter.name.isEmpty())
+        page.row({QStringLiteral("Meter name"), meter.name}, pair);
+    if (meter.calibrated.isValid())
+        page.row({QStringLiteral("Calibrated"), meter.calibrated.toString(Qt::ISODate)}, pair);
+    if (!meter.site.isEmpty())
+        page.row({QStringLiteral("Site"), meter.site}, pair);
+    if (!meter.operatorName.isEmpty())
+        page.row({QStringLiteral("Operator"), meter.operatorName}, pair);
+    if (!meter.note.isEmpty())
+        page.row({QStringLiteral("Note"), meter.note}, pair);
     page.row({QStringLiteral("Limit basis"), s.isPublic
                                                  ? QStringLiteral("Public exposure limit")
                                                  : QStringLiteral("Occupational exposure limit")},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 class DataEntry;
@@ -13,11 +14,18 @@ class KorvaneDevice;
 class FieldReport
 {
 public:
-    // Who measured: the meter's barcode and firmware version, as texts (empty: unknown).
+    // Who measured: the meter's barcode and firmware version, as texts (empty: unknown); and,
+    // for an archived recording, what users set for the meter and wrote about the recording,
+    // each shown only when set.
     struct Meter
     {
         QString barcode;
         QString firmwareVersion;
+        QString name;
+        QDate calibrated;
+        QString site;
+        QString operatorName;
+        QString note;
 
         // The session's meter as the window shows it (DeviceID::barcodeText); none: unknown.
         static Meter of(KorvaneDevice* device);

@@ -216,6 +216,11 @@ void DataEntry::onMemoryRead(Device*, QByteArray data)
     setLoaded(true);
 }
 
+void DataEntry::deliverRecording(const QByteArray& data)
+{
+    onMemoryRead(nullptr, data);
+}
+
 // A read that failed at the link (time-out, meter gone) delivers nothing. Without this the
 // entry would stay loading for ever: load() would refuse to send again, a spinner would turn
 // for ever and an export waiting for isLoaded() would never return. The entry goes back to

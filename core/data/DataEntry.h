@@ -87,6 +87,11 @@ public:
     // way; a read that has delivered its bytes already still completes the load.
     Q_INVOKABLE void cancelLoad();
 
+    // Takes the bytes of a read of this recording made earlier (kept in the archive: the marker,
+    // the stamp and the recording's bytes, exactly as the read delivered them) as if a read had
+    // just delivered them: the same header checks, the same decoding, the same signals.
+    void deliverRecording(const QByteArray& data);
+
     // Where the recording ends at the latest: the start of the next recording in the same area of
     // memory, or the area's end. Set by the catalogue (from whichever thread it runs on); 0 while
     // unknown. It bounds how many bytes a read takes, an estimate for progress.

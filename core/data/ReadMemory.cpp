@@ -17,6 +17,14 @@ ReadMemory::ReadMemory(Device::MemoryType memoryType, QObject* parent)
 {
 }
 
+void ReadMemory::resumeFrom(const QByteArray& data, unsigned long address)
+{
+    m_data = data;
+    m_readAddress = uint32_t(address);
+    m_sectorGap = 0;
+    m_covered = m_readAddress > m_startAddress ? m_readAddress - m_startAddress : 0;
+}
+
 // --- rules -----------------------------------------------------------------------------------
 
 unsigned long ReadMemory::boundedReadAddress(Device* device, unsigned long address)

@@ -48,6 +48,15 @@ public:
     void setCancelled(bool cancelled) { m_cancelled.store(cancelled); }
     bool isCancelled() const { return m_cancelled.load(); }
 
+    // Where a finished read stopped: the address the next sending asks for first (for a recording,
+    // the first byte the meter has not written yet).
+    unsigned long nextAddress() const { return m_readAddress; }
+    // Makes this read go on from one that finished earlier, perhaps in another run of the program:
+    // data is everything that read delivered and address its nextAddress(). Sent, the read asks
+    // at that address and delivers data followed by what it finds there, as the earlier read would
+    // had it been sent again. Set it while the read is not queued.
+    void resumeFrom(const QByteArray& data, unsigned long address);
+
 public slots:
     Message::ErrorCode write(Request* request, Device* device) override;
     Message::ErrorCode read(const Response* response, Device* device) override;

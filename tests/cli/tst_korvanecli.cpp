@@ -867,9 +867,10 @@ void KorvaneCliTest::commandLine_data()
                                            << "korvane-cli: --timeout takes at most 86400 seconds";
     QTest::newRow("new-only with list")
         << QStringList{"list", "--new-only"} << 2
-        << "korvane-cli: --new-only applies to save and report only";
-    QTest::newRow("json with save") << QStringList{"save", "x", "--json"} << 2
-                                    << "korvane-cli: --json applies to list and stats only";
+        << "korvane-cli: --new-only applies to save, report and archive save only";
+    QTest::newRow("json with save")
+        << QStringList{"save", "x", "--json"} << 2
+        << "korvane-cli: --json applies to list, stats and archive import, list and stats only";
     QTest::newRow("report without folder")
         << QStringList{"report"} << 2 << "korvane-cli: report takes one FOLDER";
     QTest::newRow("stats with a folder")

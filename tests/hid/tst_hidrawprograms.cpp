@@ -151,6 +151,35 @@ private slots:
             QVERIFY2(written.value(name) == expected.value(name), qPrintable(name));
     }
 
+    // The meter archived over hidapi gives back, from the archive alone, the files that save
+    // writes over hidapi.
+    void cliArchivesWhatItSaves()
+    {
+        const QString saved = m_dir.filePath(QStringLiteral("usb-saved"));
+        const QString restored = m_dir.filePath(QStringLiteral("usb-restored"));
+        QProcessEnvironment environment = withoutSimulator();
+        environment.insert(QStringLiteral("KORVANE_ARCHIVE"),
+                           m_dir.filePath(QStringLiteral("usb-archive.sqlite")));
+        for (const QStringList& command :
+             {QStringList{QStringLiteral("save"), saved},
+              QStringList{QStringLiteral("archive"), QStringLiteral("import")}}) {
+            const Finished served =
+                run(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                    QStringList{QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--"),
+                                QStringLiteral(KORVANE_CLI_PROGRAM)} +
+                        command,
+                    environment);
+            QVERIFY2(served.exitCode == 0, qPrintable(served.err));
+        }
+        const Finished fromArchive =
+            run(QStringLiteral(KORVANE_CLI_PROGRAM),
+                {QStringLiteral("archive"), QStringLiteral("save"), restored}, environment);
+        QVERIFY2(fromArchive.exitCode == 0, qPrintable(fromArchive.err));
+        const QMap<QString, QByteArray> expected = filesUnder(saved);
+        QCOMPARE(expected.size(), 9);
+        QCOMPARE(filesUnder(restored), expected);
+    }
+
     // A node that only root may open, as /dev/hidraw* is without the udev rule: an unprivileged
     // program sees the meter, cannot open it, and says so with the fix; root opens it.
     void nodeOnlyRootMayOpen_data()

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "korvanearchive_global.h"
+
+#include "ArchiveFilter.h"
+#include "ArchiveLocation.h"
+#include "ArchiveMeter.h"
+#include "ArchiveSchema.h"
+#include "ArchivedRecording.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+class DataEntry;
+
+// The archive: every recording read from a meter, kept for good as the meter gave it, in a
+// SQLite file or a PostgreSQL database (ArchiveLocation), with what users add (site, operator,
+// note; a meter's name and calibration date). Recordings are stored as raw bytes and decoded on
+// the way out by the same code as a read from the meter (entry()), so whatever is made of an
+// archived recording is byte for byte what the meter's read gives.
+//
+// A recording is known by its key: the meter, its kind, its start stamp and its address (for a
+// recording without a valid stamp, the hash of its bytes in place of the stamp). Under one key
+// the archive keeps version 1 and, when a later read gives other bytes, versions 2, 3, ... beside
+// it; the only bytes ever replaced are those of a recording that was the newest of its area when
+// read and has grown since, and only by longer bytes that begin with the old ones.
+//
+// Each recording is written in a transaction of its own: an import that is killed leaves every
+// recording stored before it whole and none half. SQLite runs in WAL mode with a busy time-out,
+// so that two programs can import at once; a SQLite file on a network file system is refused
+// (its locking is not safe there: a team shares a PostgreSQL server instead).
+//
+// An Archive holds one database connection, which belongs to the thread that opened it: a
+// background thread opens an Archive of its own on the same location.
+class KORVANEARCHIVE_EXPORT Archive : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class StoreOutcome
+    {
+        Added,
+        Updated,
+        Unchanged,
+        Version,
+        Failed,
+    };
+
+    // How long SQLite waits for another writer's transaction before it gives up.
+    static constexpr int BusyTimeoutMs = 30000;
+
+    explicit Archive(QObject* parent = nullptr);
+    ~Archive() override;
+
+    // Opens (and creates, or brings up to date) the archive at location. False with
+    // errorString() saying why.
+    bool open(const ArchiveLocation& location);
+    void close();
+    bool isOpen() const;
+    ArchiveLocation location() const { return m_location; }
+    // The last problem, one line, naming the location (never with a password: it holds none).
+    QString errorString() const { return m_error; }
+
+    // The recordings the filter takes, newest first (those without a valid stamp last).
+    QVector<ArchivedRecording> list(const ArchiveFilter& filter = ArchiveFilter(),
+                                    bool* ok = nullptr);
+    // One recording by its id (any case); false if there is none.
+    bool find(const QString& id, ArchivedRecording* out);
+    // The bytes as read: the recording's 7-byte header and its bytes after it.
+    QByteArray bytes(const QString& id, bool* ok = nullptr);
+    // The recording decoded as a read from the meter decodes it: a loaded FieldDataEntry or
+    // AudioDataEntry, child of parent (null when there is no such recording).
+    DataEntry* entry(const QString& id, QObject* parent = nullptr);
+    static DataEntry* entryFor(const ArchivedRecording& recording, const QByteArray& bytes,
+                               QObject* parent = nullptr);
+
+    // Sets what users write about a recording; a field left out stays as it is, an empty text
+    // clears it.
+    bool annotate(const QString& id, const std::optional<QString>& site,
+                  const std::optional<QString>& operatorName, const std::optional<QString>& note);
+    // Sets a meter's name and calibration date (an invalid date clears it); a meter not archived
+    // yet is added.
+    bool setMeter(quint32 barcode, const std::optional<QString>& name,
+                  const std::optional<QDate>& calibrated);
+    bool meter(quint32 barcode, ArchiveMeter* out);
+    QVector<ArchiveMeter> meters(bool* ok = nullptr);
+
+    // The newest version archived under the key of a recording with a valid stamp, and its bytes
+    // when bytes is given; false when there is none (or on an error, which errorString() then
+    // tells).
+    bool current(quint32 barcode, DataEntry::EntryType kind, const QDateTime& start,
+                 quint32 address, ArchivedRecording* out, QByteArray* bytes = nullptr);
+
+    // Stores one read of a recording (the key, the meter's details and the provenance in
+    // recording, its bytes as read) in one transaction, by the rules above. A recording without
+    // provenance (imported invalid) is stamped now, by this host and user; an id given is kept
+    // when the archive has no recording under it (copies keep their ids). Annotations given fill
+    // those the archive does not have.
+    StoreOutcome store(const ArchivedRecording& recording, const QByteArray& bytes);
+
+    // The short id of a recording: 8 characters of Crockford's base32 (lower case) of the hash of
+    // its key and version; longer only where an archive already holds that id.
+    static QString makeId(const ArchivedRecording& recording, const QString& matchKey, int length);
+    static QString sha256Hex(const QByteArray& bytes);
+
+    // The connection, for the archive's own tools and measurements.
+    QSqlDatabase database() const;
+    ArchiveSchema::Dialect dialect() const { return m_dialect; }
+
+private:
+    bool openSQLite();
+    bool openPostgreSQL();
+    bool fail(const QString& what, const QString& why);
+    // Inside a transaction: the meter's row id, added if missing; -1 on an error.
+    qint64 meterId(quint32 barcode);
+    StoreOutcome storeInTransaction(const ArchivedRecording& recording, const QByteArray& bytes);
+
+    QString m_connection;
+    ArchiveLocation m_location;
+    ArchiveSchema::Dialect m_dialect = ArchiveSchema::Dialect::SQLite;
+    QString m_error;
+};

@@ -1,0 +1,241 @@
+#include "ArchiveImporter.h"
+
+#include "FetchDataEntries.h"
+#include "FieldDataEntry.h"
+#include "KorvaneDevice.h"
+#include "RecordingRead.h"
+
+#include <QSysInfo>
+
+#include <algorithm>
+
+namespace {
+
+QString userName()
+{
+    for (const char* variable : {"USER", "USERNAME", "LOGNAME"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty())
+            return name;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString describe(const ArchivedRecording& recording)
+{
+    const QString kind =
+        recording.kind == DataEntry::Audio ? QStringLiteral("audio") : QStringLiteral("field");
+    if (!recording.start.isValid())
+        return QStringLiteral("the %1 recording at 0x%2 (no valid stamp)")
+            .arg(kind)
+            .arg(recording.address, 8, 16, QLatin1Char('0'));
+    return QStringLiteral("the %1 recording of %2")
+        .arg(kind, recording.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+// The recording is the last one of its area of memory: the one the meter may still be writing.
+bool isLastOfArea(const DataEntry* entry)
+{
+    const ulong bound = entry->readBound();
+    return bound == 0 || bound == ulong(FetchDataEntries::FieldAreaEnd) + 1 ||
+           bound == ulong(FetchDataEntries::AudioAreaEnd) + 1;
+}
+
+} // namespace
+
+ArchiveImporter::ArchiveImporter(Archive* archive, QObject* parent)
+    : QObject(parent), m_archive(archive)
+{
+}
+
+void ArchiveImporter::start()
+{
+    m_cancelled = false;
+    m_firstProblem.clear();
+    m_problems = 0;
+    m_versionNotes.clear();
+}
+
+void ArchiveImporter::cancel()
+{
+    m_cancelled = true;
+    if (m_read)
+        m_read->cancel();
+}
+
+void ArchiveImporter::problem(const QString& text)
+{
+    if (m_problems++ == 0)
+        m_firstProblem = text;
+}
+
+QString ArchiveImporter::errorString() const
+{
+    if (m_problems > 1)
+        return m_firstProblem + QStringLiteral(" (and %1 more problems)").arg(m_problems - 1);
+    return m_firstProblem;
+}
+
+void ArchiveImporter::count(Archive::StoreOutcome outcome, const ArchivedRecording& recording,
+                            Archive* target, ImportCounts* counts)
+{
+    switch (outcome) {
+    case Archive::StoreOutcome::Added:
+        ++counts->added;
+        break;
+    case Archive::StoreOutcome::Updated:
+        ++counts->updated;
+        break;
+    case Archive::StoreOutcome::Unchanged:
+        ++counts->unchanged;
+        break;
+    case Archive::StoreOutcome::Version:
+        ++counts->versions;
+        m_versionNotes << QStringLiteral("%1 differs from the archived bytes: kept as a further "
+                                         "version")
+                              .arg(describe(recording));
+        break;
+    case Archive::StoreOutcome::Failed:
+        ++counts->failed;
+        problem(QStringLiteral("could not store %1: %2")
+                    .arg(describe(recording), target->errorString()));
+        break;
+    }
+}
+
+ImportCounts ArchiveImporter::importFrom(KorvaneDevice* device)
+{
+    start();
+    ImportCounts counts;
+    if (!m_archive || !device)
+        return counts;
+    if (!device->hasAllHeaders()) {
+        // Without the whole index the newest recording of an area is not known.
+        problem(QStringLiteral("the meter's index of recordings is not complete"));
+        ++counts.failed;
+        return counts;
+    }
+
+    // What the meter told about itself in the handshake, the same for all its recordings.
+    ArchivedRecording meter;
+    meter.barcode = device->deviceID()->barcode();
+    meter.identity = device->deviceID()->id();
+    meter.databaseId = device->deviceID()->databaseID();
+    meter.hardwareVersion = device->deviceID()->hardwareVersion();
+    meter.firmware = device->codeVersion()->humanize();
+    meter.bootloader = device->bootloaderVersion()->humanize();
+    meter.host = QSysInfo::machineHostName();
+    meter.user = userName();
+    meter.program =
+        QStringLiteral("Korvane %1").arg(QStringLiteral(KORVANE_ARCHIVE_PROGRAM_VERSION));
+
+    const QList<QObject*> entries = device->dataEntries();
+    for (int i = 0; i < entries.size() && !m_cancelled; ++i) {
+        const auto* entry = qobject_cast<const DataEntry*>(entries.at(i));
+        if (!entry || entry->type() == DataEntry::Undefined)
+            continue;
+        emit progress(i + 1, entries.size());
+
+        ArchivedRecording recording = meter;
+        recording.kind = entry->type();
+        recording.start = entry->dateTime().toUTC();
+        recording.address = quint32(entry->absoluteAddress());
+        recording.growing = isLastOfArea(entry);
+        const auto* field = qobject_cast<const FieldDataEntry*>(entry);
+        recording.isPublic = field ? field->isFieldDataPublic() : device->isPublic();
+
+        RecordingRead read(device, recording.kind, recording.address, quint32(entry->readBound()));
+        if (!m_fullRead && recording.start.isValid()) {
+            ArchivedRecording archived;
+            if (m_archive->current(recording.barcode, recording.kind, recording.start,
+                                   recording.address, &archived)) {
+                if (!archived.growing) {
+                    ++counts.unchanged;
+                    emit recordingDone(i + 1, entries.size());
+                    continue;
+                }
+                bool ok = false;
+                const QByteArray archivedBytes = m_archive->bytes(archived.id, &ok);
+                if (!ok) {
+                    ++counts.failed;
+                    problem(m_archive->errorString());
+                    continue;
+                }
+                read.resumeFrom(archivedBytes, archived.endAddress);
+            } else if (!m_archive->errorString().isEmpty()) {
+                ++counts.failed;
+                problem(m_archive->errorString());
+                continue;
+            }
+        }
+
+        connect(&read, &RecordingRead::progress, this, &ArchiveImporter::readProgress);
+        m_read = &read;
+        const RecordingRead::Outcome outcome = read.run(m_readTimeoutMs);
+        m_read = nullptr;
+        if (outcome == RecordingRead::Outcome::Interrupted)
+            break;
+        if (outcome != RecordingRead::Outcome::Loaded) {
+            ++counts.failed;
+            problem(QStringLiteral("could not read %1: %2")
+                        .arg(describe(recording), EntryLoader::reason(outcome)));
+            if (outcome == RecordingRead::Outcome::Disconnected)
+                break;
+            continue;
+        }
+        recording.endAddress = read.endAddress();
+        recording.imported = QDateTime::currentDateTimeUtc();
+        count(m_archive->store(recording, read.bytes()), recording, m_archive, &counts);
+        emit recordingDone(i + 1, entries.size());
+    }
+    return counts;
+}
+
+ImportCounts ArchiveImporter::copyFrom(Archive* source)
+{
+    start();
+    ImportCounts counts;
+    if (!m_archive || !source)
+        return counts;
+    bool ok = false;
+    QVector<ArchivedRecording> recordings = source->list(ArchiveFilter(), &ok);
+    if (!ok) {
+        problem(source->errorString());
+        return counts;
+    }
+    // Oldest first, each version after the one before it, so that versions keep their order.
+    std::reverse(recordings.begin(), recordings.end());
+    std::stable_sort(recordings.begin(), recordings.end(),
+                     [](const ArchivedRecording& a, const ArchivedRecording& b) {
+                         return a.version < b.version;
+                     });
+    for (int i = 0; i < recordings.size() && !m_cancelled; ++i) {
+        emit progress(i + 1, recordings.size());
+        const ArchivedRecording& recording = recordings.at(i);
+        const QByteArray bytes = source->bytes(recording.id, &ok);
+        if (!ok) {
+            ++counts.failed;
+            problem(source->errorString());
+            continue;
+        }
+        count(m_archive->store(recording, bytes), recording, m_archive, &counts);
+        emit recordingDone(i + 1, recordings.size());
+    }
+
+    // A meter's name and calibration date, where the target has none.
+    for (const ArchiveMeter& meter : source->meters()) {
+        if (m_cancelled || (meter.name.isEmpty() && !meter.calibrated.isValid()))
+            continue;
+        ArchiveMeter known;
+        const bool present = m_archive->meter(meter.barcode, &known);
+        std::optional<QString> name;
+        std::optional<QDate> calibrated;
+        if (!meter.name.isEmpty() && (!present || known.name.isEmpty()))
+            name = meter.name;
+        if (meter.calibrated.isValid() && (!present || !known.calibrated.isValid()))
+            calibrated = meter.calibrated;
+        if ((name || calibrated) && !m_archive->setMeter(meter.barcode, name, calibrated))
+            problem(m_archive->errorString());
+    }
+    return counts;
+}

@@ -1,0 +1,115 @@
+#include "RecordingRead.h"
+
+#include "Device.h"
+#include "ReadAudioMemory.h"
+#include "ReadFieldMemory.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+RecordingRead::RecordingRead(Device* device, DataEntry::EntryType kind, quint32 address,
+                             quint32 endBound, QObject* parent)
+    : QObject(parent), m_device(device)
+{
+    if (kind == DataEntry::Field)
+        m_reader = new ReadFieldMemory(address);
+    else if (kind == DataEntry::Audio)
+        m_reader = new ReadAudioMemory(address);
+    if (m_reader)
+        m_reader->setEndBound(endBound);
+}
+
+RecordingRead::~RecordingRead()
+{
+    if (!m_reader)
+        return;
+    if (!m_device || m_device->isFinished() || !m_sent) {
+        delete m_reader; // never sent, or no worker left to touch it
+        return;
+    }
+    // The worker may still be inside the read's last exchange even after its bytes arrived here
+    // (it emits them before it finishes with the message): the read goes once the device has
+    // moved on to another message, or disconnects, stops or goes away. A read still under way
+    // is cancelled first, so that it ends at its next exchange.
+    if (m_inFlight)
+        m_reader->setCancelled(true);
+    ReadHeaderMemory* reader = m_reader;
+    const auto dispose = [reader] { reader->deleteLater(); };
+    connect(m_device.data(), &Device::sent, reader, [reader](Message* next) {
+        if (next != reader)
+            reader->deleteLater();
+    });
+    connect(m_device.data(), &Device::disconnected, reader, dispose);
+    connect(m_device.data(), &QThread::finished, reader, dispose);
+    connect(m_device.data(), &QObject::destroyed, reader, dispose);
+}
+
+void RecordingRead::resumeFrom(const QByteArray& bytes, quint32 endAddress)
+{
+    if (m_reader)
+        m_reader->resumeFrom(bytes, endAddress);
+}
+
+void RecordingRead::cancel()
+{
+    m_cancelled = true;
+    if (m_reader)
+        m_reader->setCancelled(true);
+    if (m_loop)
+        m_loop->quit();
+}
+
+RecordingRead::Outcome RecordingRead::run(int timeoutMs)
+{
+    if (!m_reader)
+        return Outcome::Failed;
+    if (!m_device || !m_device->isConnected())
+        return Outcome::Disconnected;
+    if (m_cancelled)
+        return Outcome::Interrupted;
+
+    QEventLoop loop;
+    Outcome outcome = Outcome::Interrupted;
+    bool waiting = true;
+    const auto finish = [&](Outcome result) {
+        if (!waiting)
+            return;
+        waiting = false;
+        outcome = result;
+        loop.quit();
+    };
+    QTimer stalled;
+    stalled.setSingleShot(true);
+    stalled.setInterval(timeoutMs);
+    connect(&stalled, &QTimer::timeout, &loop, [&] { finish(Outcome::TimedOut); });
+    // The read emits from the device's worker thread: every connection here is queued to this
+    // thread, where the loop runs.
+    connect(m_device.data(), &Device::received, &stalled, [&] { stalled.start(); });
+    connect(m_device.data(), &Device::disconnected, &loop, [&] { finish(Outcome::Disconnected); });
+    connect(m_device.data(), &QObject::destroyed, &loop, [&] { finish(Outcome::Disconnected); });
+    connect(
+        m_reader, &ReadMemory::dataReceived, &loop,
+        [&](Device*, QByteArray data) {
+            m_inFlight = false;
+            m_bytes = data;
+            m_endAddress = quint32(m_reader->nextAddress());
+            finish(Outcome::Loaded);
+        },
+        Qt::QueuedConnection);
+    const auto failed = [&] {
+        m_inFlight = false;
+        finish(m_cancelled ? Outcome::Interrupted : Outcome::Failed);
+    };
+    connect(m_reader, &Message::sendFailed, &loop, failed, Qt::QueuedConnection);
+    connect(m_reader, &Message::receiveFailed, &loop, failed, Qt::QueuedConnection);
+    connect(m_reader, &ReadMemory::progress, this, &RecordingRead::progress, Qt::QueuedConnection);
+
+    m_inFlight = true;
+    m_sent = true;
+    m_device->send(m_reader);
+    stalled.start();
+    m_loop = &loop;
+    loop.exec();
+    m_loop = nullptr;
+    return outcome;
+}

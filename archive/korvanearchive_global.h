@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtCore/qglobal.h>
+
+#if defined(KORVANEARCHIVE_LIBRARY)
+#define KORVANEARCHIVE_EXPORT Q_DECL_EXPORT
+#else
+#define KORVANEARCHIVE_EXPORT Q_DECL_IMPORT
+#endif

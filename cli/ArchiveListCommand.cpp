@@ -1,0 +1,66 @@
+#include "ArchiveListCommand.h"
+
+#include "CommandContext.h"
+
+#include "DeviceID.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+QString ArchiveListCommand::lineFor(const ArchivedRecording& recording)
+{
+    QString line = QStringLiteral("%1  %2  %3  %4  %5  %6 bytes")
+                       .arg(recording.id)
+                       .arg(DeviceID::barcodeText(recording.barcode))
+                       .arg(kindText(recording), startText(recording), addressText(recording))
+                       .arg(recording.bytes);
+    if (recording.version > 1)
+        line += QStringLiteral("  version %1").arg(recording.version);
+    if (!recording.site.isEmpty())
+        line += QStringLiteral("  ") + recording.site;
+    return line;
+}
+
+QJsonObject ArchiveListCommand::jsonFor(const ArchivedRecording& recording)
+{
+    const auto textOrNull = [](const QString& text) {
+        return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+    };
+    return QJsonObject{
+        {QStringLiteral("id"), recording.id},
+        {QStringLiteral("meter"), DeviceID::barcodeText(recording.barcode)},
+        {QStringLiteral("kind"), kindText(recording)},
+        {QStringLiteral("start"), recording.start.isValid()
+                                      ? QJsonValue(recording.start.toString(Qt::ISODate))
+                                      : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("address"), addressText(recording)},
+        {QStringLiteral("bytes"), recording.bytes},
+        {QStringLiteral("sha256"), recording.sha256},
+        {QStringLiteral("site"), textOrNull(recording.site)},
+        {QStringLiteral("operator"), textOrNull(recording.operatorName)},
+        {QStringLiteral("note"), textOrNull(recording.note)},
+        {QStringLiteral("imported"), recording.imported.toString(Qt::ISODate)},
+        {QStringLiteral("version"), recording.version},
+    };
+}
+
+int ArchiveListCommand::run(const CliOptions& options, CommandContext* context)
+{
+    QVector<ArchivedRecording> recordings;
+    if (!listed(options, context, &recordings))
+        return Failed;
+    if (!options.json) {
+        for (const ArchivedRecording& recording : qAsConst(recordings))
+            context->printLine(lineFor(recording));
+        return Done;
+    }
+    QJsonArray array;
+    for (const ArchivedRecording& recording : qAsConst(recordings))
+        array.append(jsonFor(recording));
+    const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Indented);
+    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    std::fflush(stdout);
+    return Done;
+}

@@ -1,0 +1,722 @@
+// The archive against both of its kinds: every test runs once on a SQLite file and once on a
+// PostgreSQL server of the test's own (PostgresServer). The meter is the virtual meter of
+// KORVANE_SIMULATOR, holding images this test writes, as a user's program would find it.
+
+#include "CatalogueWait.h"
+#include "FolderFiles.h"
+#include "PostgresServer.h"
+
+#include "Archive.h"
+#include "ArchiveImporter.h"
+#include "AudioDataEntry.h"
+#include "BulkFileExporter.h"
+#include "EntryLoader.h"
+#include "FieldDataEntry.h"
+#include "HIDDevice.h"
+
+#include "ImageWriter.h"
+#include "MeterImage.h"
+
+#include <QDataStream>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// An image file holds the external memory only: the meter's identity is the default one.
+const quint32 Barcode = MeterImage().barcode();
+const QDateTime FirstStart(QDate(2026, 11, 2), QTime(9, 0), Qt::UTC);
+
+// Field recordings of `fields` readings each and audio recordings of 4000 samples, an hour apart;
+// `variant` changes the values (not the lengths) of the oldest field recording.
+MeterImage makeImage(int fieldCount, int audioCount, int readings = 120, int variant = 0,
+                     int dayOffset = 0)
+{
+    MeterImage image;
+    ImageWriter writer(&image);
+    QString error;
+    for (int i = 0; i < fieldCount; ++i) {
+        QVector<ImageWriter::Reading> values;
+        for (int k = 0; k < readings; ++k) {
+            ImageWriter::Reading reading;
+            reading.step = k == 0 ? 0 : 1 + k % 3;
+            reading.eCode = (i * 37 + k * 11 + (i == 0 ? variant : 0)) % 250;
+            reading.hCode = (i * 13 + k * 7) % 250;
+            values << reading;
+        }
+        if (!writer.addFieldRecording(FirstStart.addDays(dayOffset).addSecs(i * 3600), values,
+                                      &error))
+            qFatal("%s", qPrintable(error));
+    }
+    for (int i = 0; i < audioCount; ++i) {
+        QByteArray codes(4000, 0);
+        for (int k = 0; k < codes.size(); ++k)
+            codes[k] = char((k * 13 + i * 5) % 255);
+        if (!writer.addAudioRecording(FirstStart.addDays(dayOffset).addSecs(i * 3600 + 1800), codes,
+                                      &error))
+            qFatal("%s", qPrintable(error));
+    }
+    return image;
+}
+
+MeterImage grown(MeterImage image, int readings)
+{
+    ImageWriter writer(&image);
+    QString error;
+    for (int k = 0; k < readings; ++k) {
+        ImageWriter::Reading reading;
+        reading.eCode = (k * 17) % 250;
+        reading.hCode = (k * 5) % 250;
+        if (!writer.appendFieldReading(reading, &error))
+            qFatal("%s", qPrintable(error));
+    }
+    return image;
+}
+
+// What a view, a statistic or an export takes from an entry, as bytes to compare.
+QByteArray fingerprint(const DataEntry* entry)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << int(entry->type()) << entry->isValid() << entry->isLoaded() << entry->dateTime();
+    if (const auto* field = qobject_cast<const FieldDataEntry*>(entry)) {
+        for (const FieldReading* reading : field->fieldReadings())
+            out << reading->dateTime() << reading->EField() << reading->HField()
+                << reading->AlarmState() << reading->SixMinAvg();
+    }
+    if (const auto* audio = qobject_cast<const AudioDataEntry*>(entry))
+        out << audio->wavData();
+    return bytes;
+}
+
+QString keyOf(DataEntry::EntryType kind, const QDateTime& start, quint32 address)
+{
+    return QStringLiteral("%1/%2/%3")
+        .arg(int(kind))
+        .arg(start.toUTC().toString(Qt::ISODate))
+        .arg(address);
+}
+
+} // namespace
+
+class TestArchive : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString freshLocation();
+    QString saveImage(const MeterImage& image);
+    ImportCounts import(const MeterImage& image, const QString& location, bool fullRead = false,
+                        const QString& options = QString());
+    void saveFromMeter(const MeterImage& image, const QString& options, const QString& folder);
+    QMap<QString, QByteArray> meterFingerprints(const MeterImage& image);
+    QMap<QString, QByteArray> archiveFingerprints(const QString& location);
+    QProcess* startImport(const QString& image, const QString& location, const QString& delay);
+    QString otherKindLocation();
+
+    std::unique_ptr<PostgresServer> m_server;
+    QTemporaryDir m_folder;
+    int m_counter = 0;
+
+private slots:
+    void initTestCase();
+    void initTestCase_data();
+    void importReadsOnlyWhatIsNew();
+    void newestRecordingGrows();
+    void fullReadKeepsDifferingBytesAsVersion();
+    void twoImportersAtOnce();
+    void importKilledHalfWay();
+    void migratesFromVersion1();
+    void copiesBetweenKinds();
+    void refusesNewerArchive();
+    void annotationsAreUserText();
+    void savesWhatTheMeterSaves();
+};
+
+void TestArchive::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    QLoggingCategory::setFilterRules(QStringLiteral("korvane.*.debug=false"));
+    m_server = std::make_unique<PostgresServer>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+}
+
+void TestArchive::initTestCase_data()
+{
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("sqlite") << false;
+    QTest::newRow("postgresql") << true;
+}
+
+QString TestArchive::freshLocation()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    const QString name = QStringLiteral("archive%1").arg(++m_counter);
+    if (!postgres)
+        return m_folder.filePath(name + QStringLiteral(".sqlite"));
+    QString location;
+    if (!m_server->createDatabase(name, &location))
+        qWarning("%s", qPrintable(m_server->error()));
+    return location;
+}
+
+// An archive of the kind the current row does not test.
+QString TestArchive::otherKindLocation()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    const QString name = QStringLiteral("other%1").arg(++m_counter);
+    if (postgres)
+        return m_folder.filePath(name + QStringLiteral(".sqlite"));
+    QString location;
+    if (!m_server->createDatabase(name, &location))
+        qWarning("%s", qPrintable(m_server->error()));
+    return location;
+}
+
+QString TestArchive::saveImage(const MeterImage& image)
+{
+    const QString path = m_folder.filePath(QStringLiteral("image%1.bin").arg(++m_counter));
+    QString error;
+    if (!image.save(path, &error))
+        qWarning("%s", qPrintable(error));
+    return path;
+}
+
+ImportCounts TestArchive::import(const MeterImage& image, const QString& location, bool fullRead,
+                                 const QString& options)
+{
+    qputenv("KORVANE_SIMULATOR",
+            (saveImage(image) + QStringLiteral(",frozen") + options).toLocal8Bit());
+    ArchiveLocation where;
+    QString error;
+    Archive archive;
+    if (!ArchiveLocation::parse(location, &where, &error) || !archive.open(where)) {
+        qWarning("%s%s", qPrintable(error), qPrintable(archive.errorString()));
+        return ImportCounts{0, 0, 0, 0, -1};
+    }
+    HIDDevice device;
+    if (!CatalogueWait::start(&device))
+        return ImportCounts{0, 0, 0, 0, -1};
+    ArchiveImporter importer(&archive);
+    importer.setFullRead(fullRead);
+    const ImportCounts counts = importer.importFrom(&device);
+    if (counts.failed)
+        qWarning("%s", qPrintable(importer.errorString()));
+    CatalogueWait::stop(&device);
+    return counts;
+}
+
+// Every recording of the meter saved into the folder, as `save` and the desktop's Export do.
+void TestArchive::saveFromMeter(const MeterImage& image, const QString& options,
+                                const QString& folder)
+{
+    qputenv("KORVANE_SIMULATOR",
+            (saveImage(image) + QStringLiteral(",frozen") + options).toLocal8Bit());
+    HIDDevice device;
+    QVERIFY(CatalogueWait::start(&device));
+    BulkFileExporter exporter;
+    exporter.setDevice(&device);
+    exporter.setFolder(QUrl::fromLocalFile(folder));
+    exporter.setDataEntries(device.dataEntries());
+    QVERIFY(exporter.writeAll());
+    QCOMPARE(exporter.errorCount(), 0);
+    CatalogueWait::stop(&device);
+}
+
+// Each recording of the image read from the meter as the program's views read it.
+QMap<QString, QByteArray> TestArchive::meterFingerprints(const MeterImage& image)
+{
+    qputenv("KORVANE_SIMULATOR", (saveImage(image) + QStringLiteral(",frozen")).toLocal8Bit());
+    QMap<QString, QByteArray> prints;
+    HIDDevice device;
+    if (!CatalogueWait::start(&device))
+        return prints;
+    for (QObject* object : device.dataEntries()) {
+        auto* entry = qobject_cast<DataEntry*>(object);
+        if (EntryLoader::load(entry, &device, true, 60000) != EntryLoader::Outcome::Loaded)
+            qWarning("a recording did not load");
+        prints.insert(keyOf(entry->type(), entry->dateTime(), quint32(entry->absoluteAddress())),
+                      fingerprint(entry));
+    }
+    CatalogueWait::stop(&device);
+    return prints;
+}
+
+QMap<QString, QByteArray> TestArchive::archiveFingerprints(const QString& location)
+{
+    QMap<QString, QByteArray> prints;
+    ArchiveLocation where;
+    QString error;
+    Archive archive;
+    if (!ArchiveLocation::parse(location, &where, &error) || !archive.open(where))
+        return prints;
+    for (const ArchivedRecording& recording : archive.list()) {
+        std::unique_ptr<DataEntry> entry(archive.entry(recording.id));
+        if (entry)
+            prints.insert(keyOf(recording.kind, recording.start, recording.address),
+                          fingerprint(entry.get()));
+    }
+    return prints;
+}
+
+QProcess* TestArchive::startImport(const QString& image, const QString& location,
+                                   const QString& delay)
+{
+    auto* process = new QProcess(this);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVANE_SIMULATOR"), image + QStringLiteral(",frozen,") + delay);
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("korvane.*.debug=false"));
+    process->setProcessEnvironment(env);
+    process->start(QStringLiteral(KORVANE_ARCHIVE_IMPORT), {location});
+    return process;
+}
+
+// Opens an archive of the current kind, for checks.
+#define OPEN_ARCHIVE(archive, location)                                                            \
+    Archive archive;                                                                               \
+    {                                                                                              \
+        ArchiveLocation where_;                                                                    \
+        QString error_;                                                                            \
+        QVERIFY2(ArchiveLocation::parse(location, &where_, &error_), qPrintable(error_));          \
+        QVERIFY2(archive.open(where_), qPrintable(archive.errorString()));                         \
+    }
+
+void TestArchive::importReadsOnlyWhatIsNew()
+{
+    const MeterImage image = makeImage(3, 2);
+    const QString location = freshLocation();
+    QVERIFY(!location.isEmpty());
+
+    const ImportCounts first = import(image, location);
+    QCOMPARE(first.added, 5);
+    QCOMPARE(first.failed, 0);
+
+    // Every archived recording decodes to exactly what a read from the meter gives.
+    const QMap<QString, QByteArray> fromMeter = meterFingerprints(image);
+    QCOMPARE(fromMeter.size(), 5);
+    QCOMPARE(archiveFingerprints(location), fromMeter);
+
+    OPEN_ARCHIVE(archive, location)
+    const QVector<ArchivedRecording> listed = archive.list();
+    QCOMPARE(listed.size(), 5);
+    QSet<QString> ids;
+    for (int i = 0; i < listed.size(); ++i) {
+        const ArchivedRecording& r = listed.at(i);
+        QCOMPARE(r.id.size(), 8);
+        ids.insert(r.id);
+        QCOMPARE(r.barcode, Barcode);
+        QCOMPARE(r.databaseId, MeterImage().databaseNumber());
+        QCOMPARE(r.hardwareVersion, int(MeterImage().hardwareVersion()));
+        QVERIFY(!r.host.isEmpty() && r.imported.isValid());
+        QCOMPARE(Archive::sha256Hex(archive.bytes(r.id)), r.sha256);
+        if (i > 0) // newest first
+            QVERIFY(listed.at(i - 1).start >= r.start);
+    }
+    QCOMPARE(ids.size(), 5);
+
+    // Again: nothing new, and the ids stay.
+    const ImportCounts second = import(image, location);
+    QCOMPARE(second.added, 0);
+    QCOMPARE(second.updated, 0);
+    QCOMPARE(second.unchanged, 5);
+    QCOMPARE(second.failed, 0);
+    QVector<ArchivedRecording> again = archive.list();
+    QCOMPARE(again.size(), 5);
+    for (int i = 0; i < again.size(); ++i)
+        QCOMPARE(again.at(i).id, listed.at(i).id);
+
+    // The filters.
+    ArchiveFilter since;
+    since.since = FirstStart.addSecs(3600);
+    QCOMPARE(archive.list(since).size(), 3); // field 2 and 3, audio 2
+    ArchiveFilter other;
+    other.barcode = Barcode + 1;
+    QCOMPARE(archive.list(other).size(), 0);
+}
+
+void TestArchive::newestRecordingGrows()
+{
+    const MeterImage image = makeImage(2, 1);
+    const MeterImage longer = grown(image, 40);
+    const QString location = freshLocation();
+    QCOMPARE(import(image, location).added, 3);
+
+    const ImportCounts counts = import(longer, location);
+    QCOMPARE(counts.updated, 1);
+    QCOMPARE(counts.unchanged, 2);
+    QCOMPARE(counts.added, 0);
+    QCOMPARE(archiveFingerprints(location), meterFingerprints(longer));
+
+    // A meter that shows less than the archive holds never shortens it, nor makes the shorter
+    // bytes a version of their own, even when read in full.
+    for (const bool fullRead : {false, true}) {
+        const ImportCounts older = import(image, location, fullRead);
+        QCOMPARE(older.updated, 0);
+        QCOMPARE(older.added + older.versions, 0);
+        QCOMPARE(older.unchanged, 3);
+    }
+    QCOMPARE(archiveFingerprints(location), meterFingerprints(longer));
+
+    OPEN_ARCHIVE(archive, location)
+    const QVector<ArchivedRecording> listed = archive.list();
+    QCOMPARE(listed.size(), 3);
+    int grownRows = 0;
+    for (const ArchivedRecording& r : listed)
+        grownRows += r.updated.isValid() ? 1 : 0;
+    QCOMPARE(grownRows, 1);
+}
+
+void TestArchive::fullReadKeepsDifferingBytesAsVersion()
+{
+    const MeterImage image = makeImage(3, 1);
+    const MeterImage changed = makeImage(3, 1, 120, 9); // the oldest field recording differs
+    const QString location = freshLocation();
+    QCOMPARE(import(image, location).added, 4);
+
+    // Without --all the changed bytes are not even read.
+    QCOMPARE(import(changed, location).unchanged, 4);
+
+    const ImportCounts counts = import(changed, location, true);
+    QCOMPARE(counts.versions, 1);
+    QCOMPARE(counts.unchanged, 3);
+    QCOMPARE(counts.added, 0);
+
+    OPEN_ARCHIVE(archive, location)
+    ArchiveFilter oldest;
+    oldest.until = FirstStart.addSecs(1);
+    const QVector<ArchivedRecording> versions = archive.list(oldest);
+    QCOMPARE(versions.size(), 2);
+    QCOMPARE(versions.at(0).version, 2);
+    QCOMPARE(versions.at(1).version, 1);
+    QVERIFY(versions.at(0).id != versions.at(1).id);
+    QVERIFY(versions.at(0).sha256 != versions.at(1).sha256);
+
+    // Both versions decode as the two meters gave them.
+    const auto printOf = [&](const MeterImage& meter) {
+        const QMap<QString, QByteArray> prints = meterFingerprints(meter);
+        return prints.value(keyOf(DataEntry::Field, FirstStart, versions.at(0).address));
+    };
+    std::unique_ptr<DataEntry> first(archive.entry(versions.at(1).id));
+    std::unique_ptr<DataEntry> second(archive.entry(versions.at(0).id));
+    QVERIFY(first && second);
+    QCOMPARE(fingerprint(first.get()), printOf(image));
+    QCOMPARE(fingerprint(second.get()), printOf(changed));
+
+    // A further full read finds both versions archived.
+    QCOMPARE(import(changed, location, true).unchanged, 4);
+    QCOMPARE(import(image, location, true).unchanged, 4);
+}
+
+void TestArchive::twoImportersAtOnce()
+{
+    const QString image = saveImage(makeImage(6, 2, 400));
+    const QString location = freshLocation();
+    // Both create the archive too: the first use is a race as well.
+    QProcess* a = startImport(image, location, QStringLiteral("delay=1"));
+    QProcess* b = startImport(image, location, QStringLiteral("delay=1"));
+    QVERIFY(a->waitForFinished(120000));
+    QVERIFY(b->waitForFinished(120000));
+    const QByteArray outA = a->readAllStandardOutput(), outB = b->readAllStandardOutput();
+    QVERIFY2(a->exitCode() == 0, a->readAllStandardError().constData());
+    QVERIFY2(b->exitCode() == 0, b->readAllStandardError().constData());
+
+    const auto added = [](const QByteArray& out) {
+        const QRegularExpression pattern(QStringLiteral("added (\\d+) updated 0 unchanged (\\d+)"));
+        const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(out));
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    QCOMPARE(added(outA) + added(outB), 8);
+
+    OPEN_ARCHIVE(archive, location)
+    QCOMPARE(archive.list().size(), 8);
+}
+
+void TestArchive::importKilledHalfWay()
+{
+    const QString image = saveImage(makeImage(10, 2, 1500));
+    const QString location = freshLocation();
+    QProcess* process = startImport(image, location, QStringLiteral("delay=2"));
+    QByteArray out;
+    while (out.count("stored") < 2) {
+        QVERIFY2(process->waitForReadyRead(120000), "the import stored nothing");
+        out += process->readAllStandardOutput();
+    }
+    ::kill(pid_t(process->processId()), SIGKILL);
+    QVERIFY(process->waitForFinished(30000));
+    QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+
+    int kept = 0;
+    {
+        OPEN_ARCHIVE(archive, location)
+        const QVector<ArchivedRecording> listed = archive.list();
+        kept = listed.size();
+        QVERIFY(kept >= 2);
+        QVERIFY(kept < 12);
+        // Whatever is there is whole.
+        for (const ArchivedRecording& r : listed) {
+            QCOMPARE(Archive::sha256Hex(archive.bytes(r.id)), r.sha256);
+            std::unique_ptr<DataEntry> entry(archive.entry(r.id));
+            QVERIFY(entry && entry->isValid() && entry->isLoaded());
+        }
+    }
+
+    QProcess* again = startImport(image, location, QStringLiteral("delay=0"));
+    QVERIFY(again->waitForFinished(120000));
+    QCOMPARE(again->exitCode(), 0);
+    QVERIFY(again->readAllStandardOutput().contains(
+        QStringLiteral("added %1 updated 0").arg(12 - kept).toLatin1()));
+    OPEN_ARCHIVE(archive, location)
+    QCOMPARE(archive.list().size(), 12);
+}
+
+void TestArchive::migratesFromVersion1()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    // One recording as the first version stored it: its bytes from an import into a scratch
+    // archive of today's version.
+    const MeterImage image = makeImage(2, 1);
+    const QString scratch = m_folder.filePath(QStringLiteral("scratch%1.sqlite").arg(++m_counter));
+    QCOMPARE(import(image, scratch).added, 3);
+    ArchivedRecording oldest;
+    QByteArray oldestBytes;
+    {
+        OPEN_ARCHIVE(archive, scratch)
+        oldest = archive.list().last();
+        oldestBytes = archive.bytes(oldest.id);
+    }
+
+    // The archive of the first version, from its schema as it was released.
+    const QString location = freshLocation();
+    {
+        QFile file(QFINDTESTDATA("archive-version1.sql"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString schema = QString::fromUtf8(file.readAll());
+        schema.replace(QLatin1String("{ID}"),
+                       postgres
+                           ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                           : QStringLiteral("INTEGER PRIMARY KEY"));
+        schema.replace(QLatin1String("{BLOB}"),
+                       postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"));
+        ArchiveLocation where;
+        QString error;
+        QVERIFY(ArchiveLocation::parse(location, &where, &error));
+        QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL")
+                                                             : QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("version1"));
+        if (postgres) {
+            db.setHostName(where.host());
+            db.setUserName(where.user());
+            db.setDatabaseName(where.database());
+        } else {
+            db.setDatabaseName(where.filePath());
+        }
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        for (const QString& statement : schema.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (statement.trimmed().isEmpty())
+                continue;
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        }
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("INSERT INTO meters (id, barcode) VALUES (1, ?)"));
+        query.addBindValue(qint64(Barcode));
+        QVERIFY(query.exec());
+        query.prepare(QStringLiteral(
+            "INSERT INTO recordings (uid, meter_id, kind, start_utc, address, match_key, version, "
+            "header, data, byte_count, sha256, end_address, growing, is_public, identity, "
+            "database_id, hardware_version, firmware, bootloader, imported_utc, updated_utc, "
+            "host, os_user, program) VALUES ('v1recrd0', 1, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, 0, 0, "
+            "'676d0041', 321, 3, '1.0.0', '1.0.0', '2026-12-01T10:00:00Z', NULL, 'field-pc', "
+            "'ana', 'Korvane 2.4.2')"));
+        query.addBindValue(int(oldest.kind));
+        query.addBindValue(oldest.start.toString(Qt::ISODate));
+        query.addBindValue(qint64(oldest.address));
+        query.addBindValue(oldest.start.toString(Qt::ISODate));
+        query.addBindValue(oldestBytes.left(7));
+        query.addBindValue(oldestBytes.mid(7));
+        query.addBindValue(qint64(oldestBytes.size()));
+        query.addBindValue(Archive::sha256Hex(oldestBytes));
+        query.addBindValue(qint64(oldest.endAddress));
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("version1"));
+
+    {
+        OPEN_ARCHIVE(archive, location)
+        QSqlQuery versions(archive.database());
+        QVERIFY(versions.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")));
+        QVERIFY(versions.next());
+        QCOMPARE(versions.value(0).toInt(), ArchiveSchema::CurrentVersion);
+        // The old recording is there under its id, and takes what users add now.
+        ArchivedRecording kept;
+        QVERIFY(archive.find(QStringLiteral("V1RECRD0"), &kept));
+        QCOMPARE(kept.host, QStringLiteral("field-pc"));
+        QVERIFY(
+            archive.annotate(kept.id, QStringLiteral("Substation 4"), std::nullopt, std::nullopt));
+        QVERIFY(archive.setMeter(Barcode, QStringLiteral("Blue"), QDate(2026, 6, 30)));
+    }
+    // The rest of the meter comes in beside it; the old one is not read again.
+    const ImportCounts counts = import(image, location);
+    QCOMPARE(counts.added, 2);
+    QCOMPARE(counts.unchanged, 1);
+    OPEN_ARCHIVE(archive, location)
+    ArchivedRecording kept;
+    QVERIFY(archive.find(QStringLiteral("v1recrd0"), &kept));
+    QCOMPARE(kept.site, QStringLiteral("Substation 4"));
+    ArchiveMeter meter;
+    QVERIFY(archive.meter(Barcode, &meter));
+    QCOMPARE(meter.name, QStringLiteral("Blue"));
+    QCOMPARE(meter.calibrated, QDate(2026, 6, 30));
+}
+
+void TestArchive::copiesBetweenKinds()
+{
+    const MeterImage image = makeImage(3, 1);
+    const QString source = freshLocation();
+    QCOMPARE(import(image, source).added, 4);
+    QString annotatedId;
+    {
+        OPEN_ARCHIVE(archive, source)
+        annotatedId = archive.list().first().id;
+        QVERIFY(archive.annotate(annotatedId, QStringLiteral("Roof"), QStringLiteral("Ana"),
+                                 QStringLiteral("near the mast")));
+        QVERIFY(archive.setMeter(Barcode, QStringLiteral("Blue"), std::nullopt));
+    }
+
+    const QString target = otherKindLocation();
+    QVERIFY(!target.isEmpty());
+    QCOMPARE(import(makeImage(1, 0), target).added, 1); // the target has one already
+
+    {
+        OPEN_ARCHIVE(from, source)
+        OPEN_ARCHIVE(to, target)
+        ArchiveImporter importer(&to);
+        const ImportCounts counts = importer.copyFrom(&from);
+        QCOMPARE(counts.added, 3);
+        QCOMPARE(counts.unchanged, 1);
+        QCOMPARE(counts.failed, 0);
+        QCOMPARE(importer.copyFrom(&from).unchanged, 4);
+
+        const QVector<ArchivedRecording> copied = to.list();
+        const QVector<ArchivedRecording> original = from.list();
+        QCOMPARE(copied.size(), original.size());
+        for (int i = 0; i < copied.size(); ++i) {
+            QCOMPARE(copied.at(i).id, original.at(i).id);
+            QCOMPARE(copied.at(i).sha256, original.at(i).sha256);
+            // Where and when it was imported travels with it; the oldest was in the target
+            // already, from an import of its own.
+            if (i < copied.size() - 1)
+                QCOMPARE(copied.at(i).imported, original.at(i).imported);
+        }
+        ArchivedRecording annotated;
+        QVERIFY(to.find(annotatedId, &annotated));
+        QCOMPARE(annotated.site, QStringLiteral("Roof"));
+        QCOMPARE(annotated.operatorName, QStringLiteral("Ana"));
+        QCOMPARE(annotated.note, QStringLiteral("near the mast"));
+        ArchiveMeter meter;
+        QVERIFY(to.meter(Barcode, &meter));
+        QCOMPARE(meter.name, QStringLiteral("Blue"));
+    }
+    QCOMPARE(archiveFingerprints(target), meterFingerprints(image));
+}
+
+void TestArchive::refusesNewerArchive()
+{
+    const QString location = freshLocation();
+    const auto addStep = [&](int version, int readableBy) {
+        OPEN_ARCHIVE(archive, location)
+        QSqlQuery query(archive.database());
+        query.prepare(QStringLiteral("INSERT INTO schema_version (version, readable_by, program, "
+                                     "applied_utc) VALUES (?, ?, 'Korvane 3.1.0', "
+                                     "'2027-01-01T00:00:00Z')"));
+        query.addBindValue(version);
+        query.addBindValue(readableBy);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    };
+    // A later step that older programs can still use (it only adds) keeps the archive open.
+    addStep(ArchiveSchema::CurrentVersion + 1, ArchiveSchema::CurrentVersion);
+    // One they cannot: refused, naming who wrote it.
+    addStep(ArchiveSchema::CurrentVersion + 2, ArchiveSchema::CurrentVersion + 2);
+
+    ArchiveLocation where;
+    QString error;
+    QVERIFY(ArchiveLocation::parse(location, &where, &error));
+    Archive archive;
+    QVERIFY(!archive.open(where));
+    QVERIFY2(archive.errorString().contains(QLatin1String("Korvane 3.1.0 or later")),
+             qPrintable(archive.errorString()));
+    QVERIFY(archive.errorString().contains(
+        QStringLiteral("version %1").arg(ArchiveSchema::CurrentVersion + 2)));
+    QVERIFY(!archive.isOpen());
+}
+
+void TestArchive::annotationsAreUserText()
+{
+    const QString location = freshLocation();
+    QCOMPARE(import(makeImage(1, 1), location).added, 2);
+    OPEN_ARCHIVE(archive, location)
+    const QString id = archive.list().first().id;
+    const QString hostile = QStringLiteral("O'Brien\"; DROP TABLE recordings; -- \\ %_ ü");
+    QVERIFY(archive.annotate(id.toUpper(), hostile, hostile, QString()));
+    ArchivedRecording annotated;
+    QVERIFY(archive.find(id, &annotated));
+    QCOMPARE(annotated.site, hostile);
+    QCOMPARE(annotated.operatorName, hostile);
+    QVERIFY(annotated.note.isEmpty());
+    QCOMPARE(archive.list().size(), 2);
+    ArchiveFilter site;
+    site.site = QStringLiteral("o'brien\"; drop");
+    QCOMPARE(archive.list(site).size(), 1);
+
+    // An unknown id and an unknown meter are errors, not silence.
+    QVERIFY(!archive.annotate(QStringLiteral("zzzzzzzz"), QStringLiteral("x"), std::nullopt,
+                              std::nullopt));
+    QVERIFY(archive.errorString().contains(QLatin1String("zzzzzzzz")));
+    ArchiveMeter meter;
+    QVERIFY(!archive.meter(99, &meter));
+}
+
+void TestArchive::savesWhatTheMeterSaves()
+{
+    // The meter as first imported, then erased and recorded anew (the same meter, set to the
+    // public limit meanwhile): the archive gives back the files of both.
+    const MeterImage first = makeImage(3, 2);
+    const MeterImage second = makeImage(2, 1, 90, 0, 3);
+    const QString location = freshLocation();
+    QCOMPARE(import(first, location).added, 5);
+    QCOMPARE(import(second, location, false, QStringLiteral(",public")).added, 3);
+
+    QTemporaryDir folders;
+    const QString fromMeter = folders.filePath(QStringLiteral("meter"));
+    const QString fromArchive = folders.filePath(QStringLiteral("archive"));
+    QVERIFY(QDir().mkpath(fromMeter) && QDir().mkpath(fromArchive));
+    saveFromMeter(first, QString(), fromMeter);
+    saveFromMeter(second, QStringLiteral(",public"), fromMeter);
+
+    OPEN_ARCHIVE(archive, location)
+    BulkFileExporter exporter;
+    exporter.setFolder(QUrl::fromLocalFile(fromArchive));
+    for (const ArchivedRecording& recording : archive.list()) {
+        std::unique_ptr<DataEntry> entry(archive.entry(recording.id));
+        QVERIFY(entry);
+        if (recording.kind == DataEntry::Field)
+            QVERIFY(exporter.writeFieldFile(entry.get(), recording.isPublic));
+        else
+            QVERIFY(exporter.writeAudioFile(entry.get()));
+    }
+    const QMap<QString, QByteArray> expected = filesIn(fromMeter);
+    QCOMPARE(expected.size(), (3 * 2 + 2) + (2 * 2 + 1)); // .csv and .tsv per field recording
+    const QMap<QString, QByteArray> actual = filesIn(fromArchive);
+    QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+}
+
+QTEST_GUILESS_MAIN(TestArchive)
+#include "tst_archive.moc"

@@ -1,0 +1,463 @@
+// korvane-cli's archive commands from the outside, as a script runs them, against the virtual
+// meter and both kinds of archive: every case runs once on a SQLite file and once on a
+// PostgreSQL server of the test's own.
+
+#include "FolderFiles.h"
+#include "PostgresServer.h"
+
+#include "DeviceID.h"
+
+#include "DemoMeter.h"
+#include "ImageWriter.h"
+#include "MeterImage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int Bound = 120000; // ms for one run of the program
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QStringList outLines() const
+    {
+        return QString::fromLocal8Bit(out).split('\n', Qt::SkipEmptyParts);
+    }
+};
+
+QProcessEnvironment environment(const QString& meter, const QString& archive)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVANE_SIMULATOR"), meter);
+    env.insert(QStringLiteral("KORVANE_ARCHIVE"), archive);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+Run run(const QString& meter, const QString& archive, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment(meter, archive));
+    process.start(QStringLiteral(KORVANE_CLI), arguments);
+    Run result;
+    if (!process.waitForFinished(Bound)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// A meter that recorded for a day, starting `day` days after the first.
+MeterImage meterImage(int day, int fieldCount, int readings)
+{
+    MeterImage image;
+    ImageWriter writer(&image);
+    QString error;
+    const QDateTime start = QDateTime(QDate(2026, 10, 20), QTime(8, 0), Qt::UTC).addDays(day);
+    for (int i = 0; i < fieldCount; ++i) {
+        QVector<ImageWriter::Reading> values;
+        for (int k = 0; k < readings; ++k)
+            values << ImageWriter::Reading{k == 0 ? 0 : 2, (k * 7 + i) % 250, (k * 3 + 40) % 250};
+        if (!writer.addFieldRecording(start.addSecs(i * 7200), values, &error))
+            qFatal("%s", qPrintable(error));
+    }
+    QByteArray codes(3500, 0);
+    for (int k = 0; k < codes.size(); ++k)
+        codes[k] = char((k * 11 + day) % 255);
+    if (!writer.addAudioRecording(start.addSecs(3600), codes, &error))
+        qFatal("%s", qPrintable(error));
+    return image;
+}
+
+// The meter's barcode as the program writes it.
+QString barcode()
+{
+    return DeviceID::barcodeText(MeterImage().barcode());
+}
+
+int count(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).array().size();
+}
+
+} // namespace
+
+class ArchiveCliTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString freshArchive();
+    QString otherKindArchive();
+    QString image(const MeterImage& image);
+    QString folder(const QString& name);
+
+    std::unique_ptr<PostgresServer> m_server;
+    QTemporaryDir m_dir;
+    int m_counter = 0;
+
+private slots:
+    void initTestCase();
+    void initTestCase_data();
+    void importThenSaveGivesWhatSaveGives();
+    void listStatsAnnotateAndMeter();
+    void reportCarriesTheAnnotations();
+    void copiesFromTheOtherKind();
+    void interruptKeepsWhatIsStored();
+    void commandLine_data();
+    void commandLine();
+};
+
+void ArchiveCliTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_server = std::make_unique<PostgresServer>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+}
+
+void ArchiveCliTest::initTestCase_data()
+{
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("sqlite") << false;
+    QTest::newRow("postgresql") << true;
+}
+
+QString ArchiveCliTest::freshArchive()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    const QString name = QStringLiteral("cli%1").arg(++m_counter);
+    if (!postgres)
+        return m_dir.filePath(name + QStringLiteral(".sqlite"));
+    QString location;
+    if (!m_server->createDatabase(name, &location))
+        qWarning("%s", qPrintable(m_server->error()));
+    return location;
+}
+
+QString ArchiveCliTest::otherKindArchive()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    const QString name = QStringLiteral("other%1").arg(++m_counter);
+    if (postgres)
+        return m_dir.filePath(name + QStringLiteral(".sqlite"));
+    QString location;
+    if (!m_server->createDatabase(name, &location))
+        qWarning("%s", qPrintable(m_server->error()));
+    return location;
+}
+
+QString ArchiveCliTest::image(const MeterImage& meter)
+{
+    const QString path = m_dir.filePath(QStringLiteral("meter%1.bin").arg(++m_counter));
+    QString error;
+    if (!meter.save(path, &error))
+        qWarning("%s", qPrintable(error));
+    return path + QStringLiteral(",frozen");
+}
+
+QString ArchiveCliTest::folder(const QString& name)
+{
+    return m_dir.filePath(QStringLiteral("%1-%2").arg(name).arg(++m_counter));
+}
+
+void ArchiveCliTest::importThenSaveGivesWhatSaveGives()
+{
+    // The demo meter as a user first meets it, then the same meter erased and recorded anew.
+    const QString demo =
+        image(DemoMeter::build(QDateTime(QDate(2026, 11, 9), QTime(12, 0), Qt::UTC)));
+    const QString later = image(meterImage(40, 2, 300));
+    const QString archive = freshArchive();
+
+    const Run first = run(demo, archive, {QStringLiteral("archive"), QStringLiteral("import")});
+    QVERIFY2(first.exitCode == 0, first.err.constData());
+    QVERIFY2(
+        first.outLines().value(0).endsWith(QLatin1String(" new, 0 updated, 0 already archived")),
+        first.out.constData());
+    const int recordings = first.outLines().value(0).section(QLatin1Char(' '), 0, 0).toInt();
+    QVERIFY(recordings >= 10);
+    QVERIFY(!first.out.contains("postgresql://") ||
+            archive.startsWith(QLatin1String("postgresql")));
+
+    const Run again =
+        run(demo, archive,
+            {QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--json")});
+    QVERIFY2(again.exitCode == 0, again.err.constData());
+    const QJsonObject counts = QJsonDocument::fromJson(again.out).object();
+    QCOMPARE(counts.value(QStringLiteral("new")).toInt(), 0);
+    QCOMPARE(counts.value(QStringLiteral("updated")).toInt(), 0);
+    QCOMPARE(counts.value(QStringLiteral("unchanged")).toInt(), recordings);
+    QCOMPARE(counts.value(QStringLiteral("versions")).toInt(), 0);
+    QCOMPARE(counts.value(QStringLiteral("meter")).toString(), barcode());
+    QVERIFY(!counts.value(QStringLiteral("archive")).toString().isEmpty());
+
+    const Run erased = run(later, archive, {QStringLiteral("archive"), QStringLiteral("import")});
+    QVERIFY2(erased.exitCode == 0, erased.err.constData());
+    QCOMPARE(erased.outLines().value(0), QStringLiteral("3 new, 0 updated, 0 already archived"));
+
+    // The files of both meters, as save wrote them, and from the archive alone.
+    const QString saved = folder(QStringLiteral("saved"));
+    for (const QString& meter : {demo, later}) {
+        const Run save = run(meter, archive, {QStringLiteral("save"), saved});
+        QVERIFY2(save.exitCode == 0, save.err.constData());
+    }
+    const QString restored = folder(QStringLiteral("restored"));
+    const Run fromArchive = run(QStringLiteral("/nonexistent"), archive,
+                                {QStringLiteral("archive"), QStringLiteral("save"), restored});
+    QVERIFY2(fromArchive.exitCode == 0, fromArchive.err.constData());
+    const QMap<QString, QByteArray> expected = filesIn(saved);
+    const QMap<QString, QByteArray> actual = filesIn(restored);
+    QVERIFY(expected.size() > recordings);
+    QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+    QCOMPARE(fromArchive.outLines().size(), expected.size());
+
+    // --new-only writes nothing more, and a filter takes one day.
+    const Run newOnly = run(QString(), archive,
+                            {QStringLiteral("archive"), QStringLiteral("save"), restored,
+                             QStringLiteral("--new-only")});
+    QCOMPARE(newOnly.exitCode, 0);
+    QCOMPARE(newOnly.out, QByteArray());
+    const Run oneDay =
+        run(QString(), archive,
+            {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--since"),
+             QStringLiteral("2026-11-29"), QStringLiteral("--until"), QStringLiteral("2026-11-29"),
+             QStringLiteral("--json")});
+    QCOMPARE(oneDay.exitCode, 0);
+    QCOMPARE(count(oneDay.out), 3);
+}
+
+void ArchiveCliTest::listStatsAnnotateAndMeter()
+{
+    const QString meter = image(meterImage(0, 3, 200));
+    const QString archive = freshArchive();
+    QCOMPARE(run(meter, archive, {QStringLiteral("archive"), QStringLiteral("import")}).exitCode,
+             0);
+
+    const Run listed =
+        run(QString(), archive,
+            {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")});
+    QCOMPARE(listed.exitCode, 0);
+    const QJsonArray recordings = QJsonDocument::fromJson(listed.out).array();
+    QCOMPARE(recordings.size(), 4);
+    const QJsonObject newest = recordings.at(0).toObject();
+    for (const char* key : {"id", "meter", "kind", "start", "address", "bytes", "sha256", "site",
+                            "operator", "note", "imported"})
+        QVERIFY2(newest.contains(QLatin1String(key)), key);
+    QCOMPARE(newest.value(QStringLiteral("kind")).toString(), QStringLiteral("field"));
+    QCOMPARE(newest.value(QStringLiteral("start")).toString(),
+             QStringLiteral("2026-10-20T12:00:00Z"));
+    QVERIFY(newest.value(QStringLiteral("site")).isNull());
+    const QString id = newest.value(QStringLiteral("id")).toString();
+
+    // User text goes in as it is, and the site filter finds it.
+    const QString site = QStringLiteral("O'Brien's \"roof\"; DROP TABLE recordings; --");
+    const Run annotated =
+        run(QString(), archive,
+            {QStringLiteral("archive"), QStringLiteral("annotate"), id.toUpper(),
+             QStringLiteral("--site"), site, QStringLiteral("--operator"), QStringLiteral("Ana"),
+             QStringLiteral("--note"), QStringLiteral("mast")});
+    QVERIFY2(annotated.exitCode == 0, annotated.err.constData());
+    const Run bySite =
+        run(QString(), archive,
+            {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--site"),
+             QStringLiteral("o'brien"), QStringLiteral("--json")});
+    const QJsonArray found = QJsonDocument::fromJson(bySite.out).array();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.at(0).toObject().value(QStringLiteral("site")).toString(), site);
+    QCOMPARE(found.at(0).toObject().value(QStringLiteral("operator")).toString(),
+             QStringLiteral("Ana"));
+
+    // The statistics are those of the meter's own stats, with the id and the meter.
+    const Run fromMeter = run(meter, archive, {QStringLiteral("stats"), QStringLiteral("--json")});
+    const Run fromArchive =
+        run(QString(), archive,
+            {QStringLiteral("archive"), QStringLiteral("stats"), QStringLiteral("--json")});
+    QCOMPARE(fromArchive.exitCode, 0);
+    const QJsonArray meterStats = QJsonDocument::fromJson(fromMeter.out).array();
+    const QJsonArray archiveStats = QJsonDocument::fromJson(fromArchive.out).array();
+    QCOMPARE(archiveStats.size(), 3);
+    QCOMPARE(meterStats.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QJsonObject object = archiveStats.at(i).toObject();
+        QVERIFY(object.take(QStringLiteral("id")).isString());
+        QCOMPARE(object.take(QStringLiteral("meter")).toString(), barcode());
+        QCOMPARE(object, meterStats.at(i).toObject());
+    }
+
+    // A meter's name and calibration date.
+    const QString barcode = ::barcode();
+    const Run named =
+        run(QString(), archive,
+            {QStringLiteral("archive"), QStringLiteral("meter"), barcode, QStringLiteral("--name"),
+             QStringLiteral("Blue"), QStringLiteral("--calibrated"), QStringLiteral("2026-06-30")});
+    QVERIFY2(named.exitCode == 0, named.err.constData());
+    const Run shown =
+        run(QString(), archive, {QStringLiteral("archive"), QStringLiteral("meter"), barcode});
+    QCOMPARE(shown.outLines(),
+             QStringList{barcode + QStringLiteral("  name: Blue  calibrated: 2026-06-30")});
+
+    // An unknown recording or meter is an error that says which.
+    const Run unknown =
+        run(QString(), archive,
+            {QStringLiteral("archive"), QStringLiteral("annotate"), QStringLiteral("zzzzzzzz"),
+             QStringLiteral("--note"), QStringLiteral("x")});
+    QCOMPARE(unknown.exitCode, 1);
+    QVERIFY(unknown.err.contains("zzzzzzzz"));
+}
+
+void ArchiveCliTest::reportCarriesTheAnnotations()
+{
+    const QString meter = image(meterImage(2, 2, 120));
+    const QString archive = freshArchive();
+    QCOMPARE(run(meter, archive, {QStringLiteral("archive"), QStringLiteral("import")}).exitCode,
+             0);
+    const Run listed =
+        run(QString(), archive,
+            {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")});
+    const QString id = QJsonDocument::fromJson(listed.out)
+                           .array()
+                           .at(0)
+                           .toObject()
+                           .value(QStringLiteral("id"))
+                           .toString();
+    QCOMPARE(run(QString(), archive,
+                 {QStringLiteral("archive"), QStringLiteral("annotate"), id,
+                  QStringLiteral("--site"), QStringLiteral("Substation North")})
+                 .exitCode,
+             0);
+    QCOMPARE(run(QString(), archive,
+                 {QStringLiteral("archive"), QStringLiteral("meter"), barcode(),
+                  QStringLiteral("--name"), QStringLiteral("Blue kit")})
+                 .exitCode,
+             0);
+    const QString reports = folder(QStringLiteral("reports"));
+    const Run report =
+        run(QString(), archive, {QStringLiteral("archive"), QStringLiteral("report"), reports});
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    QCOMPARE(report.outLines().size(), 2); // the field recordings
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {report.outLines().at(0), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(Bound));
+    const QByteArray page = text.readAllStandardOutput();
+    QVERIFY2(page.contains("Substation North") && page.contains("Blue kit"), page.constData());
+}
+
+void ArchiveCliTest::copiesFromTheOtherKind()
+{
+    const QString meter = image(meterImage(5, 2, 150));
+    const QString field = otherKindArchive(); // a laptop's archive, say
+    const QString team = freshArchive();
+    QCOMPARE(run(meter, field, {QStringLiteral("archive"), QStringLiteral("import")}).exitCode, 0);
+    const Run copied = run(QString(), team,
+                           {QStringLiteral("archive"), QStringLiteral("import"),
+                            QStringLiteral("--from"), field, QStringLiteral("--json")});
+    QVERIFY2(copied.exitCode == 0, copied.err.constData());
+    const QJsonObject counts = QJsonDocument::fromJson(copied.out).object();
+    QCOMPARE(counts.value(QStringLiteral("new")).toInt(), 3);
+    QVERIFY(counts.value(QStringLiteral("meter")).isNull());
+    const Run again =
+        run(QString(), team,
+            {QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--from"), field});
+    QCOMPARE(again.outLines().value(0), QStringLiteral("0 new, 0 updated, 3 already archived"));
+    const Run fromTeam =
+        run(QString(), team,
+            {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")});
+    const Run fromField =
+        run(QString(), field,
+            {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")});
+    QCOMPARE(QJsonDocument::fromJson(fromTeam.out), QJsonDocument::fromJson(fromField.out));
+}
+
+void ArchiveCliTest::interruptKeepsWhatIsStored()
+{
+    const QString meter = image(meterImage(9, 8, 1500));
+    const QString archive = freshArchive();
+    QProcess process;
+    QProcessEnvironment env = environment(meter + QStringLiteral(",delay=3"), archive);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KORVANE_CLI),
+                  {QStringLiteral("archive"), QStringLiteral("import")});
+    QVERIFY(process.waitForStarted(Bound));
+    // Interrupted once something is archived, while the rest is read.
+    const auto archived = [&] {
+        const Run listed =
+            run(QString(), archive,
+                {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")});
+        return count(listed.out);
+    };
+    QVERIFY(QTest::qWaitFor([&] { return archived() >= 1; }, Bound));
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(Bound));
+    QCOMPARE(process.exitCode(), 130);
+    QVERIFY(process.readAllStandardError().contains("cancelled"));
+    const int kept = archived();
+    QVERIFY2(kept >= 1 && kept < 9, qPrintable(QString::number(kept)));
+
+    const Run rest = run(meter, archive, {QStringLiteral("archive"), QStringLiteral("import")});
+    QCOMPARE(rest.exitCode, 0);
+    QCOMPARE(rest.outLines().value(0),
+             QStringLiteral("%1 new, 0 updated, %2 already archived").arg(9 - kept).arg(kept));
+    QCOMPARE(archived(), 9);
+}
+
+void ArchiveCliTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const auto a = [](std::initializer_list<const char*> words) {
+        QStringList list;
+        for (const char* word : words)
+            list << QString::fromUtf8(word);
+        return list;
+    };
+    QTest::newRow("no action") << a({"archive"}) << "archive needs a command";
+    QTest::newRow("unknown action") << a({"archive", "frob"}) << "unknown archive command \"frob\"";
+    QTest::newRow("save without folder")
+        << a({"archive", "save"}) << "archive save takes one FOLDER";
+    QTest::newRow("annotate without text")
+        << a({"archive", "annotate", "abc"}) << "needs --site, --operator or --note";
+    QTest::newRow("bad barcode") << a({"archive", "meter", "x12"}) << "is no meter barcode";
+    QTest::newRow("all and from") << a({"archive", "import", "--all", "--from", "/tmp/x.sqlite"})
+                                  << "does not go with --from";
+    QTest::newRow("bad date") << a({"archive", "list", "--since", "2026-13-01"})
+                              << "--since needs a date";
+    QTest::newRow("name on list") << a({"archive", "list", "--name", "x"})
+                                  << "--name applies to archive meter only";
+    QTest::newRow("archive on save") << a({"save", "/tmp/x", "--archive", "/tmp/a.sqlite"})
+                                     << "--archive applies to the archive commands only";
+    QTest::newRow("bad date of calibration")
+        << a({"archive", "meter", "12", "--calibrated", "30.6.2026"})
+        << "--calibrated needs a date";
+    QTest::newRow("password in the location")
+        << a({"archive", "list", "--archive", "postgresql://ana:hunter2@db.example/team"})
+        << "holds a password";
+}
+
+void ArchiveCliTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Run result = run(QString(), freshArchive(), arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    QVERIFY(!result.err.contains("hunter2"));
+    QCOMPARE(result.out, QByteArray());
+}
+
+QTEST_GUILESS_MAIN(ArchiveCliTest)
+#include "tst_archivecli.moc"
