@@ -198,10 +198,31 @@ void DeviceDiagnostics::onDeviceConnected()
         requestErase();
         return;
     }
+    m_actionsUnderWay = 0;
+    m_actionFailed = false;
     if (m_commandLine->battery())
         requestBatteryVoltage();
     if (m_commandLine->dump())
         requestMemoryDump();
+    if (m_actionsUnderWay == 0)
+        endAfterActions();
+}
+
+void DeviceDiagnostics::actionEnded(bool succeeded)
+{
+    m_actionFailed = m_actionFailed || !succeeded;
+    if (m_actionsUnderWay > 0 && --m_actionsUnderWay == 0)
+        endAfterActions();
+}
+
+void DeviceDiagnostics::endAfterActions()
+{
+    if (!m_commandLine->exitAfterActions() || m_ending)
+        return;
+    m_ending = true;
+    m_exitStatus = m_actionFailed ? ActionFailed : Done;
+    print("[#] Shutting Down\n");
+    m_device->stop();
 }
 
 void DeviceDiagnostics::requestReset()
@@ -228,6 +249,9 @@ void DeviceDiagnostics::requestBatteryVoltage()
     QObject::connect(m_statusRequest, &DeviceStatus::batteryVoltageChanged, this,
                      &DeviceDiagnostics::onBatteryStatusAvailable);
     QObject::connect(m_device, &Device::disconnected, m_statusRequest, &QObject::deleteLater);
+    for (auto failed : {&Message::sendFailed, &Message::receiveFailed})
+        QObject::connect(m_statusRequest, failed, this, [this] { actionEnded(false); });
+    ++m_actionsUnderWay;
     print("[#] Requesting Device Battery Voltage\n");
     m_device->send(m_statusRequest);
 }
@@ -238,6 +262,7 @@ void DeviceDiagnostics::requestMemoryDump()
     const MemoryBlock* block = m_device->memoryBlock(chosen.type);
     if (!block) {
         print("[x] The device has no %s memory block\n", chosen.description);
+        m_actionFailed = true;
         return;
     }
     m_memoryRead = new ReadBlockMemory(block, chosen.memoryType, this);
@@ -252,6 +277,11 @@ void DeviceDiagnostics::requestMemoryDump()
         QObject::connect(m_memoryRead, &Message::receiveFailed, this,
                          &DeviceDiagnostics::endProgressLine);
     }
+    // A request that fails is not reported (the link's log says why); with --exit it ends the
+    // tool with ActionFailed.
+    for (auto failed : {&Message::sendFailed, &Message::receiveFailed})
+        QObject::connect(m_memoryRead, failed, this, [this] { actionEnded(false); });
+    ++m_actionsUnderWay;
     print("[#] Dumping Memory from Device (address: 0x%lx)\n", m_memoryRead->startAddress());
     m_device->send(m_memoryRead);
 }
@@ -261,6 +291,7 @@ void DeviceDiagnostics::onBatteryStatusAvailable()
     if (!m_statusRequest)
         return;
     print("[+] Battery Voltage: %.3fV\n", m_statusRequest->batteryVoltage());
+    actionEnded(true);
 }
 
 void DeviceDiagnostics::onMemoryDumped(Device* device, QByteArray data)
@@ -276,7 +307,8 @@ void DeviceDiagnostics::onMemoryDumped(Device* device, QByteArray data)
     }
 
     QString reason;
-    switch (writeDump(fileName, data, &reason)) {
+    const DumpResult result = writeDump(fileName, data, &reason);
+    switch (result) {
     case DumpResult::Written:
         print("[+] Memory Written to File\n");
         break;
@@ -289,6 +321,7 @@ void DeviceDiagnostics::onMemoryDumped(Device* device, QByteArray data)
         print("    - %s\n", utf8(reason).constData());
         break;
     }
+    actionEnded(result == DumpResult::Written);
 }
 
 void DeviceDiagnostics::onDumpProgress(qint64 bytesRead, qint64 bytesExpected)
@@ -324,6 +357,11 @@ void DeviceDiagnostics::onOpenProblemChanged(const QString& problem)
 
 void DeviceDiagnostics::onDeviceDisconnected()
 {
+    if (m_ending)
+        return; // the tool stopped the device itself, its actions done
+    if (m_commandLine->exitAfterActions() && (m_actionsUnderWay > 0 || m_actionFailed))
+        m_exitStatus = ActionFailed;
+    m_actionsUnderWay = 0;
     print("[!] Device Disconnected\n");
     if (!m_commandLine->keepOpen()) {
         print("[#] Shutting Down\n");

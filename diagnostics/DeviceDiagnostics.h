@@ -39,6 +39,7 @@ public:
     {
         Done = 0,
         CannotOpen = 1,
+        ActionFailed = 2, // with --exit: an action failed, or the meter went before it was done
     };
 
     // Parses the application's arguments; help, version and command-line errors end the process.
@@ -67,6 +68,10 @@ private:
     void requestMemoryDump();
     // Ends the progress line on a terminal if a dump left it open (it failed or the meter went).
     void endProgressLine();
+    // With --exit: one of the battery reading and the dump has ended, well or not; the tool
+    // ends once none is left.
+    void actionEnded(bool succeeded);
+    void endAfterActions();
 
     QCoreApplication* m_application;
     Logger* m_logger;
@@ -82,4 +87,8 @@ private:
     std::unique_ptr<DiagnosticsCommandLine> m_commandLine;
 
     ExitStatus m_exitStatus = Done;
+    // The battery reading and the dump asked of the present connection and not ended yet.
+    int m_actionsUnderWay = 0;
+    bool m_actionFailed = false;
+    bool m_ending = false;
 };

@@ -31,6 +31,9 @@ DiagnosticsCommandLine::DiagnosticsCommandLine()
                  QStringLiteral("logLevel"), QStringLiteral("warning")),
       m_keepOpen(QStringList{QStringLiteral("k"), QStringLiteral("keep-open")},
                  QStringLiteral("Do not close the application after the device is disconnected.")),
+      m_exit(QStringList{QStringLiteral("x"), QStringLiteral("exit")},
+             QStringLiteral("Close the application once the requested actions are done, instead "
+                            "of waiting for the device to be disconnected.")),
       m_battery(QStringList{QStringLiteral("b"), QStringLiteral("battery")},
                 QStringLiteral("Retrieve device battery voltage.")),
       m_restart(QStringList{QStringLiteral("r"), QStringLiteral("restart")},
@@ -49,12 +52,13 @@ DiagnosticsCommandLine::DiagnosticsCommandLine()
                        "information and dump device memory for debugging purposes.\n\n"
                        "Exit status: 0, or 1 when a meter is attached but cannot be opened (no "
                        "permission, or in use by another program); the line marked [x] says "
-                       "why. With --keep-open the tool says so and waits on."));
+                       "why. With --keep-open the tool says so and waits on. With --exit: 2 "
+                       "when a requested action failed or the meter went before it was done."));
     m_parser.addPositionalArgument(QStringLiteral("file"),
                                    QStringLiteral("The file to which data will be written."),
                                    QString());
-    for (const QCommandLineOption* option :
-         {&m_logLevel, &m_keepOpen, &m_battery, &m_restart, &m_erase, &m_dump, &m_progress})
+    for (const QCommandLineOption* option : {&m_logLevel, &m_keepOpen, &m_exit, &m_battery,
+                                             &m_restart, &m_erase, &m_dump, &m_progress})
         m_parser.addOption(*option);
 }
 

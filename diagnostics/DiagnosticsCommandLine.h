@@ -41,6 +41,7 @@ public:
     bool isHelpRequested() const;
     bool isVersionRequested() const;
     bool keepOpen() const { return m_parser.isSet(m_keepOpen); }
+    bool exitAfterActions() const { return m_parser.isSet(m_exit); }
     bool restart() const { return m_parser.isSet(m_restart); }
     bool erase() const { return m_parser.isSet(m_erase); }
     bool battery() const { return m_parser.isSet(m_battery); }
@@ -67,6 +68,7 @@ private:
     QCommandLineOption m_version;
     QCommandLineOption m_logLevel;
     QCommandLineOption m_keepOpen;
+    QCommandLineOption m_exit;
     QCommandLineOption m_battery;
     QCommandLineOption m_restart;
     QCommandLineOption m_erase;

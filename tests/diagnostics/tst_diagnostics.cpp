@@ -92,6 +92,8 @@ private slots:
     void dumpFailure_data();
     void dumpFailure();
     void keepOpenSurvivesRestart();
+    void exitAfterActions_data();
+    void exitAfterActions();
     void logLevel_data();
     void logLevel();
     void helpAndVersion();
@@ -422,6 +424,54 @@ void tst_Diagnostics::keepOpenSurvivesRestart()
     QVERIFY2(run.readLines(expected.size()), qPrintable(run.transcript()));
     run.kill();
     QCOMPARE(run.lines().mid(0, expected.size()), expected);
+}
+
+void tst_Diagnostics::exitAfterActions_data()
+{
+    // With --exit the tool ends once what was asked is done, with the meter still attached:
+    // status 0 when every action succeeded, 2 when one failed or the meter stopped answering.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("simulator");
+    QTest::addColumn<QStringList>("ending");
+    QTest::addColumn<int>("status");
+
+    const QStringList shuttingDown{QStringLiteral("[#] Shutting Down")};
+    QTest::newRow("identity only")
+        << QStringList{"--exit"} << "demo" << QStringList{"Firmware: 3.1.0"} + shuttingDown << 0;
+    QTest::newRow("battery") << QStringList{"-b", "-x"} << "demo"
+                             << QStringList{"[+] Battery Voltage: 3.896V"} + shuttingDown << 0;
+    QTest::newRow("battery and dump")
+        << QStringList{"-x", "-b", "-d", "config", "config.bin"} << "demo"
+        << QStringList{"[+] Memory Written to File"} + shuttingDown << 0;
+    QTest::newRow("dump not written")
+        << QStringList{"-x", "-d", "config", "missing/config.bin"} << "demo"
+        << QStringList{"    - Failed to open 'missing/config.bin' for writing"} + shuttingDown << 2;
+    // Unplugged a few hundred exchanges into a dump of thousands: the tool prints nothing of
+    // the failed request itself (the link's warning goes to the log).
+    QTest::newRow("meter gone during the dump")
+        << QStringList{"-x", "-d", "external", "external.bin"} << "demo,unplug-after=300"
+        << shuttingDown << 2;
+    QTest::newRow("restart ends as without --exit")
+        << QStringList{"-r", "-x"} << "demo" << Reset + ShutDown << 0;
+}
+
+void tst_Diagnostics::exitAfterActions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, simulator);
+    QFETCH(QStringList, ending);
+    QFETCH(int, status);
+
+    DiagnosticsRun run(arguments, simulator, m_dir->path());
+    QVERIFY(run.isStarted());
+    QVERIFY2(run.finish(), qPrintable(run.transcript()));
+    QCOMPARE(run.exitCode(), status);
+    const QStringList lines = run.lines();
+    QVERIFY2(lines.size() > ending.size(), qPrintable(run.transcript()));
+    QCOMPARE(lines.mid(lines.size() - ending.size()), ending);
+    QCOMPARE(QFile::exists(m_dir->filePath(QStringLiteral("config.bin"))),
+             arguments.contains(QStringLiteral("config.bin")));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("external.bin"))));
 }
 
 void tst_Diagnostics::logLevel_data()
