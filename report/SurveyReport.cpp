@@ -146,9 +146,10 @@ int paintSummary(QPainter* painter, QPdfWriter* writer,
             page.row({QStringLiteral("Calibrated"), calibrated}, pair);
         } else {
             page.row({QStringLiteral("Meter %1").arg(barcode),
-                      QStringLiteral("%1, calibrated %2")
-                          .arg(meter.name.isEmpty() ? QStringLiteral("no name") : meter.name,
-                               calibrated)},
+                      QStringLiteral("%1, %2").arg(
+                          meter.name.isEmpty() ? QStringLiteral("no name") : meter.name,
+                          meter.calibrated.isValid() ? QStringLiteral("calibrated ") + calibrated
+                                                     : QStringLiteral("calibration date not set"))},
                      pair);
         }
     }

@@ -179,15 +179,17 @@ QString summaryRow(int page, const QJsonObject& stats)
 }
 
 // The summary table's rows of the recordings of archive stats --json (newest first, the untimed
-// last): the report shows the timed ones oldest first, each naming its page, then the untimed.
-QStringList summaryRows(const QJsonArray& newestFirst)
+// last): the report shows the timed ones oldest first, each naming its page after the summary's,
+// then the untimed.
+QStringList summaryRows(const QJsonArray& newestFirst, int summaryPages = 1)
 {
     int timed = 0;
     for (const QJsonValue& stats : newestFirst)
         timed += stats.toObject().value(QStringLiteral("start")).isNull() ? 0 : 1;
     QStringList rows;
     for (int i = 0; i < newestFirst.size(); ++i)
-        rows << summaryRow(i < timed ? 1 + timed - i : 2 + i, newestFirst.at(i).toObject());
+        rows << summaryRow(i < timed ? summaryPages + timed - i : summaryPages + 1 + i,
+                           newestFirst.at(i).toObject());
     return rows;
 }
 
@@ -218,6 +220,7 @@ private slots:
     void listStatsAnnotateAndMeter();
     void reportCarriesTheAnnotations();
     void combinedReport();
+    void combinedReportOverSeveralSummaryPages();
     void combinedReportFilters_data();
     void combinedReportFilters();
     void copiesFromTheOtherKind();
@@ -563,6 +566,39 @@ void ArchiveCliTest::combinedReport()
     QCOMPARE(badLogo.exitCode, 1);
     QVERIFY2(badLogo.err.contains("cannot read the logo"), badLogo.err.constData());
     QVERIFY(!QFile::exists(none));
+}
+
+void ArchiveCliTest::combinedReportOverSeveralSummaryPages()
+{
+    const QString archive = freshArchive();
+    QCOMPARE(run(image(meterImage(3, 40, 20)), archive,
+                 {QStringLiteral("archive"), QStringLiteral("import")})
+                 .exitCode,
+             0);
+    const QString pdf = folder(QStringLiteral("long")) + QStringLiteral(".pdf");
+    const Run report = run(
+        QString(), archive,
+        {QStringLiteral("archive"), QStringLiteral("report"), pdf, QStringLiteral("--combined")});
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    // The summary goes on over a second page; the recordings' pages follow it, and the table
+    // names them.
+    const int pages = pageCount(pdf);
+    QCOMPARE(pages, 2 + 40);
+    const QStringList second = pageLines(pdf, 2);
+    QVERIFY(second.contains(QStringLiteral("Summary (continued)")));
+    QVERIFY(second.contains(QStringLiteral("Page 2 of 42")));
+    const QJsonArray newestFirst =
+        QJsonDocument::fromJson(
+            run(QString(), archive,
+                {QStringLiteral("archive"), QStringLiteral("stats"), QStringLiteral("--json")})
+                .out)
+            .array();
+    const QStringList rows = summaryRows(newestFirst, 2);
+    QVERIFY(rows.first().startsWith(QStringLiteral("42 ")));
+    QVERIFY(pageLines(pdf, 1).contains(rows.last())); // the oldest, on page 3
+    QVERIFY(second.contains(rows.first()));           // the newest, on page 42
+    QVERIFY(pageLines(pdf, 3).contains(QStringLiteral("Field recording report")));
+    QVERIFY(pageLines(pdf, 42).contains(QStringLiteral("Page 42 of 42")));
 }
 
 void ArchiveCliTest::combinedReportFilters_data()
