@@ -7,26 +7,64 @@
 #include "DeviceID.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
+#include "SurveyReport.h"
+#include "WholeFileWriter.h"
 
 #include <QDir>
-#include <QHash>
+#include <QFileInfo>
+#include <QImageReader>
 
 #include <memory>
+#include <vector>
 
 int ArchiveReportCommand::prepare(const CliOptions& options, CommandContext* context)
 {
-    const int folder = makeFolder(options.folder, context);
-    return folder == Done ? ArchiveCommand::prepare(options, context) : folder;
+    if (options.combined) {
+        if (QFileInfo(options.folder).isDir())
+            return context->fail(
+                QStringLiteral("%1 is a folder: --combined writes one file, FILE.pdf")
+                    .arg(QDir::toNativeSeparators(options.folder)),
+                BadCommandLine);
+        if (!options.logo.isEmpty()) {
+            QImageReader reader(options.logo);
+            if (!reader.read(&m_logo))
+                return context->fail(
+                    QStringLiteral("cannot read the logo %1: %2")
+                        .arg(QDir::toNativeSeparators(options.logo), reader.errorString()));
+        }
+    } else {
+        const int folder = makeFolder(options.folder, context);
+        if (folder != Done)
+            return folder;
+    }
+    return ArchiveCommand::prepare(options, context);
+}
+
+FieldReport::Meter ArchiveReportCommand::meterOf(const ArchivedRecording& recording) const
+{
+    FieldReport::Meter meter;
+    meter.barcode = DeviceID::barcodeText(recording.barcode);
+    meter.firmwareVersion = recording.firmware;
+    meter.name = m_meters.value(recording.barcode).name;
+    meter.calibrated = m_meters.value(recording.barcode).calibrated;
+    meter.site = recording.site;
+    meter.operatorName = recording.operatorName;
+    meter.note = recording.note;
+    return meter;
 }
 
 int ArchiveReportCommand::run(const CliOptions& options, CommandContext* context)
 {
+    bool ok = false;
+    for (const ArchiveMeter& meter : archive()->meters(&ok))
+        m_meters.insert(meter.barcode, meter);
+    if (!ok)
+        return context->fail(archive()->errorString());
+    if (options.combined)
+        return runCombined(options, context);
     QVector<ArchivedRecording> recordings;
     if (!listed(options, context, &recordings))
         return Failed;
-    QHash<quint32, ArchiveMeter> meters;
-    for (const ArchiveMeter& meter : archive()->meters())
-        meters.insert(meter.barcode, meter);
 
     const QDir dir(options.folder);
     QString firstFailedWrite;
@@ -42,16 +80,8 @@ int ArchiveReportCommand::run(const CliOptions& options, CommandContext* context
         const auto* field = qobject_cast<const FieldDataEntry*>(entry.get());
         if (!field)
             return Failed;
-        FieldReport::Meter meter;
-        meter.barcode = DeviceID::barcodeText(recording.barcode);
-        meter.firmwareVersion = recording.firmware;
-        meter.name = meters.value(recording.barcode).name;
-        meter.calibrated = meters.value(recording.barcode).calibrated;
-        meter.site = recording.site;
-        meter.operatorName = recording.operatorName;
-        meter.note = recording.note;
         QString failure;
-        if (!ReportCommand::write(dir, *field, meter, context, &failure)) {
+        if (!ReportCommand::write(dir, *field, meterOf(recording), context, &failure)) {
             if (failedWrites++ == 0)
                 firstFailedWrite = failure;
             continue;
@@ -65,4 +95,48 @@ int ArchiveReportCommand::run(const CliOptions& options, CommandContext* context
     if (failedWrites > 1)
         firstFailedWrite += QStringLiteral(" (and %1 more)").arg(failedWrites - 1);
     return failedWrites == 0 ? Done : context->fail(firstFailedWrite);
+}
+
+int ArchiveReportCommand::runCombined(const CliOptions& options, CommandContext* context)
+{
+    QVector<ArchivedRecording> listing;
+    if (!listed(options, context, &listing))
+        return Failed;
+    // Oldest first, as a survey is read; the listing is newest first with the untimed last.
+    QVector<ArchivedRecording> recordings;
+    for (const ArchivedRecording& recording : qAsConst(listing))
+        if (recording.kind == DataEntry::Field && recording.start.isValid())
+            recordings.prepend(recording);
+    for (const ArchivedRecording& recording : qAsConst(listing))
+        if (recording.kind == DataEntry::Field && !recording.start.isValid())
+            recordings.append(recording);
+    if (recordings.isEmpty())
+        return context->fail(
+            QStringLiteral("no archived field recording matches the filters; nothing written"),
+            NothingToReport);
+
+    std::vector<std::unique_ptr<DataEntry>> entries;
+    QVector<SurveyReport::Recording> parts;
+    for (int i = 0; i < recordings.size(); ++i) {
+        if (context->isCancelled())
+            return context->fail(QStringLiteral("cancelled; nothing written"), Interrupted);
+        context->progress()->show(
+            QStringLiteral("recording %1 of %2").arg(i + 1).arg(recordings.size()));
+        entries.emplace_back(entryOf(recordings.at(i), context));
+        const auto* field = qobject_cast<const FieldDataEntry*>(entries.back().get());
+        if (!field)
+            return Failed;
+        parts.append({field, meterOf(recordings.at(i))});
+    }
+    context->progress()->show(QStringLiteral("writing the survey report"));
+    SurveyReport::Organisation organisation;
+    organisation.name = options.organisation;
+    organisation.logo = m_logo;
+    const WholeFileWriter::Result result =
+        WholeFileWriter::write(options.folder, SurveyReport::render(organisation, parts));
+    context->progress()->clear();
+    if (!result.ok)
+        return context->fail(result.message);
+    context->printLine(QDir::toNativeSeparators(options.folder));
+    return Done;
 }

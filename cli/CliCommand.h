@@ -21,10 +21,11 @@ public:
         Done = 0,
         Failed = 1, // a recording could not be read or a file not be written
         BadCommandLine = 2,
-        NoMeter = 3,        // no meter answered with its list of recordings within the time-out
-        MeterNotOpened = 4, // a meter is attached but cannot be opened (permission, in use)
-        ListNotRead = 5,    // the meter answered, but its list of recordings could not be read
-        Interrupted = 130,  // the shells' status for a program ended by Ctrl+C
+        NoMeter = 3,         // no meter answered with its list of recordings within the time-out
+        MeterNotOpened = 4,  // a meter is attached but cannot be opened (permission, in use)
+        ListNotRead = 5,     // the meter answered, but its list of recordings could not be read
+        NothingToReport = 6, // no archived field recording matches a combined report's filters
+        Interrupted = 130,   // the shells' status for a program ended by Ctrl+C
     };
 
     virtual ~CliCommand() = default;

@@ -42,6 +42,10 @@ const char* const Description =
     "  archive stats       the statistics of the archived field recordings, as stats.\n"
     "  archive report FOLDER  a PDF report per archived field recording, as report, with the\n"
     "                      site, operator, note and the meter's name and calibration date.\n"
+    "  archive report FILE.pdf --combined  one survey report of the field recordings: a first\n"
+    "                      page with the organisation (--organisation NAME, --logo FILE), the\n"
+    "                      sites, operators, meters and limits and a summary table, then a page\n"
+    "                      per recording, oldest first; every page numbered \"Page i of n\".\n"
     "  archive annotate ID sets the site, operator or note of a recording (--site, --operator,\n"
     "                      --note; an empty text clears one).\n"
     "  archive meter BARCODE  shows a meter's name and calibration date, or sets them (--name,\n"
@@ -62,7 +66,8 @@ const char* const Description =
     "are written; no file is ever left half-written); 2 a bad command line; 3 no meter within\n"
     "the time-out; 4 a meter is attached but cannot be opened (no permission, or in use by\n"
     "another program: the reason is printed); 5 the meter's list of recordings could not be\n"
-    "read; 130 cancelled by Ctrl+C or SIGTERM.\n"
+    "read; 6 no archived field recording matches the filters of archive report --combined\n"
+    "(nothing is written); 130 cancelled by Ctrl+C or SIGTERM.\n"
     "\n"
     "Environment: KORVANE_SIMULATOR=demo (or the path of a meter image) talks to a virtual\n"
     "meter instead of the USB bus; KORVANE_ARCHIVE names the archive.";
@@ -163,8 +168,19 @@ bool CliOptions::parseArchiveOptions(const QCommandLineParser& parser, CliOption
         misplaced("operator", c == Command::ArchiveAnnotate, "archive annotate") ||
         misplaced("note", c == Command::ArchiveAnnotate, "archive annotate") ||
         misplaced("name", c == Command::ArchiveMeter, "archive meter") ||
-        misplaced("calibrated", c == Command::ArchiveMeter, "archive meter"))
+        misplaced("calibrated", c == Command::ArchiveMeter, "archive meter") ||
+        misplaced("combined", c == Command::ArchiveReport, "archive report"))
         return false;
+    options->combined = parser.isSet(QStringLiteral("combined"));
+    for (const char* option : {"organisation", "logo"}) {
+        if (parser.isSet(QLatin1String(option)) && !options->combined) {
+            *error = QStringLiteral("--%1 applies to archive report --combined only")
+                         .arg(QLatin1String(option));
+            return false;
+        }
+    }
+    options->organisation = parser.value(QStringLiteral("organisation"));
+    options->logo = parser.value(QStringLiteral("logo"));
 
     options->archive = parser.value(QStringLiteral("archive"));
     options->all = parser.isSet(QStringLiteral("all"));
@@ -282,14 +298,26 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
         QStringLiteral("calibrated"),
         QStringLiteral("archive meter: the date of its last calibration."),
         QStringLiteral("YYYY-MM-DD"));
-    parser.addOptions({timeout, load, newOnly, json, quiet, verbose, archive, all, from, meter,
-                       since, until, site, operatorName, note, name, calibrated});
+    const QCommandLineOption combined(
+        QStringLiteral("combined"),
+        QStringLiteral("archive report: one survey report of all the recordings, into FILE.pdf."));
+    const QCommandLineOption organisation(
+        QStringLiteral("organisation"),
+        QStringLiteral("archive report --combined: the organisation named in the header."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption logo(
+        QStringLiteral("logo"),
+        QStringLiteral("archive report --combined: the organisation's logo (PNG, JPEG, ...)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({timeout, load, newOnly,    json,     quiet,        verbose, archive,
+                       all,     from, meter,      since,    until,        site,    operatorName,
+                       note,    name, calibrated, combined, organisation, logo});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("list, save, stats, report or archive"));
     parser.addPositionalArgument(
         QStringLiteral("FOLDER"),
         QStringLiteral("save, report: the folder; archive: import, list, save FOLDER, stats, "
-                       "report FOLDER, annotate ID or meter BARCODE"),
+                       "report FOLDER (or FILE.pdf --combined), annotate ID or meter BARCODE"),
         QStringLiteral("[FOLDER]"));
 
     if (!parser.parse(arguments)) {

@@ -20,6 +20,8 @@ class QCommandLineParser;
 //   korvane-cli [--archive LOCATION] archive save FOLDER [FILTERS] [--new-only]
 //   korvane-cli [--archive LOCATION] archive stats [FILTERS] [--json]
 //   korvane-cli [--archive LOCATION] archive report FOLDER [FILTERS]
+//   korvane-cli [--archive LOCATION] archive report FILE.pdf --combined [--organisation NAME]
+//               [--logo FILE] [FILTERS]
 //   korvane-cli [--archive LOCATION] archive annotate ID [--site S] [--operator O] [--note N]
 //   korvane-cli [--archive LOCATION] archive meter BARCODE [--name NAME] [--calibrated DATE]
 //
@@ -70,6 +72,9 @@ struct CliOptions
     quint32 barcode = 0;                 // meter: the meter
     std::optional<QString> name;         // meter
     std::optional<QDate> calibrated;     // meter; an invalid date clears it
+    bool combined = false;               // report: one survey report, into the file `folder`
+    QString organisation;                // combined report: the header's name
+    QString logo;                        // combined report: the header's logo (an image file)
 
     bool isArchiveCommand() const { return command >= Command::ArchiveImport; }
 

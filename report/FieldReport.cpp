@@ -1,6 +1,7 @@
 #include "FieldReport.h"
 
 #include "ReportChart.h"
+#include "ReportPage.h"
 
 #include "DeviceID.h"
 #include "FieldDataEntry.h"
@@ -13,70 +14,16 @@
 #include "Version.h"
 
 #include <QBuffer>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
 namespace {
 
 using Format = FieldStatisticsFormat;
-
-// The page is laid out in points (1/72 inch): A4 is 595 x 842, with 42 pt (15 mm) margins.
-constexpr double PageWidth = 595.0;
-constexpr double Margin = 42.0;
-constexpr int Resolution = 300; // dpi of the PDF's coordinates
-constexpr double BodySize = 10.0;
-constexpr double RowHeight = 15.0;
-const QColor TextColor(0x22, 0x22, 0x22);
-const QColor QuietColor(0x77, 0x77, 0x77);
-const QColor RuleColor(0xcc, 0xcc, 0xcc);
-
-// Writes lines of text and table rows down the page.
-class Page
-{
-public:
-    explicit Page(QPainter* painter) : m_painter(painter) {}
-
-    double y() const { return m_y; }
-    void skip(double points) { m_y += points; }
-
-    void text(const QString& text, double size, bool bold = false, const QColor& color = TextColor)
-    {
-        setFont(size, bold);
-        m_painter->setPen(color);
-        const QRectF box(Margin, m_y, PageWidth - 2 * Margin, size * 1.6);
-        m_painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
-        m_y += size * 1.6;
-    }
-
-    // A row of cells starting at the given x positions.
-    void row(const QStringList& cells, const QVector<double>& columns, bool bold = false)
-    {
-        setFont(BodySize, bold);
-        m_painter->setPen(TextColor);
-        for (int i = 0; i < cells.size() && i < columns.size(); ++i) {
-            const double right = i + 1 < columns.size() ? columns.at(i + 1) : PageWidth - Margin;
-            const QRectF box(columns.at(i), m_y, right - columns.at(i) - 6, RowHeight);
-            m_painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, cells.at(i));
-        }
-        m_y += RowHeight;
-        m_painter->setPen(QPen(RuleColor, 0.5));
-        m_painter->drawLine(QPointF(Margin, m_y), QPointF(PageWidth - Margin, m_y));
-    }
-
-private:
-    void setFont(double size, bool bold)
-    {
-        QFont font = m_painter->font();
-        font.setPixelSize(int(size));
-        font.setBold(bold);
-        m_painter->setFont(font);
-    }
-
-    QPainter* m_painter;
-    double m_y = Margin;
-};
+constexpr double Margin = ReportPage::Margin;
+constexpr double PageWidth = ReportPage::Width;
+constexpr double BodySize = ReportPage::BodySize;
+const QColor& QuietColor = ReportPage::QuietColor;
 
 QString extremeTime(const FieldStatistics::Extreme& extreme)
 {
@@ -102,29 +49,34 @@ QString FieldReport::fileName(const DataEntry& entry)
 
 QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)
 {
-    const QList<FieldReading*> readings = entry.fieldReadings();
-    const FieldStatistics s = entry.statistics();
     const QDateTime start = entry.dateTime();
-    const QDateTime end = readings.isEmpty() ? QDateTime() : readings.last()->dateTime();
-
     QByteArray document;
     QBuffer buffer(&document);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-    writer.setResolution(Resolution);
+    ReportPage::setUp(&writer);
+    writer.setTitle(start.isValid()
+                        ? QStringLiteral("Field recording of %1").arg(Format::localTime(start))
+                        : QStringLiteral("Field recording without a time stamp"));
+    QPainter painter(&writer);
+    ReportPage::scaleToPoints(&painter);
+    paint(&painter, entry, meter);
+    painter.end();
+    buffer.close();
+    return document;
+}
+
+void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Meter& meter)
+{
+    ReportPage page(painter);
+    const QList<FieldReading*> readings = entry.fieldReadings();
+    const FieldStatistics s = entry.statistics();
+    const QDateTime start = entry.dateTime();
+    const QDateTime end = readings.isEmpty() ? QDateTime() : readings.last()->dateTime();
     // A recording whose stamp could not be read has no times of day: its start and end say so,
     // and its chart runs over the time since it began.
     const bool timed = start.isValid();
     const QString noStamp = QStringLiteral("no time stamp");
-    writer.setTitle(timed ? QStringLiteral("Field recording of %1").arg(Format::localTime(start))
-                          : QStringLiteral("Field recording without a time stamp"));
-    writer.setCreator(QStringLiteral("Korvane"));
-
-    QPainter painter(&writer);
-    painter.scale(Resolution / 72.0, Resolution / 72.0);
-    Page page(&painter);
 
     page.text(QStringLiteral("Field recording report"), 18, true);
     page.text(timed ? Format::localTime(start) : noStamp, 11, false, QuietColor);
@@ -202,14 +154,14 @@ QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)
                       .arg(timed ? QStringLiteral("local time")
                                  : QStringLiteral("the seconds since the recording began")),
                   9, false, QuietColor);
-        const QRectF chart(Margin, page.y() + 4, PageWidth - 2 * Margin, 260);
-        painter.setPen(TextColor);
-        ReportChart::paint(&painter, chart, readings, s.isPublic,
+        // As tall as the page leaves room for, up to 260 pt.
+        const double top = page.y() + 4;
+        const QRectF chart(Margin, top, PageWidth - 2 * Margin,
+                           qBound(120.0, ReportPage::Bottom - top, 260.0));
+        painter->setPen(ReportPage::TextColor);
+        ReportChart::paint(painter, chart, readings, s.isPublic,
                            timed ? std::vector<qint64>() : entry.secondsSinceStart());
     } else {
         page.text(QStringLiteral("The recording holds no readings."), BodySize);
     }
-    painter.end();
-    buffer.close();
-    return document;
 }

@@ -7,6 +7,7 @@
 class DataEntry;
 class FieldDataEntry;
 class KorvaneDevice;
+class QPainter;
 
 // The PDF report of a field recording, for handing on: A4 portrait with the meter's identity,
 // the limit basis, start and end in local time with their UTC offset, the statistics as a
@@ -33,6 +34,9 @@ public:
 
     // The whole document. Needs a QGuiApplication (fonts).
     static QByteArray render(const FieldDataEntry& entry, const Meter& meter);
+    // Paints the report's page with painter, which paints in points on an A4 page
+    // (ReportPage::scaleToPoints); the body stays above the bottom margin.
+    static void paint(QPainter* painter, const FieldDataEntry& entry, const Meter& meter);
     // yyyyMMdd-HHmmss_report.pdf after the recording's local start (RecordingFileName's stem).
     static QString fileName(const DataEntry& entry);
 };

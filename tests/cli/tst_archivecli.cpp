@@ -10,12 +10,17 @@
 #include "DemoMeter.h"
 #include "ImageWriter.h"
 #include "MeterImage.h"
+#include "MeterLayout.h"
 
+#include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <csignal>
@@ -96,6 +101,98 @@ int count(const QByteArray& json)
     return QJsonDocument::fromJson(json).array().size();
 }
 
+// The survey's meter: three field recordings and a voice note on one day (meterImage), then a
+// short field recording whose stamp the meter could not write (month 13).
+MeterImage surveyImage()
+{
+    MeterImage image = meterImage(0, 3, 400);
+    ImageWriter writer(&image);
+    QString error;
+    quint32 address = 0;
+    const QVector<ImageWriter::Reading> values(30, ImageWriter::Reading{1, 60, 90});
+    if (!writer.addFieldRecording(QDateTime(QDate(2026, 10, 20), QTime(18, 0), Qt::UTC), values,
+                                  &error, &address))
+        qFatal("%s", qPrintable(error));
+    image.external()[int(address - MeterLayout::ExternalStart) + 2] = char(0x13);
+    return image;
+}
+
+// A tool of poppler-utils on a PDF: its standard output.
+QString poppler(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(Bound) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pageCount(const QString& pdf)
+{
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)$"),
+                                          QRegularExpression::MultilineOption);
+    return pages.match(poppler(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+}
+
+// The lines of one page, each with its runs of blanks made one blank.
+QStringList pageLines(const QString& pdf, int page)
+{
+    const QString number = QString::number(page);
+    QStringList lines;
+    const QString text = poppler(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-layout"), QStringLiteral("-f"), number,
+                                  QStringLiteral("-l"), number, pdf, QStringLiteral("-")});
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        lines << line.simplified();
+    return lines;
+}
+
+// The summary table's row of a recording, from its object of archive stats --json.
+QString summaryRow(int page, const QJsonObject& stats)
+{
+    const auto hms = [](double seconds) {
+        const qint64 s = qint64(seconds);
+        return QStringLiteral("%1:%2:%3")
+            .arg(s / 3600)
+            .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(s % 60, 2, 10, QLatin1Char('0'));
+    };
+    const auto percent = [](double value) { return QStringLiteral("%1 %").arg(value, 0, 'f', 1); };
+    const QJsonValue start = stats.value(QStringLiteral("start"));
+    return QStringList{QString::number(page),
+                       start.isNull()
+                           ? QStringLiteral("no time stamp")
+                           : QDateTime::fromString(start.toString(), Qt::ISODate)
+                                 .toTimeZone(QTimeZone("Europe/Berlin")) // as the program runs
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                       hms(stats.value(QStringLiteral("duration_s")).toDouble()),
+                       percent(stats.value(QStringLiteral("peak"))
+                                   .toObject()
+                                   .value(QStringLiteral("value"))
+                                   .toDouble()),
+                       percent(stats.value(QStringLiteral("max_six_min_avg"))
+                                   .toObject()
+                                   .value(QStringLiteral("value"))
+                                   .toDouble()),
+                       hms(stats.value(QStringLiteral("seconds_above_limit")).toDouble())}
+        .join(QLatin1Char(' '));
+}
+
+// The summary table's rows of the recordings of archive stats --json (newest first, the untimed
+// last): the report shows the timed ones oldest first, each naming its page after the summary's,
+// then the untimed.
+QStringList summaryRows(const QJsonArray& newestFirst, int summaryPages = 1)
+{
+    int timed = 0;
+    for (const QJsonValue& stats : newestFirst)
+        timed += stats.toObject().value(QStringLiteral("start")).isNull() ? 0 : 1;
+    QStringList rows;
+    for (int i = 0; i < newestFirst.size(); ++i)
+        rows << summaryRow(i < timed ? summaryPages + timed - i : summaryPages + 1 + i,
+                           newestFirst.at(i).toObject());
+    return rows;
+}
+
 } // namespace
 
 class ArchiveCliTest : public QObject
@@ -107,10 +204,14 @@ private:
     QString otherKindArchive();
     QString image(const MeterImage& image);
     QString folder(const QString& name);
+    // An archive of surveyImage(), imported once, the oldest recording annotated and the meter
+    // named.
+    QString surveyArchive();
 
     std::unique_ptr<PostgresServer> m_server;
     QTemporaryDir m_dir;
     int m_counter = 0;
+    QHash<QString, QString> m_surveys; // by the kind of archive
 
 private slots:
     void initTestCase();
@@ -118,6 +219,10 @@ private slots:
     void importThenSaveGivesWhatSaveGives();
     void listStatsAnnotateAndMeter();
     void reportCarriesTheAnnotations();
+    void combinedReport();
+    void combinedReportOverSeveralSummaryPages();
+    void combinedReportFilters_data();
+    void combinedReportFilters();
     void copiesFromTheOtherKind();
     void interruptKeepsWhatIsStored();
     void commandLine_data();
@@ -357,6 +462,202 @@ void ArchiveCliTest::reportCarriesTheAnnotations()
     QVERIFY2(page.contains("Substation North") && page.contains("Blue kit"), page.constData());
 }
 
+QString ArchiveCliTest::surveyArchive()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    const QString kind = postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+    if (m_surveys.contains(kind))
+        return m_surveys.value(kind);
+    const QString archive = freshArchive();
+    if (run(image(surveyImage()), archive, {QStringLiteral("archive"), QStringLiteral("import")})
+            .exitCode != 0)
+        return QString();
+    const QJsonArray listed =
+        QJsonDocument::fromJson(
+            run(QString(), archive,
+                {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json"),
+                 QStringLiteral("--until"), QStringLiteral("2026-10-20T09:00:00Z")})
+                .out)
+            .array();
+    const Run annotated = run(QString(), archive,
+                              {QStringLiteral("archive"), QStringLiteral("annotate"),
+                               listed.last().toObject().value(QStringLiteral("id")).toString(),
+                               QStringLiteral("--site"), QStringLiteral("Substation North"),
+                               QStringLiteral("--operator"), QStringLiteral("Ana"),
+                               QStringLiteral("--note"), QStringLiteral("near the mast")});
+    const Run named = run(QString(), archive,
+                          {QStringLiteral("archive"), QStringLiteral("meter"), barcode(),
+                           QStringLiteral("--name"), QStringLiteral("Blue kit"),
+                           QStringLiteral("--calibrated"), QStringLiteral("2026-06-30")});
+    if (listed.size() != 1 || annotated.exitCode != 0 || named.exitCode != 0)
+        return QString();
+    m_surveys.insert(kind, archive);
+    return archive;
+}
+
+void ArchiveCliTest::combinedReport()
+{
+    const QString archive = surveyArchive();
+    QVERIFY(!archive.isEmpty());
+    const QString logo = m_dir.filePath(QStringLiteral("logo.png"));
+    QImage picture(240, 80, QImage::Format_RGB32);
+    picture.fill(QColor(0x1e, 0x5a, 0xa0));
+    QVERIFY(picture.save(logo));
+    const QString pdf = folder(QStringLiteral("survey")) + QStringLiteral(".pdf");
+    const Run report = run(QString(), archive,
+                           {QStringLiteral("archive"), QStringLiteral("report"), pdf,
+                            QStringLiteral("--combined"), QStringLiteral("--organisation"),
+                            QStringLiteral("Acme Field Services"), QStringLiteral("--logo"), logo});
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    QCOMPARE(report.outLines(), QStringList{pdf});
+
+    // The first page, then one page per field recording (the voice note left out), each
+    // numbered.
+    QCOMPARE(pageCount(pdf), 5);
+    QVector<QStringList> pages{{}};
+    for (int page = 1; page <= 5; ++page) {
+        pages << pageLines(pdf, page);
+        QVERIFY2(pages.last().contains(QStringLiteral("Page %1 of 5").arg(page)),
+                 qPrintable(pages.last().join(QLatin1Char('\n'))));
+    }
+    const QString images =
+        poppler(QStringLiteral("pdfimages"),
+                {QStringLiteral("-list"), QStringLiteral("-f"), QStringLiteral("1"),
+                 QStringLiteral("-l"), QStringLiteral("1"), pdf});
+    QVERIFY2(images.contains(QStringLiteral(" 240 ")), qPrintable(images)); // the logo
+
+    // The header names the organisation, the site, the operator and the meter; the table holds
+    // what archive stats says of the same recordings, oldest first, the untimed one last.
+    const QStringList& first = pages.at(1);
+    for (const QString& shown :
+         {QStringLiteral("Acme Field Services"), QStringLiteral("Site Substation North"),
+          QStringLiteral("Operator Ana"), QStringLiteral("Meter name Blue kit"),
+          QStringLiteral("Meter barcode ") + barcode(), QStringLiteral("Calibrated 2026-06-30"),
+          QStringLiteral("Limit basis Occupational exposure limit")})
+        QVERIFY2(first.contains(shown),
+                 qPrintable(shown + QLatin1Char('\n') + first.join(QLatin1Char('\n'))));
+    const Run stats =
+        run(QString(), archive,
+            {QStringLiteral("archive"), QStringLiteral("stats"), QStringLiteral("--json")});
+    const QJsonArray newestFirst = QJsonDocument::fromJson(stats.out).array();
+    QCOMPARE(newestFirst.size(), 4);
+    QVERIFY(newestFirst.at(3).toObject().value(QStringLiteral("start")).isNull());
+    const QStringList rows = summaryRows(newestFirst);
+    QCOMPARE(rows.value(3).left(16), QStringLiteral("5 no time stamp "));
+    for (const QString& row : rows)
+        QVERIFY2(first.contains(row),
+                 qPrintable(row + QLatin1Char('\n') + first.join(QLatin1Char('\n'))));
+
+    // Each recording's page is the one archive report writes for it, annotations and all.
+    for (const QString& shown :
+         {QStringLiteral("Site Substation North"), QStringLiteral("Note near the mast"),
+          QStringLiteral("Meter name Blue kit"), QStringLiteral("Calibrated 2026-06-30"),
+          QStringLiteral("Start 2026-10-20 10:00:00 UTC+02:00")})
+        QVERIFY2(pages.at(2).contains(shown), qPrintable(shown));
+    QVERIFY(!pages.at(3).contains(QStringLiteral("Site Substation North")));
+    QVERIFY(pages.at(5).contains(QStringLiteral("Start no time stamp")));
+
+    // A logo that cannot be read stops the report before anything is written.
+    const QString none = folder(QStringLiteral("nologo")) + QStringLiteral(".pdf");
+    const Run badLogo = run(QString(), archive,
+                            {QStringLiteral("archive"), QStringLiteral("report"), none,
+                             QStringLiteral("--combined"), QStringLiteral("--logo"),
+                             m_dir.filePath(QStringLiteral("missing.png"))});
+    QCOMPARE(badLogo.exitCode, 1);
+    QVERIFY2(badLogo.err.contains("cannot read the logo"), badLogo.err.constData());
+    QVERIFY(!QFile::exists(none));
+}
+
+void ArchiveCliTest::combinedReportOverSeveralSummaryPages()
+{
+    const QString archive = freshArchive();
+    QCOMPARE(run(image(meterImage(3, 40, 20)), archive,
+                 {QStringLiteral("archive"), QStringLiteral("import")})
+                 .exitCode,
+             0);
+    const QString pdf = folder(QStringLiteral("long")) + QStringLiteral(".pdf");
+    const Run report = run(
+        QString(), archive,
+        {QStringLiteral("archive"), QStringLiteral("report"), pdf, QStringLiteral("--combined")});
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    // The summary goes on over a second page; the recordings' pages follow it, and the table
+    // names them.
+    const int pages = pageCount(pdf);
+    QCOMPARE(pages, 2 + 40);
+    const QStringList second = pageLines(pdf, 2);
+    QVERIFY(second.contains(QStringLiteral("Summary (continued)")));
+    QVERIFY(second.contains(QStringLiteral("Page 2 of 42")));
+    const QJsonArray newestFirst =
+        QJsonDocument::fromJson(
+            run(QString(), archive,
+                {QStringLiteral("archive"), QStringLiteral("stats"), QStringLiteral("--json")})
+                .out)
+            .array();
+    const QStringList rows = summaryRows(newestFirst, 2);
+    QVERIFY(rows.first().startsWith(QStringLiteral("42 ")));
+    QVERIFY(pageLines(pdf, 1).contains(rows.last())); // the oldest, on page 3
+    QVERIFY(second.contains(rows.first()));           // the newest, on page 42
+    QVERIFY(pageLines(pdf, 3).contains(QStringLiteral("Field recording report")));
+    QVERIFY(pageLines(pdf, 42).contains(QStringLiteral("Page 42 of 42")));
+}
+
+void ArchiveCliTest::combinedReportFilters_data()
+{
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<int>("recordings"); // 0: none matches
+    const auto a = [](std::initializer_list<const char*> words) {
+        QStringList list;
+        for (const char* word : words)
+            list << QString::fromUtf8(word);
+        return list;
+    };
+    QTest::newRow("all") << QStringList() << 4;
+    QTest::newRow("the day") << a({"--since", "2026-10-20", "--until", "2026-10-20"}) << 3;
+    QTest::newRow("from a time") << a({"--since", "2026-10-20T09:30:00Z"}) << 2;
+    QTest::newRow("site") << a({"--site", "NORTH"}) << 1;
+    QTest::newRow("the meter") << a({"--meter", qPrintable(barcode())}) << 4;
+    QTest::newRow("another meter") << a({"--meter", "1234567"}) << 0;
+    QTest::newRow("another day") << a({"--until", "2026-10-19"}) << 0;
+    QTest::newRow("only the voice note")
+        << a({"--since", "2026-10-20T08:30:00Z", "--until", "2026-10-20T09:30:00Z"}) << 0;
+    QTest::newRow("unknown site") << a({"--site", "Quay"}) << 0;
+}
+
+void ArchiveCliTest::combinedReportFilters()
+{
+    QFETCH(QStringList, filters);
+    QFETCH(int, recordings);
+    const QString archive = surveyArchive();
+    QVERIFY(!archive.isEmpty());
+    const QString pdf = folder(QStringLiteral("filtered")) + QStringLiteral(".pdf");
+    const Run report = run(QString(), archive,
+                           QStringList{QStringLiteral("archive"), QStringLiteral("report"), pdf,
+                                       QStringLiteral("--combined")} +
+                               filters);
+    if (recordings == 0) {
+        QCOMPARE(report.exitCode, 6);
+        QCOMPARE(report.err, QByteArray("korvane-cli: no archived field recording matches the "
+                                        "filters; nothing written\n"));
+        QCOMPARE(report.out, QByteArray());
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    QCOMPARE(pageCount(pdf), 1 + recordings);
+    const QStringList first = pageLines(pdf, 1);
+    QVERIFY(first.contains(QStringLiteral("Page 1 of %1").arg(1 + recordings)));
+    // The table holds what archive stats says of the recordings the same filters take.
+    const Run stats = run(
+        QString(), archive,
+        QStringList{QStringLiteral("archive"), QStringLiteral("stats"), QStringLiteral("--json")} +
+            filters);
+    const QJsonArray newestFirst = QJsonDocument::fromJson(stats.out).array();
+    QCOMPARE(newestFirst.size(), recordings);
+    for (const QString& row : summaryRows(newestFirst))
+        QVERIFY2(first.contains(row),
+                 qPrintable(row + QLatin1Char('\n') + first.join(QLatin1Char('\n'))));
+}
+
 void ArchiveCliTest::copiesFromTheOtherKind()
 {
     const QString meter = image(meterImage(5, 2, 150));
@@ -443,6 +744,13 @@ void ArchiveCliTest::commandLine_data()
     QTest::newRow("bad date of calibration")
         << a({"archive", "meter", "12", "--calibrated", "30.6.2026"})
         << "--calibrated needs a date";
+    QTest::newRow("combined on list")
+        << a({"archive", "list", "--combined"}) << "--combined applies to archive report only";
+    QTest::newRow("organisation without combined")
+        << a({"archive", "report", "/tmp/x", "--organisation", "Acme"})
+        << "--organisation applies to archive report --combined only";
+    QTest::newRow("combined into a folder")
+        << a({"archive", "report", "/tmp", "--combined"}) << "is a folder";
     QTest::newRow("password in the location")
         << a({"archive", "list", "--archive", "postgresql://ana:hunter2@db.example/team"})
         << "holds a password";

@@ -1,0 +1,252 @@
+#include "SurveyReport.h"
+
+#include "ReportPage.h"
+
+#include "FieldDataEntry.h"
+#include "FieldStatistics.h"
+#include "FieldStatisticsFormat.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+
+namespace {
+
+using Format = FieldStatisticsFormat;
+constexpr double Margin = ReportPage::Margin;
+constexpr double LogoWidth = 150.0;
+constexpr double LogoHeight = 60.0;
+
+// The values of a field of the recordings, each once, in the order they first come; empty
+// ones left out.
+QStringList distinct(const QVector<SurveyReport::Recording>& recordings,
+                     QString (*field)(const SurveyReport::Recording&))
+{
+    QStringList values;
+    for (const SurveyReport::Recording& recording : recordings) {
+        const QString value = field(recording);
+        if (!value.isEmpty() && !values.contains(value))
+            values << value;
+    }
+    return values;
+}
+
+QString siteOf(const SurveyReport::Recording& r)
+{
+    return r.meter.site;
+}
+QString operatorOf(const SurveyReport::Recording& r)
+{
+    return r.meter.operatorName;
+}
+QString barcodeOf(const SurveyReport::Recording& r)
+{
+    return r.meter.barcode;
+}
+
+QString listed(const QStringList& values)
+{
+    return values.isEmpty() ? QStringLiteral("not set") : values.join(QStringLiteral("; "));
+}
+
+QString limitsOf(const QVector<SurveyReport::Recording>& recordings)
+{
+    const auto isPublic = [](const SurveyReport::Recording& r) {
+        return r.entry->statistics().isPublic;
+    };
+    const int publicCount = int(std::count_if(recordings.begin(), recordings.end(), isPublic));
+    const int occupationalCount = recordings.size() - publicCount;
+    if (occupationalCount == 0)
+        return QStringLiteral("Public exposure limit");
+    if (publicCount == 0)
+        return QStringLiteral("Occupational exposure limit");
+    return QStringLiteral("Public exposure limit (%1 recordings); occupational exposure limit "
+                          "(%2 recordings)")
+        .arg(publicCount)
+        .arg(occupationalCount);
+}
+
+QString spanOf(const QVector<SurveyReport::Recording>& recordings)
+{
+    QDateTime first;
+    QDateTime last;
+    for (const SurveyReport::Recording& recording : recordings) {
+        const QDateTime start = recording.entry->dateTime();
+        if (!start.isValid())
+            continue;
+        if (!first.isValid() || start < first)
+            first = start;
+        if (!last.isValid() || start > last)
+            last = start;
+    }
+    const QString count = recordings.size() == 1
+                              ? QStringLiteral("1 field recording")
+                              : QStringLiteral("%1 field recordings").arg(recordings.size());
+    if (!first.isValid())
+        return count;
+    if (first == last)
+        return QStringLiteral("%1, started %2").arg(count, Format::localTimeWithOffset(first));
+    return QStringLiteral("%1, started %2 to %3")
+        .arg(count, Format::localTime(first), Format::localTimeWithOffset(last));
+}
+
+// The summary: the first page and, when its table is long, the pages it goes on over. Painted
+// with painter, or only measured without one; returns the pages it takes.
+int paintSummary(QPainter* painter, QPdfWriter* writer,
+                 const SurveyReport::Organisation& organisation,
+                 const QVector<SurveyReport::Recording>& recordings, int pages)
+{
+    ReportPage page(painter);
+    int used = 1;
+
+    if (!organisation.logo.isNull()) {
+        const QSizeF size =
+            QSizeF(organisation.logo.size()).scaled(LogoWidth, LogoHeight, Qt::KeepAspectRatio);
+        if (painter)
+            painter->drawImage(QRectF(ReportPage::Width - Margin - size.width(), Margin,
+                                      size.width(), size.height()),
+                               organisation.logo);
+    }
+    // The headings beside the logo, the rest under it.
+    const double besideLogo =
+        organisation.logo.isNull() ? 0.0 : ReportPage::Width - 2 * Margin - LogoWidth - 12;
+    if (!organisation.name.isEmpty())
+        page.text(organisation.name, 18, true, ReportPage::TextColor, besideLogo);
+    page.text(QStringLiteral("Survey report"), organisation.name.isEmpty() ? 18 : 13, true,
+              ReportPage::TextColor, besideLogo);
+    if (!organisation.logo.isNull())
+        page.skip(std::max(0.0, Margin + LogoHeight + 4 - page.y()));
+    page.text(spanOf(recordings), 11, false, ReportPage::QuietColor);
+    page.skip(8);
+
+    const QVector<double> pair{Margin, Margin + 140};
+    const QStringList sites = distinct(recordings, siteOf);
+    const QStringList operators = distinct(recordings, operatorOf);
+    const QStringList meters = distinct(recordings, barcodeOf);
+    page.row({sites.size() > 1 ? QStringLiteral("Sites") : QStringLiteral("Site"), listed(sites)},
+             pair);
+    page.row({operators.size() > 1 ? QStringLiteral("Operators") : QStringLiteral("Operator"),
+              listed(operators)},
+             pair);
+    for (const QString& barcode : meters) {
+        const auto recording = std::find_if(
+            recordings.begin(), recordings.end(),
+            [&](const SurveyReport::Recording& r) { return r.meter.barcode == barcode; });
+        const FieldReport::Meter& meter = recording->meter;
+        const QString calibrated = meter.calibrated.isValid()
+                                       ? meter.calibrated.toString(Qt::ISODate)
+                                       : QStringLiteral("not set");
+        if (meters.size() == 1) {
+            page.row({QStringLiteral("Meter name"),
+                      meter.name.isEmpty() ? QStringLiteral("not set") : meter.name},
+                     pair);
+            page.row({QStringLiteral("Meter barcode"), barcode}, pair);
+            page.row({QStringLiteral("Calibrated"), calibrated}, pair);
+        } else {
+            page.row({QStringLiteral("Meter %1").arg(barcode),
+                      QStringLiteral("%1, %2").arg(
+                          meter.name.isEmpty() ? QStringLiteral("no name") : meter.name,
+                          meter.calibrated.isValid() ? QStringLiteral("calibrated ") + calibrated
+                                                     : QStringLiteral("calibration date not set"))},
+                     pair);
+        }
+    }
+    page.row({QStringLiteral("Limit basis"), limitsOf(recordings)}, pair);
+    page.skip(14);
+
+    // The table, with a last column for the meter and the site of each recording where they
+    // differ.
+    const bool siteColumn = sites.size() > 1;
+    const bool meterColumn = meters.size() > 1;
+    QStringList header{QStringLiteral("Page"),      QStringLiteral("Start"),
+                       QStringLiteral("Duration"),  QStringLiteral("Peak"),
+                       QStringLiteral("6-min avg"), QStringLiteral("Above limit")};
+    QVector<double> widths{34, 116, 56, 56, 62};
+    if (siteColumn || meterColumn) {
+        widths << 74;
+        header << (!siteColumn   ? QStringLiteral("Meter")
+                   : meterColumn ? QStringLiteral("Meter, site")
+                                 : QStringLiteral("Site"));
+    }
+    QVector<double> columns{Margin};
+    for (double width : qAsConst(widths))
+        columns << columns.last() + width;
+
+    const auto heading = [&](bool continued) {
+        page.text(continued ? QStringLiteral("Summary (continued)") : QStringLiteral("Summary"), 13,
+                  true);
+        page.text(QStringLiteral("Peak and highest six-minute average (6-min avg) in percent "
+                                 "of the limit; times as h:mm:ss; starts in local time."),
+                  9, false, ReportPage::QuietColor);
+        page.row(header, columns, true);
+    };
+    heading(false);
+    for (int i = 0; i < recordings.size(); ++i) {
+        if (page.y() + ReportPage::RowHeight > ReportPage::Bottom) {
+            page.pageNumber(used, pages);
+            if (painter)
+                writer->newPage();
+            ++used;
+            page.restart();
+            heading(true);
+        }
+        const SurveyReport::Recording& recording = recordings.at(i);
+        const FieldStatistics s = recording.entry->statistics();
+        const QDateTime start = recording.entry->dateTime();
+        // The recording's own page, after the summary's.
+        QStringList cells{QString::number(pages - recordings.size() + i + 1),
+                          start.isValid() ? Format::localTime(start)
+                                          : QStringLiteral("no time stamp")};
+        if (s.hasReadings())
+            cells << Format::duration(s.durationSeconds) << Format::percent(s.peak.value)
+                  << Format::percent(s.maxSixMinAvg.value) << Format::duration(s.secondsAboveLimit);
+        else
+            cells << QStringLiteral("no readings") << QString() << QString() << QString();
+        if (siteColumn || meterColumn) {
+            QStringList which;
+            if (meterColumn)
+                which << recording.meter.barcode;
+            if (siteColumn && !recording.meter.site.isEmpty())
+                which << recording.meter.site;
+            cells << which.join(QStringLiteral(", "));
+        }
+        page.row(cells, columns);
+    }
+    page.pageNumber(used, pages);
+    return used;
+}
+
+} // namespace
+
+int SurveyReport::summaryPages(const Organisation& organisation,
+                               const QVector<Recording>& recordings)
+{
+    return paintSummary(nullptr, nullptr, organisation, recordings, 0);
+}
+
+QByteArray SurveyReport::render(const Organisation& organisation,
+                                const QVector<Recording>& recordings)
+{
+    const int pages = summaryPages(organisation, recordings) + recordings.size();
+    QByteArray document;
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    ReportPage::setUp(&writer);
+    writer.setTitle(organisation.name.isEmpty()
+                        ? QStringLiteral("Survey report")
+                        : QStringLiteral("Survey report of %1").arg(organisation.name));
+    QPainter painter(&writer);
+    ReportPage::scaleToPoints(&painter);
+    int page = paintSummary(&painter, &writer, organisation, recordings, pages);
+    for (const Recording& recording : recordings) {
+        writer.newPage();
+        FieldReport::paint(&painter, *recording.entry, recording.meter);
+        ReportPage(&painter).pageNumber(++page, pages);
+    }
+    painter.end();
+    buffer.close();
+    return document;
+}
