@@ -330,10 +330,11 @@ void ArchiveCliTest::reportCarriesTheAnnotations()
         run(QString(), archive, {QStringLiteral("archive"), QStringLiteral("report"), reports});
     QVERIFY2(report.exitCode == 0, report.err.constData());
     QCOMPARE(report.outLines().size(), 2); // the field recordings
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {report.outLines().at(0), QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(Bound));
-    const QByteArray page = text.readAllStandardOutput();
+    const ProgramResult text =
+        runProgram(QStringLiteral("pdftotext"), {report.outLines().at(0), QStringLiteral("-")},
+                   QProcessEnvironment::systemEnvironment(), Bound);
+    QVERIFY2(text.exitCode == 0, text.err.constData());
+    const QByteArray page = text.out;
     QVERIFY2(page.contains("Substation North") && page.contains("Blue kit"), page.constData());
 }
 
