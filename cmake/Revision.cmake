@@ -1,9 +1,9 @@
-# The build's version and source revision. The version is fixed here; the revision (the 40-digit
+# The build's version and source revision. The version is project()'s; the revision (the 40-digit
 # commit of the checkout, 40 zeros outside a git checkout) is taken again at every build by the
 # target korvane_revision, which rewrites generated/korvane_revision.h only when it changed: a
 # build after a commit or a checkout never carries the revision of an earlier configure.
 find_package(Git QUIET)
-set(KORVANE_VERSION "2.4.2")
+set(KORVANE_VERSION ${PROJECT_VERSION})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/korvane_build.h.in ${CMAKE_BINARY_DIR}/generated/korvane_build.h @ONLY)
 
 set(_revision_header ${CMAKE_BINARY_DIR}/generated/korvane_revision.h)

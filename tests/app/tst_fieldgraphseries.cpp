@@ -1,10 +1,8 @@
 // The field series turn a recording into a staircase of one quantity against time and follow
 // the recording as it grows, is replaced or goes away.
 
-#include "EFieldGraphSeries.h"
-#include "ExposureGraphSeries.h"
 #include "FieldEntryFixture.h"
-#include "HFieldGraphSeries.h"
+#include "FieldSeriesOf.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -15,15 +13,6 @@
 Q_DECLARE_METATYPE(FieldEntryFixture::Fields)
 
 namespace {
-
-std::unique_ptr<FieldGraphSeries> makeSeries(const QString& kind)
-{
-    if (kind == "E")
-        return std::make_unique<EFieldGraphSeries>();
-    if (kind == "H")
-        return std::make_unique<HFieldGraphSeries>();
-    return std::make_unique<ExposureGraphSeries>();
-}
 
 // The times of the readings, in milliseconds since the epoch.
 QList<double> readingTimes(const FieldDataEntry& entry)

@@ -2,6 +2,8 @@
 // It must show its window, begin a fresh log that holds only its info lines, talk to the meter,
 // and end cleanly when asked to terminate.
 
+#include "FolderFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -112,12 +114,6 @@ QString describeWindows(const QString& display)
     for (const XWindow& window : mappedWindows(display))
         descriptions << QString("'%1' %2x%3").arg(window.name).arg(window.width).arg(window.height);
     return descriptions.isEmpty() ? QStringLiteral("no mapped window") : descriptions.join(", ");
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -79,7 +79,7 @@ std::unique_ptr<QObject> RegistrationTest::create(const QString& body, QString* 
 
 void RegistrationTest::applicationIdentity()
 {
-    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("2.4.2"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(KORVANE_VERSION));
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Korvane"));
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Korvane"));
     const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
@@ -184,7 +184,7 @@ void RegistrationTest::contextProperties()
     const std::unique_ptr<QObject> object = create(
         QStringLiteral("QtObject { property string v: version; property string g: gitTag }"));
     QVERIFY(object);
-    QCOMPARE(object->property("v").toString(), QStringLiteral("2.4.2"));
+    QCOMPARE(object->property("v").toString(), QStringLiteral(KORVANE_VERSION));
     const QString gitTag = object->property("g").toString();
     QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(gitTag).hasMatch(),
              qPrintable(gitTag));

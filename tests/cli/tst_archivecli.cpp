@@ -4,6 +4,7 @@
 
 #include "FolderFiles.h"
 #include "PostgresServer.h"
+#include "ProgramRun.h"
 
 #include "DeviceID.h"
 
@@ -30,16 +31,7 @@ namespace {
 
 constexpr int Bound = 120000; // ms for one run of the program
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    QStringList outLines() const
-    {
-        return QString::fromLocal8Bit(out).split('\n', Qt::SkipEmptyParts);
-    }
-};
+using Run = ProgramResult;
 
 QProcessEnvironment environment(const QString& meter, const QString& archive)
 {
@@ -53,19 +45,7 @@ QProcessEnvironment environment(const QString& meter, const QString& archive)
 
 Run run(const QString& meter, const QString& archive, const QStringList& arguments)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment(meter, archive));
-    process.start(QStringLiteral(KORVANE_CLI), arguments);
-    Run result;
-    if (!process.waitForFinished(Bound)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return runProgram(QStringLiteral(KORVANE_CLI), arguments, environment(meter, archive), Bound);
 }
 
 // A meter that recorded for a day, starting `day` days after the first.
@@ -455,10 +435,11 @@ void ArchiveCliTest::reportCarriesTheAnnotations()
         run(QString(), archive, {QStringLiteral("archive"), QStringLiteral("report"), reports});
     QVERIFY2(report.exitCode == 0, report.err.constData());
     QCOMPARE(report.outLines().size(), 2); // the field recordings
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {report.outLines().at(0), QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(Bound));
-    const QByteArray page = text.readAllStandardOutput();
+    const ProgramResult text =
+        runProgram(QStringLiteral("pdftotext"), {report.outLines().at(0), QStringLiteral("-")},
+                   QProcessEnvironment::systemEnvironment(), Bound);
+    QVERIFY2(text.exitCode == 0, text.err.constData());
+    const QByteArray page = text.out;
     QVERIFY2(page.contains("Substation North") && page.contains("Blue kit"), page.constData());
 }
 

@@ -3,6 +3,8 @@
 // unwritable targets, a read that fails, no meter, and bad command lines.
 
 #include "FolderFiles.h"
+#include "MeterFixture.h"
+#include "ProgramRun.h"
 #include "RandomRecordings.h"
 #include "ReferenceDecode.h"
 #include "SimulatedTransport.h"
@@ -14,6 +16,7 @@
 #include "ImageWriter.h"
 #include "MeterImage.h"
 #include "VirtualMeter.h"
+#include "korvane_build.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,59 +29,28 @@
 #include <csignal>
 #include <memory>
 
-using ReferenceDecode::Recording;
+using MeterFixture::Recording;
+using MeterFixture::utc;
 
 namespace {
 
 constexpr int Bound = 90000; // ms for one run of the program
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    QStringList errLines() const
-    {
-        return QString::fromLocal8Bit(err).split('\n', Qt::SkipEmptyParts);
-    }
-    QStringList outLines() const
-    {
-        return QString::fromLocal8Bit(out).split('\n', Qt::SkipEmptyParts);
-    }
-};
+using Run = ProgramResult;
 
-// Runs the program (through `program` when given, e.g. a shell) with the meter setting; a run that
-// does not end in time is killed and counts as failed.
+// Runs the program (through `program` when given, e.g. a shell) with the meter setting.
 Run run(const QString& meter, const QStringList& arguments, const QString& program = QString(),
         const QStringList& programArguments = {})
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KORVANE_SIMULATOR"), meter);
-    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
+    const QProcessEnvironment environment =
+        environmentWith({{QStringLiteral("KORVANE_SIMULATOR"), meter},
+                         {QStringLiteral("TZ"), QStringLiteral("Europe/Berlin")},
+                         {QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}});
     if (program.isEmpty())
-        process.start(QStringLiteral(KORVANE_CLI), arguments);
-    else
-        process.start(program,
-                      programArguments + QStringList{QStringLiteral(KORVANE_CLI)} + arguments);
-    Run result;
-    if (!process.waitForFinished(Bound)) {
-        process.kill();
-        process.waitForFinished(5000);
-        result.err = "did not finish in time: " + process.readAllStandardError();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
-QDateTime utc(int month, int day, int hour, int minute)
-{
-    return QDateTime(QDate(2026, month, day), QTime(hour, minute, 42), Qt::UTC);
+        return runProgram(QStringLiteral(KORVANE_CLI), arguments, environment, Bound);
+    return runProgram(program,
+                      programArguments + QStringList{QStringLiteral(KORVANE_CLI)} + arguments,
+                      environment, Bound);
 }
 
 // Newest first, as the meter lists them; one across the autumn daylight-saving change, one of a
@@ -87,12 +59,12 @@ QList<Recording> sampleRecordings()
 {
     QVector<ImageWriter::Reading> atStart = randomReadings(50, 5);
     atStart[0].step = 0;
-    return {{true, utc(10, 25, 0, 10), randomReadings(600, 1), {}},
-            {false, utc(10, 24, 18, 0), {}, randomCodes(12000, 2)},
-            {true, utc(10, 24, 9, 30), randomReadings(4000, 3), {}},
-            {false, utc(10, 23, 7, 0), {}, randomCodes(800, 4)},
-            {true, utc(10, 22, 6, 5), atStart, {}},
-            {true, utc(10, 21, 6, 0), randomReadings(1, 6), {}}};
+    return {{true, utc(10, 25, 0, 10, 42), randomReadings(600, 1), {}},
+            {false, utc(10, 24, 18, 0, 42), {}, randomCodes(12000, 2)},
+            {true, utc(10, 24, 9, 30, 42), randomReadings(4000, 3), {}},
+            {false, utc(10, 23, 7, 0, 42), {}, randomCodes(800, 4)},
+            {true, utc(10, 22, 6, 5, 42), atStart, {}},
+            {true, utc(10, 21, 6, 0, 42), randomReadings(1, 6), {}}};
 }
 
 // The recording's bytes after its header, as the meter writes them.
@@ -214,17 +186,10 @@ void KorvaneCliTest::initTestCase()
     QVERIFY(m_dir.isValid());
     m_recordings = sampleRecordings();
     MeterImage image;
-    ImageWriter writer(&image);
-    for (const Recording& r : m_recordings) {
-        QString error;
-        quint32 address = 0;
-        const bool ok = r.field ? writer.addFieldRecording(r.start, r.readings, &error, &address)
-                                : writer.addAudioRecording(r.start, r.codes, &error, &address);
-        QVERIFY2(ok, qPrintable(error));
-        m_addresses.append(address);
-    }
-    m_image = m_dir.filePath(QStringLiteral("meter.bin"));
     QString error;
+    QVERIFY2(MeterFixture::writeRecordings(&image, m_recordings, &error, &m_addresses),
+             qPrintable(error));
+    m_image = m_dir.filePath(QStringLiteral("meter.bin"));
     QVERIFY2(image.save(m_image, &error), qPrintable(error));
 }
 
@@ -358,7 +323,7 @@ void KorvaneCliTest::failedReadFailsTheRun()
         SimulatedTransport<KorvaneDevice> device(std::make_unique<VirtualMeter>(image, options));
         device.start();
         QVERIFY(QTest::qWaitFor([&] { return device.hasAllHeaders(); }, Bound));
-        catalogue = device.withMeter([](VirtualMeter* m) { return m->completedExchangeCount(); });
+        catalogue = MeterFixture::completedExchanges(&device);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -492,7 +457,7 @@ void KorvaneCliTest::statsOfARecordingWithoutReadings()
     MeterImage image;
     ImageWriter writer(&image);
     QString error;
-    QVERIFY2(writer.addFieldRecording(utc(11, 4, 14, 0), {}, &error), qPrintable(error));
+    QVERIFY2(writer.addFieldRecording(utc(11, 4, 14, 0, 42), {}, &error), qPrintable(error));
     const QString path = m_dir.filePath(QStringLiteral("empty.bin"));
     QVERIFY2(image.save(path, &error), qPrintable(error));
 
@@ -611,7 +576,7 @@ void KorvaneCliTest::reportsOfTheRepeatedHour()
     MeterImage image;
     ImageWriter writer(&image);
     QString error;
-    for (const QDateTime& start : {utc(10, 25, 0, 30), utc(10, 25, 1, 30)})
+    for (const QDateTime& start : {utc(10, 25, 0, 30, 42), utc(10, 25, 1, 30, 42)})
         QVERIFY2(writer.addFieldRecording(start, randomReadings(30, 7), &error), qPrintable(error));
     const QString path = m_dir.filePath(QStringLiteral("autumn.bin"));
     QVERIFY2(image.save(path, &error), qPrintable(error));
@@ -907,7 +872,7 @@ void KorvaneCliTest::commandLine()
         QVERIFY(result.out.contains("Exit status"));
     }
     if (arguments == QStringList{"--version"})
-        QVERIFY2(result.out.startsWith("korvane-cli 2.4.2"), result.out.constData());
+        QVERIFY2(result.out.startsWith("korvane-cli " KORVANE_VERSION), result.out.constData());
 }
 
 QTEST_GUILESS_MAIN(KorvaneCliTest)

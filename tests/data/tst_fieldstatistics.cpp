@@ -1,6 +1,8 @@
 // The statistics of a field recording against hand-computed figures, and the live recording's
 // running statistics against a full count of the same readings. Runs with TZ=Europe/Berlin.
 
+#include "LiveEntry.h"
+
 #include "FieldDataEntry.h"
 #include "FieldReading.h"
 #include "FieldStatistics.h"
@@ -53,23 +55,9 @@ QList<FieldReading*> readingsOf(const QVector<Row>& rows, const QDateTime& start
     return readings;
 }
 
-class LiveEntry : public FieldDataEntry
-{
-public:
-    explicit LiveEntry(const QDateTime& start) : FieldDataEntry(start, 0xF0000040, false) {}
-    using FieldDataEntry::onDataAvailable;
-};
-
 QByteArray randomRecording(QRandomGenerator& random, int readings)
 {
-    QByteArray bytes;
-    for (int i = 0; i < readings; ++i) {
-        bytes.append(char(random.bounded(1, 120)));
-        bytes.append(char(random.bounded(0, 255)));
-        bytes.append('\0');
-        bytes.append(char(random.bounded(0, 255)));
-    }
-    return bytes;
+    return LiveEntry::randomRecording(random, readings, 120, LiveEntry::Continuations::One);
 }
 
 QString differences(const FieldStatistics& a, const FieldStatistics& b)
@@ -216,7 +204,7 @@ private slots:
         QFETCH(QDateTime, start);
         QRandomGenerator random(15);
         QByteArray recording = randomRecording(random, 1500);
-        LiveEntry entry(start);
+        LiveEntry entry(start, false, 0xF0000040);
         QCOMPARE(entry.statistics().readings, 0);
         int cut = 0;
         while (cut < recording.size()) {

@@ -2,7 +2,8 @@
 // entry keeps what it decoded before; the result must equal a fresh decode of the same bytes, and
 // the readings it replaces must not pile up.
 
-#include "FieldDataEntry.h"
+#include "LiveEntry.h"
+
 #include "FieldReading.h"
 
 #include <QRandomGenerator>
@@ -10,31 +11,11 @@
 
 namespace {
 
-class LiveEntry : public FieldDataEntry
-{
-public:
-    LiveEntry(bool isPublic)
-        : FieldDataEntry(QDateTime(QDate(2026, 3, 29), QTime(0, 30), Qt::UTC), 0xF0000008, isPublic)
-    {
-    }
-    using FieldDataEntry::onDataAvailable;
-};
-
 // Random recording bytes: mostly complete readings, some with a zero first step, a zero code,
 // extra continuation codes, or a first unit alone.
 QByteArray randomRecording(QRandomGenerator& random, int readings)
 {
-    QByteArray bytes;
-    for (int i = 0; i < readings; ++i) {
-        bytes.append(char(random.bounded(1, 255)));
-        bytes.append(char(random.bounded(0, 255)));
-        const int continuations = random.bounded(10) == 0 ? random.bounded(0, 4) : 1;
-        for (int c = 0; c < continuations; ++c) {
-            bytes.append('\0');
-            bytes.append(char(random.bounded(0, 255)));
-        }
-    }
-    return bytes;
+    return LiveEntry::randomRecording(random, readings, 255);
 }
 
 bool sameReadings(const QList<FieldReading*>& a, const QList<FieldReading*>& b, QString* why)
@@ -75,7 +56,7 @@ private slots:
         QFETCH(bool, isPublic);
         QRandomGenerator random(seed);
         const QByteArray recording = randomRecording(random, 3000);
-        LiveEntry entry(isPublic);
+        LiveEntry entry(LiveEntry::beforeSpringChange(), isPublic);
         int cut = 0;
         while (cut < recording.size()) {
             // Cuts anywhere: between readings, inside one, on an odd byte.
@@ -97,10 +78,10 @@ private slots:
         const QByteArray first = randomRecording(random, 500);
         QByteArray changed = first + randomRecording(random, 10);
         changed[100] = char(uchar(changed[100]) == 7 ? 8 : 7); // a time step or code changed
-        LiveEntry entry(false);
+        LiveEntry entry(LiveEntry::beforeSpringChange(), false);
         entry.onDataAvailable(first, true);
         entry.onDataAvailable(changed, true);
-        LiveEntry reference(false);
+        LiveEntry reference(LiveEntry::beforeSpringChange(), false);
         reference.onDataAvailable(changed, true);
         QString why;
         QVERIFY2(sameReadings(entry.fieldReadings(), reference.fieldReadings(), &why),
@@ -111,7 +92,7 @@ private slots:
     {
         QRandomGenerator random(7);
         QByteArray recording = randomRecording(random, 200);
-        LiveEntry entry(false);
+        LiveEntry entry(LiveEntry::beforeSpringChange(), false);
         for (int tick = 0; tick < 600; ++tick) {
             recording += randomRecording(random, 1);
             entry.onDataAvailable(recording, true);

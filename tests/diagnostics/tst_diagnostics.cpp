@@ -2,8 +2,9 @@
 // with its standard output compared line by line and its dump files byte by byte.
 
 #include "DemoMeter.h"
-#include "DiagnosticsRun.h"
+#include "FolderFiles.h"
 #include "MeterImage.h"
+#include "ProgramRun.h"
 #include "korvane_build.h"
 #include "korvane_revision.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString Banner = QStringLiteral("Korvane Diagnostics v2.4.2");
+const QString Banner = QStringLiteral("Korvane Diagnostics v" KORVANE_VERSION);
 
 // From the start to the end of the handshake.
 const QStringList Start = {
@@ -56,12 +57,6 @@ QStringList dumpLines(quint32 address, int size)
     return {QStringLiteral("[#] Dumping Memory from Device (address: 0x%1)").arg(address, 0, 16),
             QStringLiteral("[+] Memory Downloaded"),
             QStringLiteral("    - %1 bytes (%2 KB)").arg(size).arg(size / 1024)};
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot read>");
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -526,7 +521,8 @@ void tst_Diagnostics::helpAndVersion()
     QVERIFY(version.finish());
     QCOMPARE(version.exitCode(), 0);
     QCOMPARE(version.lines(),
-             QStringList({Banner, QStringLiteral("Korvane Diagnostics 2.4.2+Branch.master.Sha.") +
+             QStringList({Banner, QStringLiteral("Korvane Diagnostics " KORVANE_VERSION
+                                                 "+Branch.master.Sha.") +
                                       QStringLiteral(KORVANE_SOURCE_REVISION)}));
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$"))
                 .match(QStringLiteral(KORVANE_SOURCE_REVISION))

@@ -3,6 +3,7 @@
 // recording followed, a whole memory block read back, unplug and re-attach.
 
 #include "EventLog.h"
+#include "MeterFixture.h"
 #include "RandomRecordings.h"
 #include "SimulatedTransport.h"
 
@@ -22,52 +23,34 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using MeterFixture::Recording;
+using MeterFixture::utc;
 using SimulatedDevice = SimulatedTransport<KorvaneDevice>;
 
 namespace {
 
 constexpr int Bound = 20000;
 
-struct Recording
-{
-    bool field = true;
-    QDateTime start;
-    QVector<ImageWriter::Reading> readings;
-    QByteArray codes;
-};
-
-QDateTime utc(int day, int hour, int minute = 0)
-{
-    return QDateTime(QDate(2026, 12, day), QTime(hour, minute), Qt::UTC);
-}
-
 // Recordings of very different lengths: short ones, one crossing several sectors, audio
 // crossing a sector, one of a single reading.
 QList<Recording> sampleRecordings()
 {
     QList<Recording> r;
-    r.append({true, utc(10, 8), randomReadings(50, 1), {}});
-    r.append({true, utc(10, 9), randomReadings(40000, 2), {}});
-    r.append({true, utc(11, 7, 30), randomReadings(1, 3), {}});
-    r.append({false, utc(11, 9), {}, randomCodes(70000, 4)});
-    r.append({false, utc(12, 14), {}, randomCodes(1000, 5)});
-    r.append({true, utc(13, 6), randomReadings(3000, 6), {}});
+    r.append({true, utc(12, 10, 8), randomReadings(50, 1), {}});
+    r.append({true, utc(12, 10, 9), randomReadings(40000, 2), {}});
+    r.append({true, utc(12, 11, 7, 30), randomReadings(1, 3), {}});
+    r.append({false, utc(12, 11, 9), {}, randomCodes(70000, 4)});
+    r.append({false, utc(12, 12, 14), {}, randomCodes(1000, 5)});
+    r.append({true, utc(12, 13, 6), randomReadings(3000, 6), {}});
     return r;
 }
 
-MeterImage imageOf(const QList<Recording>& recordings)
+// The recordings in a meter of a known identity.
+MeterImage identifiedImageOf(const QList<Recording>& recordings)
 {
     MeterImage image;
     image.setIdentity(1234567, 7654321, 3);
-    ImageWriter writer(&image);
-    for (const Recording& r : recordings) {
-        QString error;
-        const bool ok = r.field ? writer.addFieldRecording(r.start, r.readings, &error)
-                                : writer.addAudioRecording(r.start, r.codes, &error);
-        if (!ok)
-            qFatal("test image: %s", qPrintable(error));
-    }
-    return image;
+    return MeterFixture::imageOf(recordings, image);
 }
 
 std::unique_ptr<VirtualMeter> meterOf(const MeterImage& image, bool live = false,
@@ -149,7 +132,7 @@ private slots:
 
     void handshakeIdentifiesTheMeter()
     {
-        auto meter = meterOf(imageOf({}), false, true);
+        auto meter = meterOf(identifiedImageOf({}), false, true);
         meter->setClockOffsetMs(-3600 * 1000); // the meter's clock is an hour behind
         VirtualMeter* raw = meter.get();
         attach(std::move(meter));
@@ -173,7 +156,7 @@ private slots:
     void everyRecordingReadsBackAsWritten()
     {
         const QList<Recording> recordings = sampleRecordings();
-        attach(meterOf(imageOf(recordings)));
+        attach(meterOf(identifiedImageOf(recordings)));
         QVERIFY(waitForCatalogue());
 
         // Newest first, one entry per recording.
@@ -202,8 +185,8 @@ private slots:
 
     void liveRecordingGrowsOnEachForcedLoad()
     {
-        QList<Recording> recordings = {{true, utc(12, 10), randomReadings(20, 7), {}}};
-        attach(meterOf(imageOf(recordings), true));
+        QList<Recording> recordings = {{true, utc(12, 12, 10), randomReadings(20, 7), {}}};
+        attach(meterOf(identifiedImageOf(recordings), true));
         QVERIFY(waitForCatalogue());
         auto newest = entries<FieldDataEntry>().first();
         QVERIFY(load(newest, m_device.get()));
@@ -223,7 +206,7 @@ private slots:
 
     void wholeExternalBlockReadsBackTheImage()
     {
-        const MeterImage image = imageOf(sampleRecordings());
+        const MeterImage image = identifiedImageOf(sampleRecordings());
         attach(meterOf(image));
         QVERIFY(waitForCatalogue());
         ReadBlockMemory read(m_device->memoryBlock(ExternalMemory), Device::FLASH);
@@ -252,7 +235,7 @@ private slots:
     void reattachReplacesTheOldCatalogue()
     {
         const QList<Recording> recordings = sampleRecordings().mid(0, 3);
-        const MeterImage image = imageOf(recordings);
+        const MeterImage image = identifiedImageOf(recordings);
         attach(meterOf(image));
         QVERIFY(waitForCatalogue());
         QPointer<FetchDataEntries> oldCatalogue = m_device->catalogue();
@@ -284,13 +267,13 @@ private slots:
     void loadFailsWhenTheMeterGoesAway()
     {
         // With a link delay like a real one's, the long recording takes seconds to read.
-        attach(meterOf(imageOf(sampleRecordings()), false, false, 1));
+        attach(meterOf(identifiedImageOf(sampleRecordings()), false, false, 1));
         QVERIFY(waitForCatalogue());
         // The 40000-reading recording (newest first, it is the third field entry; the second
         // holds a single reading, which a read can finish before the meter is gone).
         FieldDataEntry* big = nullptr;
         for (FieldDataEntry* e : entries<FieldDataEntry>()) {
-            if (e->dateTime() == utc(10, 9))
+            if (e->dateTime() == utc(12, 10, 9))
                 big = e;
         }
         QVERIFY(big);

@@ -5,6 +5,7 @@
 
 #include "EntryFixture.h"
 #include "FolderFiles.h"
+#include "MeterFixture.h"
 #include "RandomRecordings.h"
 #include "ReferenceDecode.h"
 #include "ScriptedTransport.h"
@@ -28,39 +29,22 @@
 #include <algorithm>
 #include <memory>
 
-using ReferenceDecode::Recording;
+using MeterFixture::imageOf;
+using MeterFixture::Recording;
+using MeterFixture::utc;
 using SimulatedDevice = SimulatedTransport<KorvaneDevice>;
 
 namespace {
 
 constexpr int Bound = 30000;
 
-QDateTime utc(int month, int day, int hour, int minute = 0)
-{
-    return QDateTime(QDate(2026, month, day), QTime(hour, minute, 17), Qt::UTC);
-}
-
 // Newest first, as the catalogue lists them; one across the spring daylight-saving change.
 QList<Recording> sampleRecordings()
 {
-    return {{true, utc(3, 29, 0, 40), randomReadings(400, 1), {}},
-            {false, utc(3, 28, 9), {}, randomCodes(9000, 2)},
-            {true, utc(3, 27, 8), randomReadings(3000, 3), {}},
-            {true, utc(3, 26, 7), randomReadings(1, 4), {}}};
-}
-
-MeterImage imageOf(const QList<Recording>& recordings)
-{
-    MeterImage image;
-    ImageWriter writer(&image);
-    for (const Recording& r : recordings) {
-        QString error;
-        const bool ok = r.field ? writer.addFieldRecording(r.start, r.readings, &error)
-                                : writer.addAudioRecording(r.start, r.codes, &error);
-        if (!ok)
-            qFatal("test image: %s", qPrintable(error));
-    }
-    return image;
+    return {{true, utc(3, 29, 0, 40, 17), randomReadings(400, 1), {}},
+            {false, utc(3, 28, 9, 0, 17), {}, randomCodes(9000, 2)},
+            {true, utc(3, 27, 8, 0, 17), randomReadings(3000, 3), {}},
+            {true, utc(3, 26, 7, 0, 17), randomReadings(1, 4), {}}};
 }
 
 } // namespace
@@ -92,8 +76,7 @@ class FolderExportTest : public QObject
     {
         if (!attach(image))
             return -1;
-        const int count =
-            m_device->withMeter([](VirtualMeter* m) { return m->completedExchangeCount(); });
+        const int count = MeterFixture::completedExchanges(m_device.get());
         m_device.reset();
         return count;
     }
@@ -133,10 +116,10 @@ private slots:
         QTest::addColumn<QDateTime>("start");
         QTest::addColumn<uint>("address");
         QTest::addColumn<QStringList>("files");
-        QTest::newRow("field") << int(DataEntry::Field) << utc(3, 29, 0, 40) << 0xF0000008u
+        QTest::newRow("field") << int(DataEntry::Field) << utc(3, 29, 0, 40, 17) << 0xF0000008u
                                << QStringList{"20260329-014017_data.csv",
                                               "20260329-014017_data.tsv"};
-        QTest::newRow("audio") << int(DataEntry::Audio) << utc(3, 28, 9) << 0xF0100008u
+        QTest::newRow("audio") << int(DataEntry::Audio) << utc(3, 28, 9, 0, 17) << 0xF0100008u
                                << QStringList{"20260328-100017_audio.wav"};
         QTest::newRow("field without a stamp")
             << int(DataEntry::Field) << QDateTime() << 0xF0000008u
@@ -243,9 +226,7 @@ private slots:
 
         // Count the exchanges up to the catalogue and those of the first recording's read.
         QVERIFY(attach(image));
-        auto exchanges = [&] {
-            return m_device->withMeter([](VirtualMeter* m) { return m->completedExchangeCount(); });
-        };
+        auto exchanges = [&] { return MeterFixture::completedExchanges(m_device.get()); };
         const int catalogue = exchanges();
         auto* newest = qobject_cast<DataEntry*>(m_device->dataEntries().value(0));
         QVERIFY(newest && newest->load(m_device.get(), true));
@@ -322,12 +303,11 @@ private slots:
     void slowReadIsNoTimeOut()
     {
         // A read that takes far longer than the time-out, but with a reply every few ms.
-        const QList<Recording> recordings = {{true, utc(5, 1, 9), randomReadings(3000, 9), {}}};
+        const QList<Recording> recordings = {
+            {true, utc(5, 1, 9, 0, 17), randomReadings(3000, 9), {}}};
         const MeterImage image = imageOf(recordings);
         QVERIFY(attach(image));
-        auto exchanges = [&] {
-            return m_device->withMeter([](VirtualMeter* m) { return m->completedExchangeCount(); });
-        };
+        auto exchanges = [&] { return MeterFixture::completedExchanges(m_device.get()); };
         const int catalogue = exchanges();
         auto* entry = qobject_cast<DataEntry*>(m_device->dataEntries().value(0));
         QVERIFY(entry && entry->load(m_device.get(), true));
@@ -351,8 +331,8 @@ private slots:
     {
         // A device that never runs its worker: the read is queued and nothing ever answers.
         ScriptedTransport<TestDevice> device;
-        auto first = EntryFixture::fieldEntry(utc(3, 1, 10), false, {});
-        auto second = EntryFixture::fieldEntry(utc(3, 2, 10), false, {});
+        auto first = EntryFixture::fieldEntry(utc(3, 1, 10, 0, 17), false, {});
+        auto second = EntryFixture::fieldEntry(utc(3, 2, 10, 0, 17), false, {});
         BulkFileExporter exporter;
         exporter.setLoadTimeout(200);
         exporter.setDevice(&device);
@@ -375,8 +355,10 @@ private slots:
         // the event loops of the thread end, and with them every wait of the export. Both
         // entries hold readings of an earlier read, which must not be written as if read anew.
         ScriptedTransport<TestDevice> device; // never started: nothing ever answers
-        auto first = EntryFixture::fieldEntry(utc(3, 1, 10), false, EntryFixture::readings(5));
-        auto second = EntryFixture::fieldEntry(utc(3, 2, 10), false, EntryFixture::readings(5));
+        auto first =
+            EntryFixture::fieldEntry(utc(3, 1, 10, 0, 17), false, EntryFixture::readings(5));
+        auto second =
+            EntryFixture::fieldEntry(utc(3, 2, 10, 0, 17), false, EntryFixture::readings(5));
         QVERIFY(first && second);
         BulkFileExporter exporter;
         exporter.setLoadTimeout(Bound);

@@ -2,7 +2,7 @@
 // (or, with --keep-open, goes back to waiting), writes no dump file for a dump it did not get,
 // and sits out a meter that stops answering. Every run is bounded.
 
-#include "DiagnosticsRun.h"
+#include "ProgramRun.h"
 
 #include "ImageWriter.h"
 #include "MeterImage.h"

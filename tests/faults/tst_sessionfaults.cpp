@@ -202,9 +202,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^Reading the data entry at 0x[0-9a-f]+ failed"));
         QVERIFY(entry->load(m_device.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(m_device->withMeter([](VirtualMeter* m) {
-            return m->completedExchangeCount();
-        }) > m_settled + 50,
+        QTRY_VERIFY_WITH_TIMEOUT(MeterFixture::completedExchanges(m_device.get()) > m_settled + 50,
                                  Bound);
         std::unique_ptr<Message> command;
         if (erase)

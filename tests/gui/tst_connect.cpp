@@ -4,6 +4,7 @@
 #include "ScreenDriver.h"
 #include "ScreenTest.h"
 
+#include "korvane_build.h"
 #include "korvane_revision.h"
 
 #include <QQuickItem>
@@ -79,7 +80,7 @@ void ConnectTest::showsIndexAfterConnecting()
     QCOMPARE(m_driver->find(QStringLiteral("firmwareLabel"))->property("text").toString(),
              DemoFirmware);
     QCOMPARE(m_driver->find(QStringLiteral("versionLabel"))->property("text").toString(),
-             QStringLiteral("v2.4.2"));
+             QStringLiteral("v" KORVANE_VERSION));
     for (const char* name : {"exportButton", "resetButton", "clearButton"})
         QVERIFY2(m_driver->item(QString::fromLatin1(name))->isVisible(), name);
     QVERIFY(ScreenDriver::isEnabled(m_driver->item(QStringLiteral("deviceStatusArea"))));
@@ -99,7 +100,7 @@ void ConnectTest::footerTellsOfUpdates()
     QVERIFY(!manager->property("updateAvailable").toBool());
     QVERIFY(!m_driver->item(QStringLiteral("updateLabel"))->isVisible());
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("versionArea")));
-    QVERIFY(waitForNotification(QStringLiteral("Version 2.4.2 is up to date")));
+    QVERIFY(waitForNotification(QStringLiteral("Version " KORVANE_VERSION " is up to date")));
 
     // The vendor names another release. (The check made at the start, against the build's
     // server, ends first: within the fetch's own time limit of 10 s.)

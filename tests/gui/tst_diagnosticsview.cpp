@@ -7,6 +7,7 @@
 #include "ScreenTest.h"
 
 #include "Device.h"
+#include "korvane_build.h"
 #include "korvane_revision.h"
 
 #include <QClipboard>
@@ -83,7 +84,7 @@ void DiagnosticsViewTest::showsDiagnostics()
     const QString deviceId =
         device()->property("deviceID").value<QObject*>()->property("id").toString();
     QCOMPARE(deviceId.size(), 16);
-    const QString expected = QStringLiteral("Korvane Communicator 2.4.2\n"
+    const QString expected = QStringLiteral("Korvane Communicator " KORVANE_VERSION "\n"
                                             "Build ID:    %1\n"
                                             "\n"
                                             "Device ID:   %2\n"

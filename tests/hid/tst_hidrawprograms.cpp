@@ -4,6 +4,8 @@
 // in-process virtual meter; a meter that may not be opened must be named, with its fix.
 
 #include "FaultFixture.h"
+#include "FolderFiles.h"
+#include "ProgramRun.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,12 +19,6 @@ using namespace faults;
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 // Every file under root, by its path relative to root, with its contents.
 QMap<QString, QByteArray> filesUnder(const QString& root)
 {
@@ -33,31 +29,6 @@ QMap<QString, QByteArray> filesUnder(const QString& root)
         files.insert(QDir(root).relativeFilePath(path), readFile(path));
     }
     return files;
-}
-
-struct Finished
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Finished run(const QString& program, const QStringList& arguments,
-             const QProcessEnvironment& environment, int timeoutMs = 120000)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Finished result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.terminate(); // serve-hidraw hands it on and clears its testbed
-        process.waitForFinished(10000);
-        result.err = QStringLiteral("<did not finish> ");
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err += QString::fromUtf8(process.readAllStandardError());
-    return result;
 }
 
 QProcessEnvironment withoutSimulator()
@@ -130,18 +101,18 @@ private slots:
 
         QProcessEnvironment simulated = withoutSimulator();
         simulated.insert(QStringLiteral("KORVANE_SIMULATOR"), m_imagePath);
-        const Finished virtualRun = run(QStringLiteral(KORVANE_CLI_PROGRAM),
-                                        {QStringLiteral("save"), inProcess}, simulated);
-        QVERIFY2(virtualRun.exitCode == 0, qPrintable(virtualRun.err));
+        const ProgramResult virtualRun = runProgram(QStringLiteral(KORVANE_CLI_PROGRAM),
+                                                    {QStringLiteral("save"), inProcess}, simulated);
+        QVERIFY2(virtualRun.exitCode == 0, qPrintable(virtualRun.errText()));
 
         // serve-hidraw unsets KORVANE_SIMULATOR for the program, whatever was set.
-        const Finished usbRun =
-            run(QStringLiteral(KORVANE_IMAGE_PROGRAM),
-                {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--"),
-                 QStringLiteral(KORVANE_CLI_PROGRAM), QStringLiteral("save"), overUsb},
-                simulated);
-        QVERIFY2(usbRun.exitCode == 0, qPrintable(usbRun.err));
-        QCOMPARE(usbRun.out, QString(virtualRun.out).replace(inProcess, overUsb));
+        const ProgramResult usbRun =
+            runProgram(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                       {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--"),
+                        QStringLiteral(KORVANE_CLI_PROGRAM), QStringLiteral("save"), overUsb},
+                       simulated);
+        QVERIFY2(usbRun.exitCode == 0, qPrintable(usbRun.errText()));
+        QCOMPARE(usbRun.outText(), QString(virtualRun.outText()).replace(inProcess, overUsb));
 
         const QMap<QString, QByteArray> expected = filesUnder(inProcess);
         QCOMPARE(expected.size(), 9); // four field recordings as CSV and TSV, one WAV
@@ -163,18 +134,18 @@ private slots:
         for (const QStringList& command :
              {QStringList{QStringLiteral("save"), saved},
               QStringList{QStringLiteral("archive"), QStringLiteral("import")}}) {
-            const Finished served =
-                run(QStringLiteral(KORVANE_IMAGE_PROGRAM),
-                    QStringList{QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--"),
-                                QStringLiteral(KORVANE_CLI_PROGRAM)} +
-                        command,
-                    environment);
-            QVERIFY2(served.exitCode == 0, qPrintable(served.err));
+            const ProgramResult served =
+                runProgram(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                           QStringList{QStringLiteral("serve-hidraw"), m_imagePath,
+                                       QStringLiteral("--"), QStringLiteral(KORVANE_CLI_PROGRAM)} +
+                               command,
+                           environment);
+            QVERIFY2(served.exitCode == 0, qPrintable(served.errText()));
         }
-        const Finished fromArchive =
-            run(QStringLiteral(KORVANE_CLI_PROGRAM),
-                {QStringLiteral("archive"), QStringLiteral("save"), restored}, environment);
-        QVERIFY2(fromArchive.exitCode == 0, qPrintable(fromArchive.err));
+        const ProgramResult fromArchive =
+            runProgram(QStringLiteral(KORVANE_CLI_PROGRAM),
+                       {QStringLiteral("archive"), QStringLiteral("save"), restored}, environment);
+        QVERIFY2(fromArchive.exitCode == 0, qPrintable(fromArchive.errText()));
         const QMap<QString, QByteArray> expected = filesUnder(saved);
         QCOMPARE(expected.size(), 9);
         QCOMPARE(filesUnder(restored), expected);
@@ -199,16 +170,16 @@ private slots:
             arguments << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534")
                       << QStringLiteral("--regid=65534") << QStringLiteral("--clear-groups");
         arguments << QStringLiteral(HIDRAW_PROBE_PROGRAM) << QStringLiteral("3000");
-        const Finished probe =
-            run(QStringLiteral(KORVANE_IMAGE_PROGRAM), arguments, withoutSimulator());
+        const ProgramResult probe =
+            runProgram(QStringLiteral(KORVANE_IMAGE_PROGRAM), arguments, withoutSimulator());
         QCOMPARE(probe.exitCode, 0);
 
-        const QStringList lines = probe.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = probe.outText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (!unprivileged) {
             QCOMPARE(lines, QStringList{"connected"});
             return;
         }
-        QVERIFY2(lines.size() == 1, qPrintable(probe.out));
+        QVERIFY2(lines.size() == 1, qPrintable(probe.outText()));
         // The rule is not installed on the machines that run the tests: the line names this
         // build's rule, and the manual page.
         QCOMPARE(lines.first(),
@@ -217,9 +188,11 @@ private slots:
                      .arg(QStringLiteral(KORVANE_UDEV_RULE_BUILT)));
         // The log's warning names the node and the rule; said once, though the program keeps
         // trying.
-        QCOMPARE(probe.err.count(QLatin1String("No permission to open the meter at /dev/hidraw0")),
-                 1);
-        QVERIFY2(probe.err.contains(QLatin1String("TAG+=\"uaccess\"")), qPrintable(probe.err));
+        QCOMPARE(
+            probe.errText().count(QLatin1String("No permission to open the meter at /dev/hidraw0")),
+            1);
+        QVERIFY2(probe.errText().contains(QLatin1String("TAG+=\"uaccess\"")),
+                 qPrintable(probe.errText()));
     }
 
     // korvane-cli on a meter it may not open says so at once, in the Not Connected screen's
@@ -228,22 +201,23 @@ private slots:
     {
         if (geteuid() != 0)
             QSKIP("needs root, to start the program as another user");
-        const Finished cli =
-            run(QStringLiteral(KORVANE_IMAGE_PROGRAM),
-                {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--root-only"),
-                 QStringLiteral("--"), QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-                 QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                 QStringLiteral(KORVANE_CLI_PROGRAM), QStringLiteral("list"),
-                 QStringLiteral("--timeout"), QStringLiteral("0")},
-                withoutSimulator());
+        const ProgramResult cli =
+            runProgram(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                       {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--root-only"),
+                        QStringLiteral("--"), QStringLiteral("setpriv"),
+                        QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                        QStringLiteral("--clear-groups"), QStringLiteral(KORVANE_CLI_PROGRAM),
+                        QStringLiteral("list"), QStringLiteral("--timeout"), QStringLiteral("0")},
+                       withoutSimulator());
         QCOMPARE(cli.exitCode, 4);
-        QCOMPARE(cli.out, QString());
+        QCOMPARE(cli.outText(), QString());
         // (serve-hidraw's own lines say when the meter is plugged in and unplugged.)
-        QCOMPARE(cli.err.split(QLatin1Char('\n')).filter(QRegularExpression("^korvane-cli: ")),
-                 QStringList{QStringLiteral("korvane-cli: A meter is attached, but Korvane may "
-                                            "not open it: install the udev rule %1 (see "
-                                            "korvane(1)).")
-                                 .arg(QStringLiteral(KORVANE_UDEV_RULE_BUILT))});
+        QCOMPARE(
+            cli.errText().split(QLatin1Char('\n')).filter(QRegularExpression("^korvane-cli: ")),
+            QStringList{QStringLiteral("korvane-cli: A meter is attached, but Korvane may "
+                                       "not open it: install the udev rule %1 (see "
+                                       "korvane(1)).")
+                            .arg(QStringLiteral(KORVANE_UDEV_RULE_BUILT))});
     }
 
     // udev grants the user at the machine access to a new node a moment after it appears:
@@ -326,29 +300,31 @@ private slots:
             },
             60000);
 
-        const Finished probe =
-            run(QStringLiteral(HIDRAW_PROBE_PROGRAM), {QStringLiteral("3000")}, emulated);
-        const Finished diagnostics = run(QStringLiteral(DIAGNOSTICS_PROGRAM), {}, emulated, 30000);
+        const ProgramResult probe =
+            runProgram(QStringLiteral(HIDRAW_PROBE_PROGRAM), {QStringLiteral("3000")}, emulated);
+        const ProgramResult diagnostics =
+            runProgram(QStringLiteral(DIAGNOSTICS_PROGRAM), {}, emulated, 30000);
 
         // Killed, it leaves its lock file behind; the next program takes the meter all the same.
         first.kill();
         first.waitForFinished(10000);
-        const Finished after =
-            run(QStringLiteral(HIDRAW_PROBE_PROGRAM), {QStringLiteral("10000")}, emulated);
+        const ProgramResult after =
+            runProgram(QStringLiteral(HIDRAW_PROBE_PROGRAM), {QStringLiteral("10000")}, emulated);
 
         served.terminate(); // handed on to the shell
         served.waitForFinished(30000);
 
         QVERIFY2(firstConnected, firstSaid.constData());
-        QCOMPARE(probe.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        QCOMPARE(probe.outText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  QStringList{"openProblem: The meter is in use by another program."});
-        QVERIFY2(diagnostics.out.contains(
+        QVERIFY2(diagnostics.outText().contains(
                      QLatin1String("[x] The meter is in use by another program.\n")),
-                 qPrintable(diagnostics.out + diagnostics.err));
-        QVERIFY2(!diagnostics.out.contains(QLatin1String("[+] Device Connected")),
-                 qPrintable(diagnostics.out));
+                 qPrintable(diagnostics.outText() + diagnostics.errText()));
+        QVERIFY2(!diagnostics.outText().contains(QLatin1String("[+] Device Connected")),
+                 qPrintable(diagnostics.outText()));
         QCOMPARE(diagnostics.exitCode, 1);
-        QCOMPARE(after.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{"connected"});
+        QCOMPARE(after.outText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 QStringList{"connected"});
     }
 
     // The emulated node is a pseudo-terminal; a real hidraw node is not, and never becomes a
@@ -357,15 +333,15 @@ private slots:
     void nodeNeverBecomesAControllingTerminal()
     {
         // Field 7 of /proc/PID/stat: the controlling terminal's device number, 0 for none.
-        const Finished led =
-            run(QStringLiteral(KORVANE_IMAGE_PROGRAM),
-                {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--"),
-                 QStringLiteral("setsid"), QStringLiteral("-w"), QStringLiteral("sh"),
-                 QStringLiteral("-c"),
-                 QStringLiteral("exec 3<>/dev/hidraw0 && cut -d ' ' -f 7 /proc/$$/stat")},
-                withoutSimulator());
+        const ProgramResult led =
+            runProgram(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                       {QStringLiteral("serve-hidraw"), m_imagePath, QStringLiteral("--"),
+                        QStringLiteral("setsid"), QStringLiteral("-w"), QStringLiteral("sh"),
+                        QStringLiteral("-c"),
+                        QStringLiteral("exec 3<>/dev/hidraw0 && cut -d ' ' -f 7 /proc/$$/stat")},
+                       withoutSimulator());
         QCOMPARE(led.exitCode, 0);
-        QCOMPARE(led.out, QStringLiteral("0\n"));
+        QCOMPARE(led.outText(), QStringLiteral("0\n"));
     }
 
 #ifdef KORVANE_PROGRAM

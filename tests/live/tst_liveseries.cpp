@@ -2,12 +2,10 @@
 // After every delivery they must hold exactly what building from scratch gives, with the
 // readings' own instants on the time axis.
 
+#include "FieldSeriesOf.h"
 #include "LiveEntry.h"
 
-#include "EFieldGraphSeries.h"
-#include "ExposureGraphSeries.h"
 #include "FieldReading.h"
-#include "HFieldGraphSeries.h"
 
 #include <QtTest>
 
@@ -15,15 +13,6 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<FieldGraphSeries> makeSeries(const QString& kind)
-{
-    if (kind == "E")
-        return std::make_unique<EFieldGraphSeries>();
-    if (kind == "H")
-        return std::make_unique<HFieldGraphSeries>();
-    return std::make_unique<ExposureGraphSeries>();
-}
 
 bool same(double a, double b)
 {

@@ -1,29 +1,16 @@
 // korvane-image from the outside, as a user runs it.
 
-#include <QProcess>
+#include "ProgramRun.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-struct Run
+ProgramResult run(const QStringList& arguments)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(KORVANE_IMAGE_TOOL), arguments);
-    Run result;
-    if (!process.waitForFinished(60000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return runProgram(QStringLiteral(KORVANE_IMAGE_TOOL), arguments,
+                      QProcessEnvironment::systemEnvironment(), 60000);
 }
 
 } // namespace
@@ -46,22 +33,22 @@ void TestImageTool::demoThenInfo()
 {
     QVERIFY(m_dir.isValid());
     const QString image = m_dir.filePath(QStringLiteral("demo.bin"));
-    const Run demo = run({"demo", image, "--now", "2024-05-06T10:30:00Z"});
+    const ProgramResult demo = run({"demo", image, "--now", "2024-05-06T10:30:00Z"});
     QCOMPARE(demo.exitCode, 0);
     QCOMPARE(QFileInfo(image).size(), qint64(4194304));
 
-    const Run info = run({"info", image});
+    const ProgramResult info = run({"info", image});
     QCOMPARE(info.exitCode, 0);
-    const QStringList lines = info.out.split('\n', Qt::SkipEmptyParts);
-    QVERIFY2(lines.value(0).endsWith(QLatin1String("12 recording(s)")), qPrintable(info.out));
+    const QStringList lines = info.outText().split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.value(0).endsWith(QLatin1String("12 recording(s)")), qPrintable(info.outText()));
     QVERIFY2(lines.value(2).startsWith(
                  QLatin1String("field  0xf0000008  2024-05-02 08:55:10  9 readings, 9 s")),
-             qPrintable(info.out));
-    QVERIFY2(info.out.contains(QLatin1String("audio  0xf0100008  2024-05-02 12:07:31")),
-             qPrintable(info.out));
+             qPrintable(info.outText()));
+    QVERIFY2(info.outText().contains(QLatin1String("audio  0xf0100008  2024-05-02 12:07:31")),
+             qPrintable(info.outText()));
     // The newest recording ends at the given time: 1200 readings, 1199 s after its start.
-    QVERIFY2(info.out.contains(QLatin1String("2024-05-06 10:10:01  1200 readings, 1199 s")),
-             qPrintable(info.out));
+    QVERIFY2(info.outText().contains(QLatin1String("2024-05-06 10:10:01  1200 readings, 1199 s")),
+             qPrintable(info.outText()));
 }
 
 void TestImageTool::buildFromDescription()
@@ -77,16 +64,16 @@ void TestImageTool::buildFromDescription()
                "audio 2024-05-01T11:12:00+02:00 7f8081 7f*7000\n");
     file.close();
 
-    const Run build = run({"build", description, image});
+    const ProgramResult build = run({"build", description, image});
     QCOMPARE(build.exitCode, 0);
-    const Run info = run({"info", image});
+    const ProgramResult info = run({"info", image});
     QCOMPARE(info.exitCode, 0);
-    QVERIFY2(info.out.contains(
+    QVERIFY2(info.outText().contains(
                  QLatin1String("field  0xf0000008  2024-05-01 09:12:00  102 readings, 201 s")),
-             qPrintable(info.out));
-    QVERIFY2(info.out.contains(
+             qPrintable(info.outText()));
+    QVERIFY2(info.outText().contains(
                  QLatin1String("audio  0xf0100008  2024-05-01 09:12:00  7003 samples, 1.0 s")),
-             qPrintable(info.out));
+             qPrintable(info.outText()));
 }
 
 void TestImageTool::errors_data()
@@ -137,9 +124,9 @@ void TestImageTool::errors()
     for (QString& argument : arguments)
         argument.replace(QLatin1String("@"), dir.path());
 
-    const Run result = run(arguments);
+    const ProgramResult result = run(arguments);
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.contains(mentions), qPrintable(result.err));
+    QVERIFY2(result.errText().contains(mentions), qPrintable(result.errText()));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.bin")))); // no half-made image
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// What a folder holds, file name to contents, and a readable account of how two such differ.
+// A file's contents, what a folder holds (file name to contents), and a readable account of how
+// two folders differ.
 
 #include <QByteArray>
 #include <QDir>
@@ -8,6 +9,13 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+// The file's bytes; a text that no file's expected contents are when it cannot be read.
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
 
 inline QMap<QString, QByteArray> filesIn(const QString& folder)
 {

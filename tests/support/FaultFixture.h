@@ -6,6 +6,7 @@
 // session comes back with a working meter.
 
 #include "EventLog.h"
+#include "MeterFixture.h"
 #include "SimulatedTransport.h"
 
 #include "DataEntry.h"
@@ -113,9 +114,10 @@ namespace faults {
 
 constexpr int Bound = 30000; // ms; every wait of the fault tests is bounded by this or less
 
+// A time stamp in October 2026, in UTC.
 inline QDateTime utc(int day, int hour, int minute = 0, int second = 0)
 {
-    return QDateTime(QDate(2026, 10, day), QTime(hour, minute, second), Qt::UTC);
+    return MeterFixture::utc(10, day, hour, minute, second);
 }
 
 inline QVector<ImageWriter::Reading> readings(int n, quint32 seed)
@@ -191,15 +193,9 @@ inline void longRecordingReadsThrough(KorvaneDevice* device)
     QCOMPARE(entry->fieldReadings().size(), 40000);
 }
 
-// Waits for the session to be connected with a complete catalogue. The walk sets its flag on
-// the worker once it has handed over its last entry; the entries reach the list through queued
-// calls, which are run here before returning.
 inline bool waitForCatalogue(KorvaneDevice* device, int timeoutMs = Bound)
 {
-    const bool complete = QTest::qWaitFor(
-        [device] { return device->isConnected() && device->hasAllHeaders(); }, timeoutMs);
-    QCoreApplication::sendPostedEvents();
-    return complete;
+    return MeterFixture::waitForCatalogue(device, timeoutMs);
 }
 
 // How many exchanges the meter has made once the session's handshake and its catalogue walk
@@ -210,7 +206,7 @@ inline int exchangesForHandshakeAndCatalogue(const MeterImage& image)
     device.start();
     if (!waitForCatalogue(&device))
         qFatal("fault image: no catalogue");
-    return device.withMeter([](VirtualMeter* meter) { return meter->completedExchangeCount(); });
+    return MeterFixture::completedExchanges(&device);
 }
 
 // True once none of the entries is loading (entries that are gone count as settled).

@@ -4,6 +4,7 @@
 // readings decoded the plain way from the codes that went in (value formula, alarm thresholds,
 // six-minute averages as the meter's documentation defines them), and the files' names and texts.
 
+#include "MeterFixture.h"
 #include "ReferenceExport.h"
 
 #include "AudioDataEntry.h"
@@ -18,13 +19,7 @@
 
 namespace ReferenceDecode {
 
-struct Recording
-{
-    bool field = true;
-    QDateTime start; // UTC
-    QVector<ImageWriter::Reading> readings;
-    QByteArray codes; // audio
-};
+using Recording = MeterFixture::Recording;
 
 inline double value(int code, bool isPublic)
 {
