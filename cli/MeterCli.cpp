@@ -33,7 +33,7 @@ constexpr int StopBoundMs = 15000;
 
 void print(FILE* stream, const QString& line)
 {
-    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputs(line.toUtf8().constData(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
 }

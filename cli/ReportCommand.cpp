@@ -42,7 +42,7 @@ bool ReportCommand::run(KorvaneDevice* device, const QString& folder, bool newOn
                 *error = written.message;
             continue;
         }
-        const QByteArray line = QDir::toNativeSeparators(path).toLocal8Bit() + '\n';
+        const QByteArray line = QDir::toNativeSeparators(path).toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fflush(stdout);
     }

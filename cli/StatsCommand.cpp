@@ -71,7 +71,7 @@ bool StatsCommand::run(KorvaneDevice* device, bool json, RecordingReader* reader
         }
     }
     const QByteArray out = json ? QJsonDocument(array).toJson(QJsonDocument::Indented)
-                                : (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
+                                : (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     if (json || !text.isEmpty())
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
