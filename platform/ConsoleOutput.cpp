@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -37,12 +38,21 @@ void useUtf8()
 
 void printVersionOrHelp(const QCommandLineParser& parser)
 {
-    // As QCommandLineParser::showVersion() and showHelp() word it.
+    // As QCommandLineParser::showVersion() and showHelp() word it. The names as given on the
+    // command line: asking the parser for an option a program does not define is a warning.
+    const QStringList given = parser.optionNames();
+    const auto isGiven = [&given](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (given.contains(QLatin1String(name)))
+                return true;
+        }
+        return false;
+    };
     QString text;
-    if (parser.isSet(QStringLiteral("version")))
+    if (isGiven({"v", "version"}))
         text = QCoreApplication::applicationName() + QLatin1Char(' ') +
                QCoreApplication::applicationVersion() + QLatin1Char('\n');
-    else if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
+    else if (isGiven({"h", "?", "help", "help-all"}))
         text = parser.helpText();
     else
         return;
