@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "ConsoleOutput.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -238,8 +240,8 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption timeout(
         QStringLiteral("timeout"),
         QStringLiteral("Give up when no meter has answered with its list of recordings within "
@@ -324,10 +326,7 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
         *error = parser.errorText();
         return false;
     }
-    if (parser.isSet(help))
-        parser.showHelp(0);
-    if (parser.isSet(version))
-        parser.showVersion();
+    ConsoleOutput::printVersionOrHelp(parser);
 
     CliOptions options;
     const QStringList positional = parser.positionalArguments();

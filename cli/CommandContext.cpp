@@ -10,7 +10,7 @@ namespace {
 
 void print(FILE* stream, const QString& line)
 {
-    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputs(line.toUtf8().constData(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
 }

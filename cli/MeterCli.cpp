@@ -1,20 +1,24 @@
 #include "MeterCli.h"
 
-#include "ArchiveAnnotateCommand.h"
-#include "ArchiveImportCommand.h"
-#include "ArchiveListCommand.h"
-#include "ArchiveMeterCommand.h"
-#include "ArchiveSaveCommand.h"
-#include "ArchiveStatsCommand.h"
 #include "CliCommand.h"
 #include "CommandContext.h"
 #include "ListCommand.h"
 #include "ProgressLine.h"
 #include "SaveCommand.h"
 #include "StatsCommand.h"
+#ifdef KORVANE_CLI_ARCHIVE
+#include "ArchiveAnnotateCommand.h"
+#include "ArchiveImportCommand.h"
+#include "ArchiveListCommand.h"
+#include "ArchiveMeterCommand.h"
+#include "ArchiveSaveCommand.h"
+#include "ArchiveStatsCommand.h"
+#endif
 #ifdef KORVANE_CLI_REPORT
-#include "ArchiveReportCommand.h"
 #include "ReportCommand.h"
+#if defined(KORVANE_CLI_ARCHIVE)
+#include "ArchiveReportCommand.h"
+#endif
 #endif
 
 #include "HIDDevice.h"
@@ -53,6 +57,7 @@ std::unique_ptr<CliCommand> MeterCli::commandFor(CliOptions::Command command)
 #else
         return nullptr;
 #endif
+#ifdef KORVANE_CLI_ARCHIVE
     case CliOptions::Command::ArchiveImport:
         return std::make_unique<ArchiveImportCommand>();
     case CliOptions::Command::ArchiveList:
@@ -71,6 +76,10 @@ std::unique_ptr<CliCommand> MeterCli::commandFor(CliOptions::Command command)
         return std::make_unique<ArchiveAnnotateCommand>();
     case CliOptions::Command::ArchiveMeter:
         return std::make_unique<ArchiveMeterCommand>();
+#else
+    default:
+        return nullptr;
+#endif
     }
     return nullptr;
 }
@@ -80,8 +89,17 @@ int MeterCli::run()
     ProgressLine progress(!m_options.quiet && Terminal::isTerminal(stderr));
     CommandContext context(&progress);
     const std::unique_ptr<CliCommand> command = commandFor(m_options.command);
-    if (!command)
-        return context.fail(QStringLiteral("this build of korvane-cli makes no PDF reports"));
+    if (!command) {
+        const bool archive = m_options.isArchiveCommand();
+#ifdef KORVANE_CLI_ARCHIVE
+        const bool archiveBuilt = true;
+#else
+        const bool archiveBuilt = false;
+#endif
+        return context.fail(archive && !archiveBuilt
+                                ? QStringLiteral("this build of korvane-cli keeps no archive")
+                                : QStringLiteral("this build of korvane-cli makes no PDF reports"));
+    }
     // Before any wait for the meter: a folder that cannot be made is the caller's mistake.
     const int prepared = command->prepare(m_options, &context);
     if (prepared != CliCommand::Done)

@@ -7,7 +7,7 @@ void ProgressLine::show(const QString& line)
     if (!m_enabled)
         return;
     // Back to the line's start, the new text, and the rest of the old one cleared.
-    std::fprintf(stderr, "\r%s\033[K", line.toLocal8Bit().constData());
+    std::fprintf(stderr, "\r%s\033[K", line.toUtf8().constData());
     std::fflush(stderr);
     m_shown = true;
 }

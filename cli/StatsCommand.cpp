@@ -91,7 +91,7 @@ int StatsCommand::run(const CliOptions& options, CommandContext* context)
 void StatsCommand::print(bool json, const QJsonArray& array, const QStringList& text)
 {
     const QByteArray out = json ? QJsonDocument(array).toJson(QJsonDocument::Indented)
-                                : (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
+                                : (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     if (json || !text.isEmpty())
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);

@@ -3,6 +3,7 @@
 
 #include "CliCommand.h"
 #include "CliOptions.h"
+#include "ConsoleOutput.h"
 #include "MeterCli.h"
 
 #include "korvane_build.h"
@@ -48,7 +49,7 @@ void logToStderr(QtMsgType type, const QMessageLogContext& context, const QStrin
             ? QByteArray(context.category) + ": "
             : QByteArray();
     std::fprintf(stderr, "korvane-cli: %s%s%s\n", kind, category.constData(),
-                 message.toLocal8Bit().constData());
+                 message.toUtf8().constData());
     std::fflush(stderr);
 }
 
@@ -73,6 +74,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char* argv[])
 int main(int argc, char* argv[])
 {
     // Before the application: its set-up may already have something to say.
+    ConsoleOutput::useUtf8();
     qInstallMessageHandler(logToStderr);
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvane-cli"));
@@ -82,7 +84,7 @@ int main(int argc, char* argv[])
     CliOptions options;
     QString error;
     if (!CliOptions::parse(QCoreApplication::arguments(), &options, &error)) {
-        std::fprintf(stderr, "korvane-cli: %s\n", error.toLocal8Bit().constData());
+        std::fprintf(stderr, "korvane-cli: %s\n", error.toUtf8().constData());
         return CliCommand::BadCommandLine;
     }
     g_verbose = options.verbose;

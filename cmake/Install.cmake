@@ -31,7 +31,12 @@ endfunction()
 
 # korvane_install_library(TARGET): installs the shared library TARGET into the private folder;
 # its RUNPATH finds the project's other libraries beside it. No headers, no development links.
+# A static library (the Windows build) is in the programs already: nothing to install.
 function(korvane_install_library target)
+    get_target_property(_type ${target} TYPE)
+    if(_type STREQUAL "STATIC_LIBRARY")
+        return()
+    endif()
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
     install(TARGETS ${target} LIBRARY DESTINATION ${KORVANE_INSTALL_LIBDIR} NAMELINK_SKIP
                               RUNTIME DESTINATION bin)

@@ -9,11 +9,24 @@
 # so are the files the build generates and the emulated hidraw meter (simulator/hidraw: umockdev,
 # Linux only, for the tests and korvane-image serve-hidraw). Qt's headers are Debian's; the Linux mkspec folder is
 # swapped for Windows' (win32-g++), and -fPIC, which means nothing there, is dropped.
+# With -DBUILT_COMMANDS=<windows build>/compile_commands.json, the sources that the Windows build
+# compiles for real are left out too.
 foreach(var COMPILE_COMMANDS SOURCE_DIR COMPILER OUTPUT)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "WindowsCheck: ${var} is not set")
     endif()
 endforeach()
+
+set(_built "")
+if(BUILT_COMMANDS)
+    file(READ ${BUILT_COMMANDS} _json)
+    string(JSON _count LENGTH "${_json}")
+    math(EXPR _last "${_count} - 1")
+    foreach(i RANGE ${_last})
+        string(JSON _file GET "${_json}" ${i} file)
+        list(APPEND _built ${_file})
+    endforeach()
+endif()
 
 file(READ ${COMPILE_COMMANDS} _json)
 string(JSON _count LENGTH "${_json}")
@@ -39,7 +52,8 @@ foreach(i RANGE ${_last})
         continue()
     endif()
     list(FIND _sources ${_relative} _seen)
-    if(NOT _seen EQUAL -1)
+    list(FIND _built ${_file} _compiled)
+    if(NOT _seen EQUAL -1 OR NOT _compiled EQUAL -1)
         continue() # a source built into two targets (a test's copy) is checked once
     endif()
     list(APPEND _sources ${_relative})

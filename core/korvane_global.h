@@ -2,7 +2,10 @@
 
 #include <QtGlobal>
 
-#if defined(KORVANE_LIBRARY)
+// Built as a static library (the Windows build), nothing is exported or imported.
+#if defined(KORVANE_STATIC_LIBRARIES)
+#define KORVANE_EXPORT
+#elif defined(KORVANE_LIBRARY)
 #define KORVANE_EXPORT Q_DECL_EXPORT
 #else
 #define KORVANE_EXPORT Q_DECL_IMPORT

@@ -1,5 +1,7 @@
 #include "DiagnosticsCommandLine.h"
 
+#include "ConsoleOutput.h"
+
 namespace {
 
 struct LogLevelName
@@ -71,7 +73,7 @@ bool DiagnosticsCommandLine::parse(const QStringList& arguments)
 
 void DiagnosticsCommandLine::process(const QStringList& arguments)
 {
-    m_parser.process(arguments);
+    ConsoleOutput::process(m_parser, arguments);
 }
 
 bool DiagnosticsCommandLine::isHelpRequested() const

@@ -1,5 +1,6 @@
 // Diagnostics: the meter's link for service staff, on the command line.
 
+#include "ConsoleOutput.h"
 #include "DeviceDiagnostics.h"
 #include "korvane_build.h"
 #include "korvane_revision.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    ConsoleOutput::useUtf8();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Korvane Diagnostics"));
     QCoreApplication::setApplicationVersion(

@@ -4,7 +4,10 @@
 #include <QMetaType>
 #include <QtGlobal>
 
-#if defined(KORVANEEXPORT_LIBRARY)
+// Built as a static library (the Windows build), nothing is exported or imported.
+#if defined(KORVANE_STATIC_LIBRARIES)
+#define KORVANEEXPORT_EXPORT
+#elif defined(KORVANEEXPORT_LIBRARY)
 #define KORVANEEXPORT_EXPORT Q_DECL_EXPORT
 #else
 #define KORVANEEXPORT_EXPORT Q_DECL_IMPORT

@@ -2,7 +2,10 @@
 
 #include <QtGlobal>
 
-#if defined(KORVANEHID_LIBRARY)
+// Built as a static library (the Windows build), nothing is exported or imported.
+#if defined(KORVANE_STATIC_LIBRARIES)
+#define KORVANEHID_EXPORT
+#elif defined(KORVANEHID_LIBRARY)
 #define KORVANEHID_EXPORT Q_DECL_EXPORT
 #else
 #define KORVANEHID_EXPORT Q_DECL_IMPORT

@@ -12,6 +12,7 @@
 // code with *N. Times are ISO 8601; without a zone they are UTC.
 
 #include "BcdStamp.h"
+#include "ConsoleOutput.h"
 #include "DemoMeter.h"
 #include "ImageScanner.h"
 #include "ImageWriter.h"
@@ -31,12 +32,14 @@ namespace {
 QTextStream& out()
 {
     static QTextStream stream(stdout);
+    stream.setCodec("UTF-8");
     return stream;
 }
 
 QTextStream& err()
 {
     static QTextStream stream(stderr);
+    stream.setCodec("UTF-8");
     return stream;
 }
 
@@ -205,6 +208,7 @@ void printInfo(const QString& path, const MeterImage& image)
 
 int main(int argc, char* argv[])
 {
+    ConsoleOutput::useUtf8();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvane-image"));
 #ifdef KORVANE_HAVE_HIDRAW
@@ -241,7 +245,7 @@ int main(int argc, char* argv[])
         QStringLiteral("For demo: the time the image is made at (ISO 8601)."),
         QStringLiteral("time"));
     parser.addOption(nowOption);
-    parser.process(app);
+    ConsoleOutput::process(parser, app.arguments());
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);

@@ -160,6 +160,9 @@ void FileExportTest::binaryFailures()
     {
         std::unique_ptr<FileSizeLimit> limit;
         if (sizeLimit > 0) {
+#ifndef Q_OS_UNIX
+            QSKIP("a file size limit stands in for a full disk on POSIX only");
+#endif
             limit = std::make_unique<FileSizeLimit>(sizeLimit);
             QVERIFY(limit->isActive());
         }
@@ -357,6 +360,9 @@ void FileExportTest::folderFailures()
     failed.clear();
     exporter.setFolder(QUrl::fromLocalFile(m_dir->path()));
     {
+#ifndef Q_OS_UNIX
+        QSKIP("a file size limit stands in for a full disk on POSIX only");
+#endif
         FileSizeLimit limit(16384);
         QVERIFY(limit.isActive());
         QVERIFY(exporter.writeFieldFile(small.get(), false));

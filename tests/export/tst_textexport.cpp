@@ -94,8 +94,12 @@ private slots:
 
 void TextExportTest::initTestCase()
 {
+    // Windows' C runtime reads TZ in a format of its own, which knows no such names: there the
+    // zone is the system's (under Wine, the Linux zone the suite runs in).
+#ifndef Q_OS_WIN
     qputenv("TZ", "Europe/Berlin");
     tzset();
+#endif
 }
 
 void TextExportTest::text_data()
