@@ -40,8 +40,11 @@ RecordingRead::~RecordingRead()
             reader->deleteLater();
     });
     connect(m_device.data(), &Device::disconnected, reader, dispose);
-    connect(m_device.data(), &QThread::finished, reader, dispose);
-    connect(m_device.data(), &QObject::destroyed, reader, dispose);
+    // Once the worker has ended, nothing can touch the read any more: it goes at once, since
+    // an event loop that would delete it later may never run again (the program is ending).
+    const auto disposeNow = [reader] { delete reader; };
+    connect(m_device.data(), &QThread::finished, reader, disposeNow);
+    connect(m_device.data(), &QObject::destroyed, reader, disposeNow);
 }
 
 void RecordingRead::resumeFrom(const QByteArray& bytes, quint32 endAddress)

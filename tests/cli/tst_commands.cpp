@@ -238,14 +238,19 @@ private slots:
         const QPointer<QObject> oldCatalogue(device.catalogue());
         bool replaced = false;
         bool gone = false;
-        connect(first, &DataEntry::loadProgressChanged, &device, [&] {
-            if (replaced)
-                return;
-            replaced = true;
-            device.plug(meterOf(image));
-            // The old catalogue and its entries go once the new one is there.
-            gone = QTest::qWaitFor([&] { return !oldCatalogue; }, 30000);
-        });
+        // Queued, as a reconnect comes: while the command waits for the read, not inside the
+        // entry's own call that starts it.
+        connect(
+            first, &DataEntry::loadProgressChanged, &device,
+            [&] {
+                if (replaced)
+                    return;
+                replaced = true;
+                device.plug(meterOf(image));
+                // The old catalogue and its entries go once the new one is there.
+                gone = QTest::qWaitFor([&] { return !oldCatalogue; }, 30000);
+            },
+            Qt::QueuedConnection);
 
         ProgressLine progress(false);
         CommandContext context(&progress);
