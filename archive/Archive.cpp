@@ -8,6 +8,7 @@
 #include <QAtomicInt>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -252,8 +253,24 @@ bool Archive::openSQLite()
             problem);
 
     // WAL lets readers go on while one program writes; the busy time-out makes a second writer
-    // wait for the first instead of failing.
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next())
+    // wait for the first instead of failing. Switching to it needs the file to itself for a
+    // moment, and where waiting could deadlock (another program creating or migrating the same
+    // archive right now) SQLite answers "locked" at once instead of calling the busy handler:
+    // the switch is asked again until the busy time-out has passed. No read may be left open.
+    query.finish();
+    QElapsedTimer waited;
+    waited.start();
+    bool switched = false;
+    for (;;) {
+        switched = query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && query.next();
+        const QString code = query.lastError().nativeErrorCode();
+        const bool locked = code == QLatin1String("5") || code == QLatin1String("6");
+        if (switched || !locked || waited.elapsed() > BusyTimeoutMs)
+            break;
+        query.finish();
+        QThread::msleep(20);
+    }
+    if (!switched)
         return fail(QStringLiteral("%1 is not a usable Korvane archive (damaged, or not a SQLite "
                                    "database)")
                         .arg(where),

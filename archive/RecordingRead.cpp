@@ -5,6 +5,7 @@
 #include "ReadFieldMemory.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 RecordingRead::RecordingRead(Device* device, DataEntry::EntryType kind, quint32 address,
@@ -40,11 +41,12 @@ RecordingRead::~RecordingRead()
             reader->deleteLater();
     });
     connect(m_device.data(), &Device::disconnected, reader, dispose);
-    // Once the worker has ended, nothing can touch the read any more: it goes at once, since
-    // an event loop that would delete it later may never run again (the program is ending).
-    const auto disposeNow = [reader] { delete reader; };
-    connect(m_device.data(), &QThread::finished, reader, disposeNow);
-    connect(m_device.data(), &QObject::destroyed, reader, disposeNow);
+    // Once the worker has ended nothing touches the read any more: it goes when that is seen,
+    // since an event loop that would delete it later may never run again (the program is
+    // ending). The device may have deleted it itself, with its queue, when it stopped.
+    connect(m_device.data(), &QThread::finished, reader,
+            [guard = QPointer<ReadHeaderMemory>(reader)] { delete guard.data(); });
+    connect(m_device.data(), &QObject::destroyed, reader, dispose);
 }
 
 void RecordingRead::resumeFrom(const QByteArray& bytes, quint32 endAddress)
