@@ -49,16 +49,5 @@ int ArchiveSaveCommand::run(const CliOptions& options, CommandContext* context)
         else
             exporter.writeAudioFile(entry.get());
     }
-    context->progress()->clear();
-    for (const QString& file : exporter.writtenFiles())
-        context->printLine(QDir::toNativeSeparators(file));
-    if (context->isCancelled())
-        return context->fail(
-            QStringLiteral("cancelled; %1 files were written").arg(exporter.writtenFiles().size()),
-            Interrupted);
-    if (problems == 0)
-        return Done;
-    if (problems > 1)
-        firstError += QStringLiteral(" (and %1 more problems)").arg(problems - 1);
-    return context->fail(firstError);
+    return SaveCommand::finish(exporter, problems, firstError, context);
 }

@@ -45,20 +45,24 @@ int SaveCommand::run(const CliOptions& options, CommandContext* context)
     QObject::connect(context, &CommandContext::cancelled, &exporter, &BulkFileExporter::cancel);
     if (!context->isCancelled())
         exporter.writeAll();
-    context->progress()->clear();
+    return finish(exporter, exporter.errorCount(), firstError, context);
+}
 
-    // The files written before a cancel are whole: they are named like the others.
+int SaveCommand::finish(const BulkFileExporter& exporter, int problems, QString firstProblem,
+                        CommandContext* context)
+{
+    context->progress()->clear();
     for (const QString& file : exporter.writtenFiles())
         context->printLine(QDir::toNativeSeparators(file));
     if (context->isCancelled())
         return context->fail(
             QStringLiteral("cancelled; %1 files were written").arg(exporter.writtenFiles().size()),
             Interrupted);
-    if (exporter.errorCount() == 0)
+    if (problems == 0)
         return Done;
-    if (exporter.errorCount() > 1)
-        firstError += QStringLiteral(" (and %1 more problems)").arg(exporter.errorCount() - 1);
-    return context->fail(firstError);
+    if (problems > 1)
+        firstProblem += QStringLiteral(" (and %1 more problems)").arg(problems - 1);
+    return context->fail(firstProblem);
 }
 
 bool SaveCommand::isSaved(const BulkFileExporter& exporter, const DataEntry* entry)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class BulkFileExporter;
+class CommandContext;
 class DataEntry;
 
 // korvane-cli save FOLDER: every recording saved into FOLDER as the desktop program's Export
@@ -18,6 +19,11 @@ public:
 
     // Whether every file a first save of the entry writes is in the exporter's folder.
     static bool isSaved(const BulkFileExporter& exporter, const DataEntry* entry);
+    // The end of a run that wrote files through exporter: the progress line cleared, every file
+    // written named (they are whole, even after a cancel), then the cancel or the first of the
+    // exporter's problems said. Returns the exit status.
+    static int finish(const BulkFileExporter& exporter, int problems, QString firstProblem,
+                      CommandContext* context);
     // "recording 2 of 6  37 %  120.5 KB of 325.0 KB  12 s left"
     static QString progressLine(const BulkFileExporter& exporter);
 };
