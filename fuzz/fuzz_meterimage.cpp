@@ -7,10 +7,12 @@
 //   up: the walk always moves on and ends, and the catalogue lists only recordings the scan
 //   finds. The last chunk's bytes are then handed to the firmware as a request of any kind.
 // - odd: recordings written the way the meter lays them out (@0 bits 1..7 pick the recording
-//   that is read back, then for each recording @0 bit 0 audio, @1..2 length in readings or bytes,
-//   @3..4 a seed for their values), back to back until an area is full. The catalogue must list
-//   every one in order, and the picked one must read back exactly as written. Reading back one
-//   recording an input, not all of them, keeps each input quick; across inputs each is read.
+//   that is read back, then for each recording @0 bit 0 audio, bits 1..3 a shift s, @1..2 a
+//   length n: (n mod 2048) >> s readings, or 4-byte steps of audio; @3..4 a seed for their
+//   values), back to back until an area is full. The catalogue must list every one in order, and
+//   the picked one must read back exactly as written. Reading back one recording an input, not
+//   all of them, and mostly short ones (one in eight may be long), keeps each input quick; across
+//   inputs each kind and length is read.
 
 #include "FuzzDevice.h"
 #include "FuzzInput.h"
@@ -82,14 +84,19 @@ struct Session
 class ScratchImage
 {
 public:
-    ScratchImage() : m_image(image()) { FUZZ_CHECK(m_image.external().isDetached()); }
+    ScratchImage() : m_image(image()) { FUZZ_CHECK(qAsConst(m_image).external().isDetached()); }
     ~ScratchImage()
     {
         QByteArray& memory = m_image.external();
         for (const auto& range : qAsConst(m_written))
             std::memset(memory.data() + range.first, MeterLayout::ErasedByte, range.second);
+        m_image.markErased();
         // Whatever was written and not named would reach the next input: a finding of the
-        // harness itself.
+        // harness itself. A fault of that kind shows on most inputs, so looking at one input in
+        // 256 finds it while the 4 MiB comparison stays out of the cost of the others.
+        static unsigned inputs = 0;
+        if (inputs++ % 256 != 0)
+            return;
         static const QByteArray erased{int(MeterLayout::SectorSize), char(MeterLayout::ErasedByte)};
         for (int at = 0; at < memory.size(); at += erased.size())
             FUZZ_CHECK(std::memcmp(memory.constData() + at, erased.constData(),
@@ -122,17 +129,17 @@ QList<DataEntry*> entriesOf(const FetchDataEntries& catalogue)
 void arbitraryImage(FuzzInput& input)
 {
     ScratchImage scratch;
-    const MeterImage& image = scratch.get();
-    QByteArray& memory = scratch.get().external();
+    MeterImage& image = scratch.get();
     QByteArray tail;
     while (input.remaining() > 4) {
         const uint32_t at =
             (uint32_t(input.byte()) | uint32_t(input.byte()) << 8 | uint32_t(input.byte()) << 16) %
-            uint32_t(memory.size());
+            MeterLayout::ExternalSize;
         const QByteArray bytes = input.take(input.byte());
         tail = bytes;
-        const int length = qMin(bytes.size(), memory.size() - int(at));
-        std::memcpy(memory.data() + at, bytes.constData(), size_t(length));
+        const int length = qMin(bytes.size(), int(MeterLayout::ExternalSize - at));
+        std::memcpy(image.writeExternal(MeterLayout::ExternalStart + at, length), bytes.constData(),
+                    size_t(length));
         scratch.written(int(at), length);
     }
     Session session(image);
@@ -169,11 +176,13 @@ void writtenImage(uint8_t pick, FuzzInput& input)
     ImageWriter writer(&scratch.get());
     QList<Written> written;
     QDateTime time(QDate(2026, 5, 1), QTime(6, 0), Qt::UTC);
-    // Up to 16 recordings of up to 2048 readings (8 KiB) or 32 KiB of audio: enough to cross
-    // sectors in both areas while each input stays quick.
+    // Up to 16 recordings of up to 2048 readings or 8 KiB of audio each: enough to cross sectors
+    // in both areas while each input stays quick.
     while (input.remaining() >= 5 && written.size() < 16) {
         const uint8_t kind = input.byte();
-        const int length = 1 + int((uint32_t(input.byte()) | uint32_t(input.byte()) << 8) % 2048);
+        const int length =
+            1 + int(((uint32_t(input.byte()) | uint32_t(input.byte()) << 8) % 2048) >>
+                    ((kind >> 1) & 7));
         QRandomGenerator random(uint32_t(input.byte()) | uint32_t(input.byte()) << 8);
         Written w{!(kind & 1), time, {}, {}};
         QString error;
@@ -187,7 +196,7 @@ void writtenImage(uint8_t pick, FuzzInput& input)
             }
             added = writer.addFieldRecording(time, w.readings, &error);
         } else {
-            w.codes.resize(length * 16);
+            w.codes.resize(length * 4);
             for (char& c : w.codes)
                 c = char(random.bounded(0, 255));
             added = writer.addAudioRecording(time, w.codes, &error);

@@ -168,7 +168,9 @@ QVector<ImageScanner::Recording> ImageScanner::scanArea(const MeterImage& image,
 {
     QVector<Recording> recordings;
     const AreaWalker walker(image, kind);
-    const quint32 end = areaEnd(kind);
+    // No header begins where every byte from there to the area's end is erased: its stamp
+    // holds no 0xFF.
+    const quint32 end = qMin(areaEnd(kind), image.erasedFrom(areaStart(kind)));
     quint32 position = areaStart(kind);
     while (position < end) {
         const quint32 offset = sectorOffset(position);

@@ -5,6 +5,8 @@
 #include "MeterImage.h"
 #include "MeterLayout.h"
 
+#include <cstring>
+
 using namespace MeterLayout;
 
 namespace {
@@ -146,7 +148,8 @@ void ImageWriter::writeHeaderCopy(quint32 sector, const QByteArray& header)
 {
     // Bytes 1..7 of a sector repeat the whole 7-byte header (marker and stamp) of the recording
     // that continues into it; byte 0 stays 0xFF.
-    m_image->external().replace(int(sector - ExternalStart) + 1, int(HeaderSize), header);
+    std::memcpy(m_image->writeExternal(sector + 1, int(HeaderSize)), header.constData(),
+                HeaderSize);
 }
 
 quint32 ImageWriter::writeReading(quint32 position, const Reading& reading,
@@ -155,7 +158,7 @@ quint32 ImageWriter::writeReading(quint32 position, const Reading& reading,
     const quint32 at = readingPosition(position);
     if (at != position)
         writeHeaderCopy(sectorStart(at), header); // the recording goes on in a new sector
-    char* bytes = m_image->external().data() + (at - ExternalStart);
+    char* bytes = m_image->writeExternal(at, int(FieldReadingSize));
     bytes[0] = char(reading.step);
     bytes[1] = char(reading.eCode);
     bytes[2] = 0;
@@ -184,7 +187,7 @@ bool ImageWriter::addFieldRecording(const QDateTime& start, const QVector<Readin
 
     QByteArray header(1, char(HeaderMarker));
     header += BcdStamp::encode(start);
-    m_image->external().replace(int(at - ExternalStart), int(HeaderSize), header);
+    std::memcpy(m_image->writeExternal(at, int(HeaderSize)), header.constData(), HeaderSize);
     quint32 position = at + HeaderSize;
     for (const Reading& reading : readings)
         position = writeReading(position, reading, header);
@@ -256,8 +259,7 @@ bool ImageWriter::addAudioRecording(const QDateTime& start, const QByteArray& co
 
     QByteArray header(1, char(HeaderMarker));
     header += BcdStamp::encode(start);
-    QByteArray& memory = m_image->external();
-    memory.replace(int(at - ExternalStart), int(HeaderSize), header);
+    std::memcpy(m_image->writeExternal(at, int(HeaderSize)), header.constData(), HeaderSize);
     quint32 position = at + HeaderSize;
     int done = 0;
     while (done < codes.size()) {
@@ -266,7 +268,7 @@ bool ImageWriter::addAudioRecording(const QDateTime& start, const QByteArray& co
             position += SectorDataOffset;
         }
         const int here = qMin(codes.size() - done, int(SectorSize - sectorOffset(position)));
-        memory.replace(int(position - ExternalStart), here, codes.constData() + done, here);
+        std::memcpy(m_image->writeExternal(position, here), codes.constData() + done, size_t(here));
         position += quint32(here);
         done += here;
     }

@@ -181,7 +181,7 @@ QByteArray MeterFirmware::memoryRead(const uchar* request) const
     quint64 available = 0;
     int unit = 1;
     if (address >= ExternalStart && address < ExternalEnd) {
-        bytes = &m_image.external();
+        bytes = &qAsConst(m_image).external();
         offset = address - ExternalStart;
         available = ExternalEnd - address;
     } else {
@@ -190,7 +190,7 @@ QByteArray MeterFirmware::memoryRead(const uchar* request) const
             unit = bytesPerAddress(region);
             const quint32 size = quint32(m_image.bytes(region).size() / unit);
             if (address >= start && address - start < size) {
-                bytes = &m_image.bytes(region);
+                bytes = &qAsConst(m_image).bytes(region);
                 offset = (address - start) * quint32(unit);
                 available = quint64(size - (address - start)) * quint64(unit);
                 break;

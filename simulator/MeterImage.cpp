@@ -50,7 +50,8 @@ QByteArray defaultConfig()
 MeterImage::MeterImage()
     : m_external(int(MeterLayout::ExternalSize), char(MeterLayout::ErasedByte)),
       m_program(defaultProgram()), m_eeprom(defaultEeprom()), m_config(defaultConfig()),
-      m_userId(UserIdBytes, '\0')
+      m_userId(UserIdBytes, '\0'), m_fieldErasedFrom(MeterLayout::FieldAreaStart),
+      m_audioErasedFrom(MeterLayout::AudioAreaStart)
 {
     setIdentity(4711023, 1000042, 3);
     m_userId[7] = char(0x01);
@@ -89,6 +90,7 @@ bool MeterImage::load(const QString& path, MeterImage* out, QString* error)
     }
     MeterImage image;
     image.m_external = bytes;
+    image.forgetErasedTails();
     *out = image;
     return true;
 }
@@ -151,6 +153,8 @@ const QByteArray& MeterImage::bytes(Region region) const
 
 QByteArray& MeterImage::bytes(Region region)
 {
+    if (region == External)
+        forgetErasedTails();
     return const_cast<QByteArray&>(static_cast<const MeterImage*>(this)->bytes(region));
 }
 
@@ -164,6 +168,37 @@ uchar MeterImage::externalAt(quint32 address) const
 void MeterImage::eraseExternal()
 {
     m_external.fill(char(MeterLayout::ErasedByte));
+    markErased();
+}
+
+char* MeterImage::writeExternal(quint32 address, int length)
+{
+    using namespace MeterLayout;
+    Q_ASSERT(address >= ExternalStart && length >= 0 && address - ExternalStart <= ExternalSize &&
+             quint32(length) <= ExternalEnd - address);
+    const quint32 end = address + quint32(length);
+    if (address < FieldAreaEnd && m_fieldErasedFrom != FieldAreaEnd)
+        m_fieldErasedFrom = qMax(m_fieldErasedFrom, qMin(end, FieldAreaEnd));
+    if (end > AudioAreaStart && m_audioErasedFrom != AudioAreaEnd)
+        m_audioErasedFrom = qMax(m_audioErasedFrom, end);
+    return m_external.data() + (address - ExternalStart);
+}
+
+quint32 MeterImage::erasedFrom(quint32 address) const
+{
+    return address < MeterLayout::FieldAreaEnd ? m_fieldErasedFrom : m_audioErasedFrom;
+}
+
+void MeterImage::markErased()
+{
+    m_fieldErasedFrom = MeterLayout::FieldAreaStart;
+    m_audioErasedFrom = MeterLayout::AudioAreaStart;
+}
+
+void MeterImage::forgetErasedTails()
+{
+    m_fieldErasedFrom = MeterLayout::FieldAreaEnd;
+    m_audioErasedFrom = MeterLayout::AudioAreaEnd;
 }
 
 void MeterImage::setIdentity(quint32 barcode, quint32 databaseNumber, quint8 hardwareVersion)

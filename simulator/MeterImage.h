@@ -43,7 +43,23 @@ public:
     const QByteArray& bytes(Region region) const;
     QByteArray& bytes(Region region);
     const QByteArray& external() const { return m_external; }
-    QByteArray& external() { return m_external; }
+    // Writing through this reference leaves the image's bytes unknown to it: the next scan
+    // passes over all of them. Writers that know where they write use writeExternal().
+    QByteArray& external()
+    {
+        forgetErasedTails();
+        return m_external;
+    }
+    // The bytes [address, address + length) of the external memory, for the caller to write.
+    // The image notes how far into each area it has been written, so that a scan stops where the
+    // written part ends instead of passing over megabytes of erased memory.
+    char* writeExternal(quint32 address, int length);
+    // The first address of the area holding address (field or audio) from which every byte up to
+    // the area's end is known to be erased; the area's end when that is not known.
+    quint32 erasedFrom(quint32 address) const;
+    // The caller has returned every byte it wrote through external() to 0xFF: the image is
+    // wholly erased again, without the cost of eraseExternal().
+    void markErased();
 
     // Byte at an external-memory address; 0xFF outside the external memory.
     uchar externalAt(quint32 address) const;
@@ -58,9 +74,13 @@ public:
     quint8 hardwareVersion() const;
 
 private:
+    void forgetErasedTails();
+
     QByteArray m_external;
     QByteArray m_program;
     QByteArray m_eeprom;
     QByteArray m_config;
     QByteArray m_userId;
+    quint32 m_fieldErasedFrom;
+    quint32 m_audioErasedFrom;
 };

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr quint32 S = 0x10000;
@@ -104,6 +107,8 @@ private slots:
     void badRecordingsAreRefused_data();
     void badRecordingsAreRefused();
     void scanHandMadeImage();
+    void scanSeesEveryWayOfWriting_data();
+    void scanSeesEveryWayOfWriting();
     void stamps_data();
     void stamps();
     void invalidStamps_data();
@@ -461,6 +466,65 @@ void TestImageLayout::scanHandMadeImage()
     QCOMPARE(found.at(1).stamp().toHex(), QByteArray("151301000080"));
     QCOMPARE(found.at(5).kind, ImageScanner::Audio);
     QCOMPARE(found.at(5).start(), QDateTime(QDate(2015, 8, 14), QTime(15, 15, 0), Qt::UTC));
+}
+
+// The image remembers how far each area has been written so that a scan can stop there; every
+// way of writing must keep that true, or a recording written after the mark would vanish.
+void TestImageLayout::scanSeesEveryWayOfWriting_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<quint32>("address");
+
+    for (const quint32 address : {0xF0040008u, 0xF0300008u}) {
+        const QString area =
+            address < 0xF0100000u ? QStringLiteral("field") : QStringLiteral("audio");
+        for (const char* how : {"external", "bytes", "writeExternal", "eraseThenExternal", "copy"})
+            QTest::addRow("%s, %s area", how, qPrintable(area))
+                << QString::fromLatin1(how) << address;
+    }
+}
+
+void TestImageLayout::scanSeesEveryWayOfWriting()
+{
+    QFETCH(QString, how);
+    QFETCH(quint32, address);
+
+    MeterImage image;
+    QString error;
+    {
+        ImageWriter writer(&image);
+        QVERIFY2(writer.addFieldRecording(QDateTime(QDate(2026, 5, 1), QTime(6, 0), Qt::UTC),
+                                          {{0, 1, 2}, {1, 3, 4}}, &error),
+                 qPrintable(error));
+        QVERIFY2(writer.addAudioRecording(QDateTime(QDate(2026, 5, 1), QTime(7, 0), Qt::UTC),
+                                          QByteArray(16, char(0x7f)), &error),
+                 qPrintable(error));
+    }
+    const QByteArray recording = QByteArray::fromHex("ff150814160080"
+                                                     "01230033");
+    const int offset = int(address - 0xF0000000u);
+    MeterImage copy;
+    if (how == QLatin1String("external")) {
+        image.external().replace(offset, recording.size(), recording);
+    } else if (how == QLatin1String("bytes")) {
+        image.bytes(MeterImage::External).replace(offset, recording.size(), recording);
+    } else if (how == QLatin1String("writeExternal")) {
+        std::memcpy(image.writeExternal(address, recording.size()), recording.constData(),
+                    size_t(recording.size()));
+    } else if (how == QLatin1String("eraseThenExternal")) {
+        image.eraseExternal();
+        image.external().replace(offset, recording.size(), recording);
+    } else { // written in a copy, after the copy was made
+        copy = image;
+        copy.external().replace(offset, recording.size(), recording);
+        image = copy;
+    }
+
+    const QVector<ImageScanner::Recording> found = ImageScanner::scan(image);
+    QVERIFY(std::any_of(found.cbegin(), found.cend(), [address](const ImageScanner::Recording& r) {
+        return r.address == address && r.end == address + 11;
+    }));
+    QCOMPARE(found.size(), how == QLatin1String("eraseThenExternal") ? 1 : 3);
 }
 
 void TestImageLayout::stamps_data()
