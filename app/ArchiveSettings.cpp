@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSettings>
 #include <QUrl>
 #include <QtConcurrent>
@@ -136,6 +137,15 @@ QString ArchiveSettings::serverLocation(const QString& host, int port, const QSt
         return QString();
     }
     return location.toString();
+}
+
+QString ArchiveSettings::imageProblem(const QString& path) const
+{
+    QImageReader reader(path);
+    if (reader.canRead())
+        return QString();
+    return tr("The logo %1 cannot be read: %2.")
+        .arg(QDir::toNativeSeparators(path), reader.errorString());
 }
 
 void ArchiveSettings::clearError()

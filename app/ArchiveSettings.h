@@ -105,6 +105,9 @@ public:
     Q_INVOKABLE QString serverLocation(const QString& host, int port, const QString& database,
                                        const QString& user);
 
+    // Why the image file cannot serve as a logo; empty when it can.
+    Q_INVOKABLE QString imageProblem(const QString& path) const;
+
     // Tries the location (text as ArchiveLocation::parse() takes it) with the password (empty:
     // the one known for it, or none) and takes it when it opens: locationChanged(). Otherwise
     // error says why, the location in use stays, and changeFailed().
