@@ -222,7 +222,8 @@ void SettingsTest::backToFileWithOrganisationForReports()
             .toString()
             .startsWith(QStringLiteral("The logo %1 cannot be read").arg(notes)),
         qPrintable(m_driver->item(QStringLiteral("settingsError"))->property("text").toString()));
-    QCOMPARE(m_driver->item(QStringLiteral("logoPath"))->property("text").toString(), QString());
+    QCOMPARE(m_driver->item(QStringLiteral("logoPath"))->property("text").toString(),
+             QStringLiteral("No logo"));
     QVERIFY(QMetaObject::invokeMethod(dialog(), "chooseLogo",
                                       Q_ARG(QVariant, QUrl::fromLocalFile(logoFile))));
     QVERIFY(settle());
@@ -264,6 +265,16 @@ void SettingsTest::backToFileWithOrganisationForReports()
     QCOMPARE(rows.size(), 3);
     QVERIFY2(rows.at(2).simplified().contains(QLatin1String("image 240 80")),
              qPrintable(rows.at(2)));
+
+    // Remove drops the logo; the organisation stays.
+    QVERIFY(openDialog());
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("removeLogoButton")));
+    QVERIFY(save());
+    QVERIFY(!dialog()->isVisible());
+    QCOMPARE(QSettings().value(QStringLiteral("report/logo")).toString(), QString());
+    QCOMPARE(m_driver->find(QStringLiteral("reportMaker"))->property("logo").toString(), QString());
+    QCOMPARE(m_driver->find(QStringLiteral("reportMaker"))->property("organisation").toString(),
+             QStringLiteral("Acme Field Services"));
 }
 
 int main(int argc, char** argv)

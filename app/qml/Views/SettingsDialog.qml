@@ -19,6 +19,8 @@ Item {
     property string problem: ""
     // The location Save is waiting for.
     property bool applying: false
+    // The logo Save keeps; empty: none.
+    property string logoFile: ""
 
     function open() {
         automaticBox.checked = settings.automatic
@@ -32,7 +34,7 @@ Item {
         serverUserField.text = settings.serverUser
         passwordField.text = ""
         organisationField.text = settings.organisation
-        logoPath.text = settings.logo
+        logoFile = settings.logo
         problem = ""
         applying = false
         settings.clearError()
@@ -67,7 +69,7 @@ Item {
         var path = settings.fileLocation(url.toString())
         problem = settings.imageProblem(path)
         if (problem === "")
-            logoPath.text = path
+            logoFile = path
     }
 
     function save() {
@@ -75,7 +77,7 @@ Item {
         settings.clearError()
         settings.automatic = automaticBox.checked
         settings.organisation = organisationField.text
-        settings.logo = logoPath.text
+        settings.logo = logoFile
         var location = dialog.chosenLocation()
         if (location === null)
             return
@@ -234,7 +236,7 @@ Item {
                     id: serverHostField
                     objectName: "serverHostField"
                     width: 200
-                    placeholderText: qsTr("name, address or socket folder")
+                    placeholderText: qsTr("host or socket folder")
                     Accessible.name: qsTr("Server host")
                 }
                 Text { text: qsTr("Port"); color: "#ccc"; font.pixelSize: 12; width: 60 }
@@ -335,10 +337,10 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 300
                     elide: Text.ElideMiddle
-                    text: ""
-                    color: text !== "" ? "white" : "#888"
+                    text: dialog.logoFile !== "" ? dialog.logoFile : qsTr("No logo")
+                    color: dialog.logoFile !== "" ? "white" : "#888"
                     font.pixelSize: 12
-                    Accessible.name: text !== "" ? text : qsTr("No logo")
+                    Accessible.name: text
                     Accessible.role: Accessible.StaticText
                 }
                 Button {
@@ -350,9 +352,9 @@ Item {
                 Button {
                     objectName: "removeLogoButton"
                     text: qsTr("Remove")
-                    enabled: logoPath.text !== ""
+                    enabled: dialog.logoFile !== ""
                     Accessible.name: qsTr("Remove the logo")
-                    onClicked: logoPath.text = ""
+                    onClicked: dialog.logoFile = ""
                 }
             }
 
