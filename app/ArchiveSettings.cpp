@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <QtConcurrent>
 
-#include <qt5keychain/keychain.h>
+#include <keychain.h>
 
 const char* const ArchiveSettings::AutomaticKey = "archive/automatic";
 const char* const ArchiveSettings::LocationKey = "archive/location";
