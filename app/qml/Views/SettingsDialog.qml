@@ -81,7 +81,8 @@ Item {
         var location = dialog.chosenLocation()
         if (location === null)
             return
-        if (location === settings.location && passwordField.text === "") {
+        // A server is asked again even when unchanged: this run may not know its password yet.
+        if (location === settings.location && !serverChoice.checked) {
             close()
             return
         }
