@@ -30,6 +30,7 @@
 #include "CommaSeparatedExporter.h"
 #include "TabSeparatedExporter.h"
 
+#include "ArchiveSettings.h"
 #include "AudiostreamPlayer.h"
 #include "ChartZoom.h"
 #include "Clipboard.h"
@@ -144,6 +145,9 @@ void KorvaneApplication::registerTypes()
 
     // Which view the main window shows.
     qmlRegisterType<ScreenFlow>(KorvaneUri, Major, Minor, "ScreenFlow");
+
+    // The settings dialog's object: the archive and the reports' organisation and logo.
+    qmlRegisterType<ArchiveSettings>(KorvaneUri, Major, Minor, "ArchiveSettings");
     // clang-format on
 }
 

@@ -291,7 +291,10 @@ bool Archive::openPostgreSQL()
     if (!db.isValid())
         return fail(QStringLiteral("cannot open the archive %1").arg(where),
                     QStringLiteral("Qt's PostgreSQL driver is missing (Debian: libqt5sql5-psql)"));
-    // No password is ever set here: libpq takes it from PGPASSWORD, ~/.pgpass or a service file.
+    // Without a password of the program's own, libpq takes one from PGPASSWORD, ~/.pgpass or a
+    // service file.
+    if (!m_password.isEmpty())
+        db.setPassword(m_password);
     db.setHostName(m_location.host());
     if (m_location.port() > 0)
         db.setPort(m_location.port());

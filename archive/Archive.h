@@ -61,6 +61,11 @@ public:
     // errorString() saying why.
     bool open(const ArchiveLocation& location);
     void close();
+    // The password open() gives a PostgreSQL server, for a program that keeps it itself (the
+    // system's keychain, or memory for one run); empty: libpq finds one (PGPASSWORD, ~/.pgpass,
+    // a service file) or the server asks for none. It stays out of the location, errorString()
+    // and every message.
+    void setPassword(const QString& password) { m_password = password; }
     bool isOpen() const;
     ArchiveLocation location() const { return m_location; }
     // The last problem, one line, naming the location (never with a password: it holds none).
@@ -124,4 +129,5 @@ private:
     ArchiveLocation m_location;
     ArchiveSchema::Dialect m_dialect = ArchiveSchema::Dialect::SQLite;
     QString m_error;
+    QString m_password;
 };

@@ -107,6 +107,27 @@ bool ArchiveLocation::parse(const QString& text, ArchiveLocation* out, QString* 
     return true;
 }
 
+bool ArchiveLocation::server(const QString& host, int port, const QString& database,
+                             const QString& user, ArchiveLocation* out, QString* error)
+{
+    if (database.trimmed().isEmpty() || database.contains(QLatin1Char('/'))) {
+        *error = QStringLiteral("the server address names no database");
+        return false;
+    }
+    if (port < 0 || port > 65535) {
+        *error = QStringLiteral("the port %1 is not between 1 and 65535").arg(port);
+        return false;
+    }
+    ArchiveLocation location;
+    location.m_kind = Kind::PostgreSQL;
+    location.m_host = host.trimmed();
+    location.m_port = port;
+    location.m_database = database.trimmed();
+    location.m_user = user.trimmed();
+    *out = location;
+    return true;
+}
+
 bool ArchiveLocation::resolve(const QString& given, ArchiveLocation* out, QString* error)
 {
     if (!given.trimmed().isEmpty())

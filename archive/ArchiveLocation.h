@@ -31,6 +31,12 @@ public:
     // default. On a malformed one returns false with a one-line reason in error.
     static bool parse(const QString& text, ArchiveLocation* out, QString* error);
 
+    // A database on a PostgreSQL server, from its parts as a form gives them: host a name, an
+    // address or a socket folder (empty: libpq's default), port 0 the default. False with a
+    // one-line reason in error where the database is missing.
+    static bool server(const QString& host, int port, const QString& database, const QString& user,
+                       ArchiveLocation* out, QString* error);
+
     // The location a program uses: the one given (--archive), else KORVANE_ARCHIVE, else the
     // default.
     static bool resolve(const QString& given, ArchiveLocation* out, QString* error);

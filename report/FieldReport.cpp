@@ -47,7 +47,8 @@ QString FieldReport::fileName(const DataEntry& entry)
     return RecordingFileName::stem(entry) + QStringLiteral("_report.pdf");
 }
 
-QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)
+QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter,
+                               const Organisation& organisation)
 {
     const QDateTime start = entry.dateTime();
     QByteArray document;
@@ -60,13 +61,14 @@ QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter)
                         : QStringLiteral("Field recording without a time stamp"));
     QPainter painter(&writer);
     ReportPage::scaleToPoints(&painter);
-    paint(&painter, entry, meter);
+    paint(&painter, entry, meter, organisation);
     painter.end();
     buffer.close();
     return document;
 }
 
-void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Meter& meter)
+void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Meter& meter,
+                        const Organisation& organisation)
 {
     ReportPage page(painter);
     const QList<FieldReading*> readings = entry.fieldReadings();
@@ -78,7 +80,7 @@ void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Me
     const bool timed = start.isValid();
     const QString noStamp = QStringLiteral("no time stamp");
 
-    page.text(QStringLiteral("Field recording report"), 18, true);
+    page.heading(QStringLiteral("Field recording report"), organisation.name, organisation.logo);
     page.text(timed ? Format::localTime(start) : noStamp, 11, false, QuietColor);
     page.skip(8);
 

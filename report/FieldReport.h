@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QImage>
 #include <QString>
 
 class DataEntry;
@@ -32,11 +33,21 @@ public:
         static Meter of(KorvaneDevice* device);
     };
 
+    // Who the report is from, in its header: the organisation's name and logo.
+    struct Organisation
+    {
+        QString name; // empty: none
+        QImage logo;  // null: none
+    };
+
     // The whole document. Needs a QGuiApplication (fonts).
-    static QByteArray render(const FieldDataEntry& entry, const Meter& meter);
+    static QByteArray render(const FieldDataEntry& entry, const Meter& meter,
+                             const Organisation& organisation = Organisation());
     // Paints the report's page with painter, which paints in points on an A4 page
-    // (ReportPage::scaleToPoints); the body stays above the bottom margin.
-    static void paint(QPainter* painter, const FieldDataEntry& entry, const Meter& meter);
+    // (ReportPage::scaleToPoints); the body stays above the bottom margin. The organisation
+    // heads the page where it is given.
+    static void paint(QPainter* painter, const FieldDataEntry& entry, const Meter& meter,
+                      const Organisation& organisation = Organisation());
     // yyyyMMdd-HHmmss_report.pdf after the recording's local start (RecordingFileName's stem).
     static QString fileName(const DataEntry& entry);
 };

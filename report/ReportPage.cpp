@@ -6,9 +6,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int Resolution = 300; // dpi of the PDF's coordinates
+constexpr double LogoWidth = 150.0;
+constexpr double LogoHeight = 60.0;
 
 } // namespace
 
@@ -48,6 +52,23 @@ void ReportPage::row(const QStringList& cells, const QVector<double>& columns, b
         m_painter->setPen(QPen(RuleColor, 0.5));
         m_painter->drawLine(QPointF(Margin, m_y), QPointF(Width - Margin, m_y));
     }
+}
+
+void ReportPage::heading(const QString& title, const QString& organisation, const QImage& logo)
+{
+    if (!logo.isNull() && m_painter) {
+        const QSizeF size = QSizeF(logo.size()).scaled(LogoWidth, LogoHeight, Qt::KeepAspectRatio);
+        m_painter->drawImage(
+            QRectF(Width - Margin - size.width(), m_y, size.width(), size.height()), logo);
+    }
+    const double top = m_y;
+    // The headings beside the logo, the rest under it.
+    const double besideLogo = logo.isNull() ? 0.0 : Width - 2 * Margin - LogoWidth - 12;
+    if (!organisation.isEmpty())
+        text(organisation, 18, true, TextColor, besideLogo);
+    text(title, organisation.isEmpty() ? 18 : 13, true, TextColor, besideLogo);
+    if (!logo.isNull())
+        m_y = std::max(m_y, top + LogoHeight + 4);
 }
 
 void ReportPage::pageNumber(int page, int pages)

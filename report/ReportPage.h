@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QStringList>
 #include <QVector>
 
@@ -39,6 +40,11 @@ public:
     // A row of cells starting at the given x positions, each cut short with "..." where it
     // does not fit, and a rule under it.
     void row(const QStringList& cells, const QVector<double>& columns, bool bold = false);
+
+    // The first lines of a report: the organisation's name (empty: none) over the title, and its
+    // logo (null: none) in the top right corner, scaled into 150 x 60 pt; the page goes on
+    // under both.
+    void heading(const QString& title, const QString& organisation, const QImage& logo);
 
     // "Page i of n", centred in the bottom margin.
     void pageNumber(int page, int pages);

@@ -16,8 +16,6 @@ namespace {
 
 using Format = FieldStatisticsFormat;
 constexpr double Margin = ReportPage::Margin;
-constexpr double LogoWidth = 150.0;
-constexpr double LogoHeight = 60.0;
 
 // The values of a field of the recordings, each once, in the order they first come; empty
 // ones left out.
@@ -101,23 +99,7 @@ int paintSummary(QPainter* painter, QPdfWriter* writer,
     ReportPage page(painter);
     int used = 1;
 
-    if (!organisation.logo.isNull()) {
-        const QSizeF size =
-            QSizeF(organisation.logo.size()).scaled(LogoWidth, LogoHeight, Qt::KeepAspectRatio);
-        if (painter)
-            painter->drawImage(QRectF(ReportPage::Width - Margin - size.width(), Margin,
-                                      size.width(), size.height()),
-                               organisation.logo);
-    }
-    // The headings beside the logo, the rest under it.
-    const double besideLogo =
-        organisation.logo.isNull() ? 0.0 : ReportPage::Width - 2 * Margin - LogoWidth - 12;
-    if (!organisation.name.isEmpty())
-        page.text(organisation.name, 18, true, ReportPage::TextColor, besideLogo);
-    page.text(QStringLiteral("Survey report"), organisation.name.isEmpty() ? 18 : 13, true,
-              ReportPage::TextColor, besideLogo);
-    if (!organisation.logo.isNull())
-        page.skip(std::max(0.0, Margin + LogoHeight + 4 - page.y()));
+    page.heading(QStringLiteral("Survey report"), organisation.name, organisation.logo);
     page.text(spanOf(recordings), 11, false, ReportPage::QuietColor);
     page.skip(8);
 

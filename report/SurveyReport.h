@@ -27,11 +27,7 @@ public:
         FieldReport::Meter meter;
     };
 
-    struct Organisation
-    {
-        QString name; // empty: none
-        QImage logo;  // null: none
-    };
+    using Organisation = FieldReport::Organisation;
 
     // The whole document, the recordings in the order given. Needs a QGuiApplication (fonts).
     static QByteArray render(const Organisation& organisation,

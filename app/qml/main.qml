@@ -189,8 +189,18 @@ ApplicationWindow {
         }
     }
 
+    // The settings of the archive and of the reports (QSettings; the server's password in the
+    // keychain or in memory), which the settings dialog changes.
+    Korvane.ArchiveSettings {
+        id: archiveSettings
+        objectName: "archiveSettings"
+    }
+
     Korvane.ReportMaker {
         id: reportMaker
+        objectName: "reportMaker"
+        organisation: archiveSettings.organisation
+        logo: archiveSettings.logo
     }
 
     KorvaneExport.BinaryFile {
@@ -352,6 +362,16 @@ ApplicationWindow {
                 enabled: !bulkFileExport.running
                 text: "CLR"
                 onClicked: flow.openClearDevice()
+            }
+            Controls.IconButton {
+                objectName: "settingsButton"
+                anchors.verticalCenter: parent.verticalCenter
+                icon: awesome.icons.fa_cog
+                font.pixelSize: 18
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Settings")
+                Accessible.onPressAction: settingsDialog.open()
+                onClicked: settingsDialog.open()
             }
             Item {
                 width: 10
@@ -526,5 +546,12 @@ ApplicationWindow {
                 }
             }
         }
+    }
+
+    // Over everything, the header and footer too, while it is open.
+    Views.SettingsDialog {
+        id: settingsDialog
+        anchors.fill: parent
+        settings: archiveSettings
     }
 }

@@ -4,7 +4,8 @@
 // stopped (with the folder removed) when the object goes. It listens only on a socket in its
 // folder, so that it meets no other server and no port can be taken. The server refuses to run
 // as root, which CI is: then initdb and the server run as the unprivileged user nobody, owning
-// the folder. Clients connect as the superuser "korvane" (trusted on the socket).
+// the folder. Clients connect as the superuser "korvane" (trusted on the socket); a user of
+// addPasswordUser() must give its password.
 
 #include <QByteArray>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <pwd.h>
@@ -86,6 +88,43 @@ public:
         return true;
     }
 
+    // A login user that owns the database and must give its password (SCRAM): the server asks
+    // for it on the socket, where every other user is trusted.
+    bool addPasswordUser(const QString& user, const QString& password, const QString& database)
+    {
+        // The names and password are the test's own plain words: no quoting is needed.
+        if (!sql(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(user, password)) ||
+            !sql(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(database, user)))
+            return false;
+        QFile rules(dataFolder() + QStringLiteral("/pg_hba.conf"));
+        if (!rules.open(QIODevice::ReadOnly))
+            return failed(QStringLiteral("cannot read pg_hba.conf"));
+        const QByteArray before = rules.readAll();
+        rules.close();
+        // The first matching line counts: the user's goes in front of the trusted socket.
+        if (!rules.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            rules.write("local all " + user.toUtf8() + " scram-sha-256\n" + before) < 0)
+            return failed(QStringLiteral("cannot write pg_hba.conf"));
+        rules.close();
+        if (!sql(QStringLiteral("SELECT pg_reload_conf()")))
+            return false;
+        // The server reloads its rules a moment later: until then the user is still trusted.
+        for (int tries = 0; tries < 100; ++tries) {
+            QProcess probe;
+            probe.setProcessChannelMode(QProcess::MergedChannels);
+            probe.start(binaries() + QStringLiteral("/psql"),
+                        {QStringLiteral("-w"), QStringLiteral("-h"), m_folder.path(),
+                         QStringLiteral("-U"), user, QStringLiteral("-d"), database,
+                         QStringLiteral("-c"), QStringLiteral("SELECT 1")});
+            if (!probe.waitForFinished(30000))
+                return failed(QStringLiteral("psql did not end"));
+            if (probe.exitCode() != 0)
+                return true;
+            QThread::msleep(50);
+        }
+        return failed(QStringLiteral("the server does not ask %1 for a password").arg(user));
+    }
+
     QString socketFolder() const { return m_folder.path(); }
     QString error() const { return m_error; }
 
@@ -102,6 +141,21 @@ public:
     }
 
 private:
+    // Runs one statement as the superuser.
+    bool sql(const QString& statement)
+    {
+        QProcess psql;
+        psql.setProcessChannelMode(QProcess::MergedChannels);
+        psql.start(binaries() + QStringLiteral("/psql"),
+                   {QStringLiteral("-w"), QStringLiteral("-h"), m_folder.path(),
+                    QStringLiteral("-U"), QLatin1String(User), QStringLiteral("-d"),
+                    QStringLiteral("postgres"), QStringLiteral("-v"),
+                    QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), statement});
+        if (!psql.waitForFinished(60000) || psql.exitCode() != 0)
+            return failed(QStringLiteral("psql failed: ") + QString::fromLocal8Bit(psql.readAll()));
+        return true;
+    }
+
     QString dataFolder() const { return m_folder.path() + QStringLiteral("/data"); }
 
     // Through setpriv: as nobody when root, and in any case with a signal when this test process

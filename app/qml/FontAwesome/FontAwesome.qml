@@ -21,6 +21,7 @@ Item {
         "fa_chevron_right": "\uf054",
         "fa_circle": "\uf111",
         "fa_circle_o_notch": "\uf1ce",
+        "fa_cog": "\uf013",
         "fa_clipboard": "\uf0ea",
         "fa_cloud_download": "\uf0ed",
         "fa_download": "\uf019",

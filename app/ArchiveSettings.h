@@ -1,0 +1,157 @@
+#pragma once
+
+#include "ArchiveLocation.h"
+
+#include <QFutureWatcher>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class Archive;
+
+// The archive's settings, as the settings dialog and the archive's users see them: whether
+// recordings are archived automatically, where the archive lives, and the organisation and logo
+// of the PDF reports. They are kept with QSettings under these keys:
+//
+//   archive/automatic     bool, default true
+//   archive/location      the text ArchiveLocation::parse() takes; empty: the default file
+//   report/organisation   the organisation named in a report's header
+//   report/logo           the path of its logo image; empty: none
+//
+// A PostgreSQL server's password is never among them. The one given in the dialog is kept in the
+// system's keychain (QtKeychain) under the location's text, or, where there is no keychain, only
+// in memory for this run; it goes into no location text, message or log line.
+//
+// changeLocation() tries the new location in the background (a server may take seconds to
+// answer) and takes it only once it opened: a location that cannot be opened leaves the previous
+// one in use and says why in error.
+class ArchiveSettings : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool automatic READ automatic WRITE setAutomatic NOTIFY automaticChanged)
+    Q_PROPERTY(
+        QString organisation READ organisation WRITE setOrganisation NOTIFY organisationChanged)
+    Q_PROPERTY(QString logo READ logo WRITE setLogo NOTIFY logoChanged)
+    Q_PROPERTY(QString location READ locationSetting NOTIFY locationChanged)
+    Q_PROPERTY(QString locationText READ locationText NOTIFY locationChanged)
+    Q_PROPERTY(LocationKind locationKind READ locationKind NOTIFY locationChanged)
+    Q_PROPERTY(QString defaultFile READ defaultFile CONSTANT)
+    Q_PROPERTY(QString filePath READ filePath NOTIFY locationChanged)
+    Q_PROPERTY(QString serverHost READ serverHost NOTIFY locationChanged)
+    Q_PROPERTY(int serverPort READ serverPort NOTIFY locationChanged)
+    Q_PROPERTY(QString serverDatabase READ serverDatabase NOTIFY locationChanged)
+    Q_PROPERTY(QString serverUser READ serverUser NOTIFY locationChanged)
+    Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(bool passwordRequested READ passwordRequested NOTIFY errorChanged)
+    Q_PROPERTY(bool passwordInMemory READ passwordInMemory NOTIFY passwordInMemoryChanged)
+
+public:
+    enum LocationKind
+    {
+        DefaultFile,
+        OtherFile,
+        Server,
+    };
+    Q_ENUM(LocationKind)
+
+    static const char* const AutomaticKey;
+    static const char* const LocationKey;
+    static const char* const OrganisationKey;
+    static const char* const LogoKey;
+    // The keychain's service name; the entries are named after the locations.
+    static const char* const KeychainService;
+
+    // Reads the settings; for a server location, asks the keychain for its password.
+    explicit ArchiveSettings(QObject* parent = nullptr);
+    ~ArchiveSettings() override;
+
+    bool automatic() const;
+    void setAutomatic(bool automatic);
+    QString organisation() const;
+    void setOrganisation(const QString& organisation);
+    QString logo() const;
+    void setLogo(const QString& path);
+
+    // The archive's location as the settings keep it (empty: the default file), the location
+    // itself (the default where the setting cannot be read) and its parts for the dialog.
+    QString locationSetting() const { return m_setting; }
+    ArchiveLocation location() const { return m_location; }
+    QString locationText() const { return m_location.toString(); }
+    LocationKind locationKind() const;
+    QString defaultFile() const;
+    QString filePath() const { return m_location.filePath(); }
+    QString serverHost() const { return m_location.host(); }
+    int serverPort() const { return m_location.port(); }
+    QString serverDatabase() const { return m_location.database(); }
+    QString serverUser() const { return m_location.user(); }
+
+    bool isBusy() const { return m_busy; }
+    QString error() const { return m_error; }
+    // Whether the last location tried failed because the server wants a password (or another
+    // one): the dialog then asks for it.
+    bool passwordRequested() const { return m_passwordRequested; }
+    // Whether the server password in use is kept only in memory (no keychain).
+    bool passwordInMemory() const { return m_inMemory; }
+
+    // Opens archive at the location in use, with its password.
+    bool open(Archive* archive) const;
+
+    // The text of a location for changeLocation(): the default file (empty), a file, or a
+    // database on a server; an empty text and error set when the parts make none.
+    Q_INVOKABLE QString fileLocation(const QString& pathOrUrl) const;
+    Q_INVOKABLE QString serverLocation(const QString& host, int port, const QString& database,
+                                       const QString& user);
+
+    // Why the image file cannot serve as a logo; empty when it can.
+    Q_INVOKABLE QString imageProblem(const QString& path) const;
+
+    // Tries the location (text as ArchiveLocation::parse() takes it) with the password (empty:
+    // the one known for it, or none) and takes it when it opens: locationChanged(). Otherwise
+    // error says why, the location in use stays, and changeFailed().
+    Q_INVOKABLE void changeLocation(const QString& text, const QString& password = QString());
+    Q_INVOKABLE void clearError();
+
+signals:
+    void automaticChanged();
+    void organisationChanged();
+    void logoChanged();
+    // The archive is to be opened again: its location changed, or the password of the one in
+    // use came from the keychain.
+    void locationChanged();
+    void changeFailed();
+    void busyChanged();
+    void errorChanged();
+    void passwordInMemoryChanged();
+
+private:
+    struct Trial
+    {
+        bool opened = false;
+        bool passwordRequested = false;
+        QString error;
+    };
+
+    static Trial tryOpen(const ArchiveLocation& location, const QString& password);
+    static QString keychainKey(const ArchiveLocation& location);
+    void readKeychain(const ArchiveLocation& location, const std::function<void()>& then);
+    void tryLocation(const QString& setting, const ArchiveLocation& location,
+                     const QString& password);
+    void onTried(const QString& setting, const ArchiveLocation& location, const QString& password,
+                 const Trial& trial);
+    void keepPassword(const ArchiveLocation& location, const QString& password);
+    void setError(const QString& error, bool passwordRequested);
+
+    QString m_setting;
+    ArchiveLocation m_location;
+    QFutureWatcher<Trial>* m_watcher = nullptr;
+    QString m_error;
+    bool m_busy = false;
+    bool m_passwordRequested = false;
+    bool m_inMemory = false;
+    bool m_keychainMissing = false;
+    // The passwords of this run, by the location's keychain key.
+    QHash<QString, QString> m_passwords;
+};
