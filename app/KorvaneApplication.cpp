@@ -30,6 +30,7 @@
 #include "CommaSeparatedExporter.h"
 #include "TabSeparatedExporter.h"
 
+#include "ArchiveBrowser.h"
 #include "AudiostreamPlayer.h"
 #include "ChartZoom.h"
 #include "Clipboard.h"
@@ -144,6 +145,8 @@ void KorvaneApplication::registerTypes()
 
     // Which view the main window shows.
     qmlRegisterType<ScreenFlow>(KorvaneUri, Major, Minor, "ScreenFlow");
+    // The archive view: every archived recording, with or without a meter.
+    qmlRegisterType<ArchiveBrowser>(KorvaneUri, Major, Minor, "ArchiveBrowser");
     // clang-format on
 }
 
