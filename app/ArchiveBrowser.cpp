@@ -155,6 +155,7 @@ void ArchiveBrowser::rebuildRows()
             meterOrder.append(recording.barcode);
         byMeter[recording.barcode].append(&recording);
     }
+    emit rowsAboutToChange();
     m_rows.clear();
     for (quint32 barcode : qAsConst(meterOrder)) {
         const ArchiveMeter meter = m_meters.value(barcode);
@@ -280,8 +281,6 @@ bool ArchiveBrowser::setMeterCalibrated(uint barcode, const QString& date)
     const QDate calibrated = QDate::fromString(text, DayFormat);
     if (!text.isEmpty() && !calibrated.isValid()) {
         setError(tr("%1 is not a date: write it as 2026-06-30").arg(text));
-        // The row shows what the archive holds again.
-        rebuildRows();
         return false;
     }
     return written(m_archive->setMeter(barcode, std::nullopt, calibrated));

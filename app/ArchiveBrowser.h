@@ -107,6 +107,8 @@ signals:
     void openChanged();
     void errorStringChanged();
     void searchChanged();
+    // Before rows changes: the view keeps its place in the list across it.
+    void rowsAboutToChange();
     void rowsChanged();
     void selectionChanged();
     void chosenChanged();

@@ -142,6 +142,7 @@ bool ArchiveViewTest::typeInto(const QString& field, const QString& text)
         !QTest::qWaitFor([box] { return box->hasActiveFocus(); }, UiTimeout))
         return false;
     QTest::keyClick(m_driver->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_driver->window(), Qt::Key_Backspace);
     for (const QChar c : text)
         QTest::keyClick(m_driver->window(), c.toLatin1());
     QTest::keyClick(m_driver->window(), Qt::Key_Return);
@@ -294,10 +295,22 @@ void ArchiveViewTest::annotatesInPlace()
     QVERIFY(openArchive());
     const ArchivedRecording oldest = ofKind(DataEntry::Field).last();
     QVERIFY(selectRecording(oldest.id));
+    // The oldest is at the end of the list, scrolled to; the listing read again after each edit
+    // stays there.
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
+    const double scrolled = list->property("contentY").toDouble();
+    QVERIFY(scrolled > 0);
     QVERIFY(typeInto(QStringLiteral("siteField"), Site));
     QVERIFY(typeInto(QStringLiteral("operatorField"), Operator));
     QVERIFY(typeInto(QStringLiteral("noteField"), Note));
     QTRY_COMPARE_WITH_TIMEOUT(browser()->property("note").toString(), Note, UiTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(list->property("contentY").toDouble(), scrolled, UiTimeout);
+    QCOMPARE(m_driver->item(QStringLiteral("archiveRow_") + oldest.id, list)
+                 ->property("visible")
+                 .toBool(),
+             true);
+    m_driver->screenshot(QStringLiteral("archive-annotated-in-place"));
+    list->setProperty("contentY", 0);
 
     const QString barcode = QString::number(oldest.barcode);
     QVERIFY(typeInto(QStringLiteral("meterName_") + barcode, MeterName));
@@ -308,6 +321,9 @@ void ArchiveViewTest::annotatesInPlace()
     QVERIFY(m_driver->viewProperty(QStringLiteral("archiveProblem"), "text")
                 .toString()
                 .contains(QStringLiteral("30.06.26")));
+    QCOMPARE(
+        m_driver->viewProperty(QStringLiteral("meterCalibrated_") + barcode, "text").toString(),
+        QString());
     m_driver->screenshot(QStringLiteral("archive-refused-date"));
     QVERIFY(typeInto(QStringLiteral("meterCalibrated_") + barcode, Calibrated));
     QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isViewItemVisible(QStringLiteral("archiveProblem")),

@@ -42,7 +42,6 @@ Rectangle {
         if (onTop)
             archiveBrowser.reload()
     }
-    Component.onCompleted: archiveBrowser.reload()
 
     // The selection, for the panes: a voice note stops when another recording is chosen.
     Korvane.DataEntryPresenter {
@@ -177,6 +176,23 @@ Rectangle {
         model: archiveBrowser.rows
         spacing: 2
 
+        // The listing read again after an edit stays where the user had scrolled it. (The model
+        // changes only when the rows do.)
+        property real keptY: 0
+        Connections {
+            target: archiveBrowser
+            function onRowsAboutToChange() {
+                archiveList.keptY = archiveList.contentY
+            }
+        }
+        onModelChanged: {
+            var y = keptY
+            Qt.callLater(function () {
+                archiveList.contentY = Math.max(0, Math.min(y, archiveList.contentHeight
+                                                               - archiveList.height))
+            })
+        }
+
         delegate: Item {
             id: row
             readonly property var info: modelData
@@ -209,7 +225,7 @@ Rectangle {
                     spacing: 6
                     Controls.TextBox {
                         objectName: "meterName_" + row.info.barcode
-                        width: 150
+                        width: 130
                         label: qsTr("Meter name")
                         text: row.kind === "meter" ? row.info.name : ""
                         onEditingFinished: {
@@ -219,12 +235,14 @@ Rectangle {
                     }
                     Controls.TextBox {
                         objectName: "meterCalibrated_" + row.info.barcode
-                        width: 140
+                        width: 164
                         label: qsTr("Calibrated (yyyy-MM-dd)")
                         text: row.kind === "meter" ? row.info.calibrated : ""
                         onEditingFinished: {
-                            if (text !== row.info.calibrated)
-                                archiveBrowser.setMeterCalibrated(row.info.barcode, text)
+                            // A date refused shows the one the archive keeps again.
+                            if (text !== row.info.calibrated
+                                    && !archiveBrowser.setMeterCalibrated(row.info.barcode, text))
+                                text = row.info.calibrated
                         }
                     }
                 }
