@@ -21,6 +21,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -77,6 +78,7 @@ private slots:
     void annotatesInPlace();
     void findsAnnotationsAfterRestart();
     void surveyReportOfChosenRecordings();
+    void playsVoiceNote();
     void closeEndsProgram() { closeWindow(); }
 
 private:
@@ -452,6 +454,24 @@ void ArchiveViewTest::surveyReportOfChosenRecordings()
         QStringLiteral("chooseDay_%1_%2").arg(fields.first().barcode).arg(day)));
     QTRY_COMPARE_WITH_TIMEOUT(browser()->property("chosenFieldCount").toInt(), ofDay, UiTimeout);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")));
+}
+
+// A run with a sound output: an archived voice note plays, and stops when another recording is
+// shown.
+void ArchiveViewTest::playsVoiceNote()
+{
+    QVERIFY(openArchive());
+    QVERIFY2(player()->property("isAvailable").toBool(), "no sound output in this run");
+    QVERIFY(selectRecording(ofKind(DataEntry::Audio).first().id));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("playButton")), UiTimeout);
+    QSignalSpy started(player(), SIGNAL(started()));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("playButton")));
+    QVERIFY(started.count() > 0 || started.wait(UiTimeout));
+    QVERIFY(player()->property("isPlaying").toBool());
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("stopPanel")));
+    m_driver->screenshot(QStringLiteral("archive-playing"));
+    QVERIFY(selectRecording(ofKind(DataEntry::Field).first().id));
+    QTRY_VERIFY_WITH_TIMEOUT(!player()->property("isPlaying").toBool(), UiTimeout);
 }
 
 int main(int argc, char** argv)
