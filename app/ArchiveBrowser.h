@@ -24,8 +24,8 @@ class DataEntry;
 //                     name, or the barcode while it has none)
 //   kind "day"        barcode, day (the local date as "yyyy-MM-dd"; "" for recordings without a
 //                     valid time stamp), title
-//   kind "recording"  id, barcode, day, type (DataEntry::EntryType), time (local "HH:mm"),
-//                     site, operatorName, note
+//   kind "recording"  id, barcode, day, type (DataEntry::EntryType), time (local "HH:mm:ss";
+//                     the id for a recording without a valid stamp), site, operatorName, note
 //
 // The archive is opened on the first reload(), from the location this run is given
 // (KORVANE_ARCHIVE), else the one the settings name (archive/location), else the default file.
