@@ -36,12 +36,20 @@ bool asksForPassword(const QString& error)
 ArchiveSettings::ArchiveSettings(QObject* parent) : QObject(parent)
 {
     m_setting = QSettings().value(key(LocationKey)).toString();
+    // A location given to this run (as korvane-cli takes it) comes before the saved one, for
+    // this run only.
+    const QString given = qEnvironmentVariable("KORVANE_ARCHIVE");
     QString problem;
-    if (!ArchiveLocation::parse(m_setting, &m_location, &problem)) {
-        qWarning("The archive location in the settings cannot be used (%s): the default archive "
-                 "is used",
-                 qPrintable(problem));
-        m_location = ArchiveLocation::defaultLocation();
+    if (given.isEmpty() || !ArchiveLocation::parse(given, &m_location, &problem)) {
+        if (!given.isEmpty())
+            qWarning("KORVANE_ARCHIVE cannot be used (%s): the settings' archive is used",
+                     qPrintable(problem));
+        if (!ArchiveLocation::parse(m_setting, &m_location, &problem)) {
+            qWarning("The archive location in the settings cannot be used (%s): the default "
+                     "archive is used",
+                     qPrintable(problem));
+            m_location = ArchiveLocation::defaultLocation();
+        }
     }
     if (m_location.isPostgreSQL()) {
         const ArchiveLocation location = m_location;

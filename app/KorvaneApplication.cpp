@@ -30,6 +30,7 @@
 #include "CommaSeparatedExporter.h"
 #include "TabSeparatedExporter.h"
 
+#include "ArchiveBrowser.h"
 #include "ArchiveSettings.h"
 #include "AudiostreamPlayer.h"
 #include "ChartZoom.h"
@@ -148,6 +149,8 @@ void KorvaneApplication::registerTypes()
 
     // The settings dialog's object: the archive and the reports' organisation and logo.
     qmlRegisterType<ArchiveSettings>(KorvaneUri, Major, Minor, "ArchiveSettings");
+    // The archive view: every archived recording, with or without a meter.
+    qmlRegisterType<ArchiveBrowser>(KorvaneUri, Major, Minor, "ArchiveBrowser");
     // clang-format on
 }
 

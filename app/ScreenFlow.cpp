@@ -22,7 +22,20 @@ ScreenFlow::ScreenFlow(QObject* parent) : QObject(parent) {}
 
 bool ScreenFlow::isDiagnosticsAvailable() const
 {
-    return m_device && m_device->isConnected() && m_stack.size() == 2;
+    return m_device && m_device->isConnected() && m_stack.size() == 2 && view() != Archive;
+}
+
+bool ScreenFlow::isArchiveAvailable() const
+{
+    switch (view()) {
+    case NotConnected:
+    case LoadingIndex:
+    case Index:
+    case NoHeaders:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QObject* ScreenFlow::device() const
@@ -162,15 +175,51 @@ void ScreenFlow::clearSelection()
         m_presenter->setDataEntry(nullptr);
 }
 
+void ScreenFlow::setMeterView(View view)
+{
+    if (m_meterView == view)
+        return;
+    m_meterView = view;
+    emit meterViewChanged();
+}
+
+bool ScreenFlow::keepArchive()
+{
+    const int archive = archiveIndex();
+    if (archive < 0)
+        return false;
+    m_underArchiveStale = true;
+    popTo(archive + 1);
+    return true;
+}
+
+void ScreenFlow::leaveArchive()
+{
+    if (!m_underArchiveStale) {
+        popTo(depth() - 1);
+        return;
+    }
+    m_underArchiveStale = false;
+    popTo(1);
+    if (m_meterView != NotConnected)
+        push(m_meterView);
+}
+
 void ScreenFlow::onConnected()
 {
     qInfo("Device connected (Handshake complete)");
+    setMeterView(LoadingIndex);
+    if (keepArchive())
+        return;
     push(LoadingIndex);
 }
 
 void ScreenFlow::onDisconnected()
 {
     qInfo("Device disconnected");
+    setMeterView(NotConnected);
+    if (keepArchive())
+        return;
     popTo(1);
 }
 
@@ -178,10 +227,14 @@ void ScreenFlow::onHeaders(bool isRefresh)
 {
     if (isRefresh)
         return;
-    popTo(1);
+    const bool connected = m_device && m_device->isConnected();
+    setMeterView(connected ? Index : NotConnected);
     clearSelection();
+    if (keepArchive())
+        return;
+    popTo(1);
     // The link going down empties the index too: Not Connected is the view for that.
-    if (m_device && m_device->isConnected())
+    if (connected)
         push(Index);
 }
 
@@ -192,8 +245,11 @@ void ScreenFlow::onHeadersFailed(bool isRefresh)
     // notice replaces the Loading Index view. A failed refresh keeps the index the user sees.
     if (isRefresh || !m_device || !m_device->isConnected())
         return;
-    popTo(1);
+    setMeterView(NoHeaders);
     clearSelection();
+    if (keepArchive())
+        return;
+    popTo(1);
     push(NoHeaders);
 }
 
@@ -218,9 +274,21 @@ void ScreenFlow::openClearDevice()
     push(ClearDevice);
 }
 
+void ScreenFlow::openArchive()
+{
+    if (!isArchiveAvailable())
+        return;
+    qInfo("Opening the archive");
+    m_underArchiveStale = false;
+    push(Archive);
+}
+
 void ScreenFlow::closeView()
 {
-    popTo(depth() - 1);
+    if (view() == Archive)
+        leaveArchive();
+    else
+        popTo(depth() - 1);
 }
 
 void ScreenFlow::beginExport()

@@ -32,6 +32,13 @@ class Message;
 //   exportToFolder(folder)           Saving Files pushed while the export runs, then popped
 //                                    back to the view it was started from (unless a
 //                                    disconnection or a fresh index has rebuilt the stack)
+//   openArchive()                    the archive pushed over Not Connected or a meter's view
+//
+// The archive works without the meter, so the meter coming or going never takes it away: while
+// it is open, the session's events only drop the views opened over it (an erase confirmation
+// whose meter went) and say which of the meter's views belongs under it (meterView). Leaving the
+// archive (closeView()) shows that view: the one it was opened from when nothing changed
+// meanwhile, else the stack rebuilt as Not Connected and the meter's present view.
 //
 // Each time Diagnostics comes to the top it asks the meter for its status (statusRequest), and
 // diagnosticsState says what came of this visit's request. folderExportFailed says whether the
@@ -46,6 +53,8 @@ class ScreenFlow : public QObject
     Q_PROPERTY(
         DiagnosticsState diagnosticsState READ diagnosticsState NOTIFY diagnosticsStateChanged)
     Q_PROPERTY(bool folderExportFailed READ folderExportFailed NOTIFY folderExportFailedChanged)
+    Q_PROPERTY(bool archiveAvailable READ isArchiveAvailable NOTIFY viewChanged)
+    Q_PROPERTY(View meterView READ meterView NOTIFY meterViewChanged)
     Q_PROPERTY(QObject* device READ device WRITE setDevice NOTIFY partsChanged)
     Q_PROPERTY(QObject* exporter READ exporter WRITE setExporter NOTIFY partsChanged)
     Q_PROPERTY(QObject* presenter READ presenter WRITE setPresenter NOTIFY partsChanged)
@@ -61,6 +70,7 @@ public:
         SavingFiles,
         Diagnostics,
         ClearDevice,
+        Archive, // every archived recording, with or without a meter
     };
     Q_ENUM(View)
 
@@ -81,6 +91,11 @@ public:
     // index or the malfunction notice) is on top.
     bool isDiagnosticsAvailable() const;
     DiagnosticsState diagnosticsState() const { return m_diagnosticsState; }
+    // The archive opens over Not Connected and over the meter's own views.
+    bool isArchiveAvailable() const;
+    // The meter's view as its session stands: Not Connected (no meter), Loading Index, the index
+    // or the malfunction notice.
+    View meterView() const { return m_meterView; }
     bool folderExportFailed() const { return m_folderExportFailed; }
 
     QObject* device() const;
@@ -95,6 +110,7 @@ public:
 public slots:
     void openDiagnostics();
     void openClearDevice();
+    void openArchive();
     void closeView();
     // Export was chosen: the exporter gets the meter and its recordings, and the flow remembers
     // which index they belong to.
@@ -113,6 +129,7 @@ signals:
     void diagnosticsAvailableChanged();
     void diagnosticsStateChanged();
     void folderExportFailedChanged();
+    void meterViewChanged();
     void partsChanged();
     // A folder export was refused before it started; the reason is one sentence.
     void exportRefused(const QString& reason);
@@ -125,6 +142,13 @@ private:
     void setDiagnosticsState(DiagnosticsState state);
     void setFolderExportFailed(bool failed);
     void clearSelection();
+    void setMeterView(View view);
+    // Where the archive stands in the stack; -1 while it is not open.
+    int archiveIndex() const { return m_stack.indexOf(Archive); }
+    // The session changed while the archive is open: drops the views over it, which belonged to
+    // the meter's state before. False while the archive is not open.
+    bool keepArchive();
+    void leaveArchive();
 
     void onConnected();
     void onDisconnected();
@@ -138,6 +162,8 @@ private:
     bool m_diagnosticsWereAvailable = false;
     DiagnosticsState m_diagnosticsState = Asking;
     bool m_folderExportFailed = false;
+    View m_meterView = NotConnected;
+    bool m_underArchiveStale = false; // the views under the archive are no longer the meter's
     QPointer<KorvaneDevice> m_device;
     QPointer<BulkFileExporter> m_exporter;
     QPointer<DataEntryPresenter> m_presenter;

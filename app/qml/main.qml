@@ -66,6 +66,8 @@ ApplicationWindow {
             return "qrc:/Views/Diagnostics.qml"
         case Korvane.ScreenFlow.ClearDevice:
             return "qrc:/Views/ClearDevice.qml"
+        case Korvane.ScreenFlow.Archive:
+            return "qrc:/Views/Archive.qml"
         }
         return ""
     }
@@ -203,6 +205,14 @@ ApplicationWindow {
         logo: archiveSettings.logo
     }
 
+    // The archive view's recordings, selection and choice: they stay while the view comes and
+    // goes.
+    Korvane.ArchiveBrowser {
+        id: archiveBrowser
+        objectName: "archiveBrowser"
+        settings: archiveSettings
+    }
+
     KorvaneExport.BinaryFile {
         id: fileExport
         onDataWritten: notification.show("Saved to file", awesome.icons.fa_floppy_o, 3000)
@@ -247,9 +257,17 @@ ApplicationWindow {
         selectExisting: false
         title: "Save File"
         nameFilters: ["All File Types (*.*)"]
-        // The field pane saves reports, the audio pane voice notes.
-        onAccepted: presenter.fieldDataEntry ? mainWindow.saveReportFile(fileUrl)
-                                             : mainWindow.saveAudioFile(fileUrl)
+        // What the view that opens the dialog writes, as a function of the chosen file's URL;
+        // null: the meter's recording shown, its report (field pane) or voice note (audio pane).
+        property var save: null
+        onAccepted: {
+            if (save)
+                save(fileUrl)
+            else if (presenter.fieldDataEntry)
+                mainWindow.saveReportFile(fileUrl)
+            else
+                mainWindow.saveAudioFile(fileUrl)
+        }
     }
 
     FileDialog {
@@ -327,6 +345,14 @@ ApplicationWindow {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
 
+            Controls.LabelButton {
+                objectName: "archiveButton"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: flow.view === Korvane.ScreenFlow.Index
+                text: qsTr("Archive")
+                Accessible.name: qsTr("Open archive")
+                onClicked: flow.openArchive()
+            }
             Controls.LabelButton {
                 objectName: "exportButton"
                 anchors.verticalCenter: parent.verticalCenter

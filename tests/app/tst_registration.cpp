@@ -155,6 +155,7 @@ void RegistrationTest::everyRow_data()
     creatable("35 ReportMaker", "Korvane.ReportMaker", "ReportMaker");
     creatable("36 ScreenFlow", "Korvane.ScreenFlow", "ScreenFlow");
     creatable("37 ArchiveSettings", "Korvane.ArchiveSettings", "ArchiveSettings");
+    creatable("38 ArchiveBrowser", "Korvane.ArchiveBrowser", "ArchiveBrowser");
 }
 
 void RegistrationTest::everyRow()

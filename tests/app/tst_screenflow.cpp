@@ -163,6 +163,37 @@ void ScreenFlowTest::transitions_data()
         true, "Asking", true);
     row("no export without a meter", "connect headers beginExport disconnect chooseFolder",
         "NotConnected", false, "Asking", true);
+    // The archive: the meter coming and going never takes it away.
+    row("archive without a meter", "archive", "NotConnected Archive", false);
+    row("archive closed", "archive back", "NotConnected", false);
+    row("archive from the index", "connect headers archive", "NotConnected Index Archive", false);
+    row("archive back to the index", "connect headers archive back", "NotConnected Index", true);
+    row("archive from loading", "connect archive", "NotConnected LoadingIndex Archive", false);
+    row("no archive over diagnostics", "connect headers diagnostics archive",
+        "NotConnected Index Diagnostics", false);
+    row("no archive over the erase", "connect headers clear archive",
+        "NotConnected Index ClearDevice", false);
+    row("archive twice", "archive archive", "NotConnected Archive", false);
+    row("plugged in with the archive open", "archive connect headers", "NotConnected Archive",
+        false);
+    row("plugged in, then back to the index", "archive connect headers back", "NotConnected Index",
+        true);
+    row("back while the index loads", "archive connect back", "NotConnected LoadingIndex", true);
+    row("back to a malfunction", "archive connect headersFailed back", "NotConnected NoHeaders",
+        true);
+    row("unplugged with the archive open", "connect headers archive disconnect",
+        "NotConnected Index Archive", false);
+    row("unplugged, then back", "connect headers archive disconnect back", "NotConnected", false);
+    row("replugged, then back", "connect headers archive disconnect connect headers back",
+        "NotConnected Index", true);
+    row("a refresh keeps the way back", "connect headers archive refresh back",
+        "NotConnected Index", true);
+    row("erase over the archive", "connect headers archive clear",
+        "NotConnected Index Archive ClearDevice", false);
+    row("erased meter leaves the archive", "connect headers archive clear disconnect",
+        "NotConnected Index Archive", false);
+    row("export over the archive, unplugged", "connect headers archive export disconnect",
+        "NotConnected Index Archive", false, "Asking", true);
 }
 
 void ScreenFlowTest::transitions()
@@ -236,6 +267,8 @@ void ScreenFlowTest::transitions()
             flow.openClearDevice();
         else if (event == QLatin1String("back"))
             flow.closeView();
+        else if (event == QLatin1String("archive"))
+            flow.openArchive();
         else if (event == QLatin1String("answered"))
             emit statusRequest.received();
         else if (event == QLatin1String("receiveFailed"))

@@ -1,12 +1,19 @@
 import QtQuick 2.5
+import quillon.korvane 1.0 as Korvane
 import "qrc:/Controls" as Controls
 
 // The data view's pane for a voice note: play and stop it, or save it as a WAV file.
 Item {
     id: pane
 
-    readonly property bool entryLoaded: presenter.audioDataEntry !== null
-                                        && presenter.audioDataEntry.loaded
+    // The voice note shown: the meter's selection unless the view holding the pane says
+    // otherwise (the archive's recordings).
+    property Korvane.AudioDataEntry audioEntry: presenter.audioDataEntry
+    // What the WAV button's file dialog writes: a function of the chosen file's URL; null is the
+    // window's own (the meter's voice note).
+    property var saveWav: null
+
+    readonly property bool entryLoaded: pane.audioEntry !== null && pane.audioEntry.loaded
 
     Item {
         id: header
@@ -40,6 +47,7 @@ Item {
                 objectName: "saveWavButton"
                 text: "WAV"
                 onClicked: {
+                    fileDialog.save = pane.saveWav
                     fileDialog.title = "Save Audio File"
                     fileDialog.nameFilters = ["WAV Audio Files (*.wav)"]
                     fileDialog.open()
@@ -112,8 +120,8 @@ Item {
             Text {
                 objectName: "loadingPercent"
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: presenter.audioDataEntry !== null && presenter.audioDataEntry.loading
-                text: visible ? presenter.audioDataEntry.loadProgress + " %" : ""
+                visible: pane.audioEntry !== null && pane.audioEntry.loading
+                text: visible ? pane.audioEntry.loadProgress + " %" : ""
                 color: "white"
                 font.pixelSize: 14
             }
@@ -136,7 +144,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 icon: awesome.icons.fa_play
                 font.pixelSize: 50
-                onClicked: player.play(presenter.audioDataEntry.rawData)
+                onClicked: player.play(pane.audioEntry.rawData)
             }
             Text {
                 objectName: "title"

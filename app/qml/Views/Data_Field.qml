@@ -17,11 +17,19 @@ Item {
     // Whether the view that holds the pane is the one on top of the stack: a view covered by
     // another (Diagnostics, Clear Device, Saving Files) reads nothing.
     property bool onTop: true
+    // The recording shown and the limit it was measured against: the meter's selection unless
+    // the view holding the pane says otherwise (the archive's recordings).
+    property Korvane.FieldDataEntry fieldEntry: presenter.fieldDataEntry
+    property bool isPublic: device.isPublic
+    property real chartScale: device.chartScale
+    // What the PDF button's file dialog writes: a function of the chosen file's URL; null is
+    // the window's own (the report of the meter's recording).
+    property var savePdf: null
 
     // True while the pane shows the recording the meter may still be writing.
-    readonly property bool showsNewest: presenter.fieldDataEntry !== null
+    readonly property bool showsNewest: pane.fieldEntry !== null
                                         && device.dataEntries.length > 0
-                                        && presenter.fieldDataEntry === device.dataEntries[0]
+                                        && pane.fieldEntry === device.dataEntries[0]
 
     function setupSeries() {
         lineGraph.clearSeries()
@@ -51,7 +59,7 @@ Item {
     }
     Korvane.ReadingReadout {
         id: readout
-        fieldEntry: presenter.fieldDataEntry
+        fieldEntry: pane.fieldEntry
         advanced: pane.showAdvancedData
         chart: lineGraph
         pointerX: pointerArea.mouseX
@@ -60,13 +68,13 @@ Item {
     }
     Korvane.FieldStatisticsSummary {
         id: statistics
-        fieldEntry: presenter.fieldDataEntry
+        fieldEntry: pane.fieldEntry
     }
 
     Graph.PercentAxis {
         id: percentAxis
         min: 0
-        max: device.chartScale
+        max: pane.chartScale
         ticks: 8
     }
     Graph.DateAxis {
@@ -78,7 +86,7 @@ Item {
         label: "Exposure"
         strokeColor: "#f6861f"
         strokeWeight: 2
-        fieldEntry: presenter.fieldDataEntry
+        fieldEntry: pane.fieldEntry
     }
     Korvane.EFieldGraph {
         id: eFieldSeries
@@ -86,7 +94,7 @@ Item {
         label: "EField"
         strokeColor: "#035888"
         strokeWeight: 2
-        fieldEntry: presenter.fieldDataEntry
+        fieldEntry: pane.fieldEntry
     }
     Korvane.HFieldGraph {
         id: hFieldSeries
@@ -94,7 +102,7 @@ Item {
         label: "HField"
         strokeColor: "#d43f3a"
         strokeWeight: 2
-        fieldEntry: presenter.fieldDataEntry
+        fieldEntry: pane.fieldEntry
     }
     Graph.Line {
         id: lineGraph
@@ -111,7 +119,7 @@ Item {
         interval: 1000
         repeat: true
         running: pane.onTop && device.connected && pane.showsNewest
-        onTriggered: presenter.dataEntry.load(device, true)
+        onTriggered: pane.fieldEntry.load(device, true)
     }
 
     Item {
@@ -176,7 +184,7 @@ Item {
             Text {
                 objectName: "limitLabel"
                 anchors.verticalCenter: parent.verticalCenter
-                text: device.isPublic ? "Percentage of Public exposure limit"
+                text: pane.isPublic ? "Percentage of Public exposure limit"
                                       : "Percentage of Occupational exposure limit"
                 color: "#888"
                 font.pixelSize: 10
@@ -197,12 +205,12 @@ Item {
             Controls.LabelButton {
                 objectName: "copyTsvButton"
                 text: "TSV"
-                onClicked: exportTSV.format(presenter.fieldDataEntry, true)
+                onClicked: exportTSV.format(pane.fieldEntry, true)
             }
             Controls.LabelButton {
                 objectName: "copyCsvButton"
                 text: "CSV"
-                onClicked: exportCSV.format(presenter.fieldDataEntry, true)
+                onClicked: exportCSV.format(pane.fieldEntry, true)
             }
             Item {
                 width: 8
@@ -217,8 +225,9 @@ Item {
             Controls.LabelButton {
                 objectName: "savePdfButton"
                 text: "PDF"
-                enabled: presenter.fieldDataEntry !== null && presenter.fieldDataEntry.loaded
+                enabled: pane.fieldEntry !== null && pane.fieldEntry.loaded
                 onClicked: {
+                    fileDialog.save = pane.savePdf
                     fileDialog.title = "Save PDF Report"
                     fileDialog.nameFilters = ["PDF Files (*.pdf)"]
                     fileDialog.open()
@@ -324,7 +333,7 @@ Item {
         objectName: "loadingFieldPanel"
         anchors.centerIn: scrollArea
         spacing: 10
-        visible: presenter.fieldDataEntry !== null && presenter.fieldDataEntry.firstLoad
+        visible: pane.fieldEntry !== null && pane.fieldEntry.firstLoad
 
         Controls.Spinner {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -335,7 +344,7 @@ Item {
         Text {
             objectName: "loadingPercent"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: parent.visible ? "Loading " + presenter.fieldDataEntry.loadProgress + " %" : ""
+            text: parent.visible ? "Loading " + pane.fieldEntry.loadProgress + " %" : ""
             color: "white"
             font.pixelSize: 14
         }

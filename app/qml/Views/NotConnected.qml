@@ -1,4 +1,5 @@
 import QtQuick 2.5
+import "qrc:/Controls" as Controls
 
 // Shown while no meter is connected: the bottom of the view stack.
 Rectangle {
@@ -38,6 +39,14 @@ Rectangle {
             text: device.openProblem
             color: "#f6861f"
             font.pixelSize: 14
+        }
+        // The archive needs no meter.
+        Controls.LabelButton {
+            objectName: "openArchiveButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Open archive")
+            Accessible.name: text
+            onClicked: flow.openArchive()
         }
     }
 }

@@ -1,0 +1,481 @@
+import QtQuick 2.5
+import QtQuick.Controls 1.4
+import quillon.korvane 1.0 as Korvane
+import "qrc:/Controls" as Controls
+
+// Every archived recording, of every meter, with or without a meter attached: on the left the
+// recordings grouped by meter and by day, newest first, narrowed by a search; on the right the
+// recording selected, in the panes the meter's recordings use, with what users wrote about it.
+// Recordings are chosen with their boxes (or a whole day, a site, all shown) for a survey report.
+Rectangle {
+    id: view
+    objectName: "archiveView"
+    width: 1140
+    height: 550
+    color: "#111"
+    clip: true
+
+    readonly property bool onTop: view.Stack.status === Stack.Active
+
+    // Writes the survey report of the chosen recordings to the file at url.
+    function saveSurvey(url) {
+        var pdf = archiveBrowser.surveyPdf()
+        if (pdf.byteLength === 0) {
+            notification.show(qsTr("No survey report written"), awesome.icons.fa_warning, 3000)
+            return
+        }
+        fileExport.url = url
+        fileExport.write(pdf)
+    }
+
+    function glyphFor(type) {
+        if (type === Korvane.DataEntry.Field)
+            return awesome.icons.fa_line_chart
+        if (type === Korvane.DataEntry.Audio)
+            return awesome.icons.fa_volume_up
+        return awesome.icons.fa_question_circle
+    }
+
+    // Whatever another program (or the background archiving) added meanwhile shows each time
+    // the view comes to the top.
+    onOnTopChanged: {
+        if (onTop)
+            archiveBrowser.reload()
+    }
+
+    // The selection, for the panes: a voice note stops when another recording is chosen.
+    Korvane.DataEntryPresenter {
+        id: archivePresenter
+        objectName: "archivePresenter"
+        dataEntry: archiveBrowser.entry
+        onDataEntryChanged: player.stop()
+    }
+
+    Item {
+        id: topBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        anchors.topMargin: 10
+        height: 40
+
+        Row {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+
+            // Back where the archive was opened from, or to the meter plugged in meanwhile.
+            Controls.LabelButton {
+                objectName: "archiveBackButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: device.connected ? qsTr("Meter's index") : qsTr("Back")
+                Accessible.name: text
+                Accessible.role: Accessible.Button
+                onClicked: flow.closeView()
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Archive")
+                color: "white"
+                font.pixelSize: 18
+            }
+            Controls.TextBox {
+                id: searchBox
+                objectName: "archiveSearch"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 220
+                label: qsTr("Search site, operator, note, meter")
+                text: archiveBrowser.search
+                onTextChanged: archiveBrowser.search = text
+            }
+            Text {
+                objectName: "archiveCount"
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("%1 recordings").arg(archiveBrowser.recordingCount)
+                color: "#888"
+                font.pixelSize: 10
+            }
+        }
+
+        Row {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Choose")
+                color: "#888"
+                font.pixelSize: 10
+            }
+            Controls.LabelButton {
+                objectName: "chooseShownButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("All shown")
+                Accessible.name: qsTr("Choose all recordings shown")
+                Accessible.role: Accessible.Button
+                onClicked: archiveBrowser.chooseShown()
+            }
+            Controls.LabelButton {
+                objectName: "clearChoiceButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("None")
+                enabled: archiveBrowser.chosen.length > 0
+                Accessible.name: qsTr("Choose no recording")
+                Accessible.role: Accessible.Button
+                onClicked: archiveBrowser.clearChosen()
+            }
+            Controls.LabelButton {
+                objectName: "surveyReportButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Survey report (%1)").arg(archiveBrowser.chosenFieldCount)
+                enabled: archiveBrowser.chosenFieldCount > 0
+                Accessible.name: qsTr("Save the survey report of the chosen recordings")
+                Accessible.role: Accessible.Button
+                onClicked: {
+                    fileDialog.save = view.saveSurvey
+                    fileDialog.title = qsTr("Save Survey Report")
+                    fileDialog.nameFilters = [qsTr("PDF Files (*.pdf)")]
+                    fileDialog.open()
+                }
+            }
+        }
+    }
+
+    // What went wrong last: the archive cannot be opened, an edit was refused.
+    Text {
+        id: problemLine
+        objectName: "archiveProblem"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: topBar.bottom
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        height: visible ? 18 : 0
+        visible: text !== ""
+        text: archiveBrowser.errorString
+        color: "#f6861f"
+        font.pixelSize: 12
+        elide: Text.ElideRight
+    }
+
+    ListView {
+        id: archiveList
+        objectName: "archiveList"
+        anchors.left: parent.left
+        anchors.top: problemLine.bottom
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 20
+        anchors.topMargin: 6
+        anchors.bottomMargin: 10
+        width: 320
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: archiveBrowser.rows
+        spacing: 2
+
+        // The listing read again after an edit stays where the user had scrolled it. (The model
+        // changes only when the rows do.)
+        property real keptY: 0
+        Connections {
+            target: archiveBrowser
+            function onRowsAboutToChange() {
+                archiveList.keptY = archiveList.contentY
+            }
+        }
+        onModelChanged: {
+            var y = keptY
+            Qt.callLater(function () {
+                archiveList.contentY = Math.max(0, Math.min(y, archiveList.contentHeight
+                                                               - archiveList.height))
+            })
+        }
+
+        delegate: Item {
+            id: row
+            readonly property var info: modelData
+            readonly property string kind: info.kind
+            objectName: kind === "recording" ? "archiveRow_" + info.id
+                      : kind === "day" ? "archiveDay_" + info.barcode + "_" + info.day
+                      : "archiveMeter_" + info.barcode
+            width: archiveList.width - 10
+            height: kind === "meter" ? 64 : kind === "day" ? 28 : 36
+
+            // A meter: its name (or barcode) and calibration date, edited in place.
+            Rectangle {
+                anchors.fill: parent
+                visible: row.kind === "meter"
+                color: "#2a2a2a"
+                radius: 3
+
+                Text {
+                    x: 8
+                    y: 6
+                    text: row.info.title + (row.info.name !== "" ? "  ·  " + row.info.barcodeText : "")
+                    color: "white"
+                    font.pixelSize: 14
+                    elide: Text.ElideRight
+                    width: parent.width - 16
+                }
+                Row {
+                    x: 8
+                    y: 30
+                    spacing: 6
+                    Controls.TextBox {
+                        objectName: "meterName_" + row.info.barcode
+                        width: 130
+                        label: qsTr("Meter name")
+                        text: row.kind === "meter" ? row.info.name : ""
+                        onEditingFinished: {
+                            if (text !== row.info.name)
+                                archiveBrowser.setMeterName(row.info.barcode, text)
+                        }
+                    }
+                    Controls.TextBox {
+                        objectName: "meterCalibrated_" + row.info.barcode
+                        width: 164
+                        label: qsTr("Calibrated (yyyy-MM-dd)")
+                        text: row.kind === "meter" ? row.info.calibrated : ""
+                        onEditingFinished: {
+                            // A date refused shows the one the archive keeps again.
+                            if (text !== row.info.calibrated
+                                    && !archiveBrowser.setMeterCalibrated(row.info.barcode, text))
+                                text = row.info.calibrated
+                        }
+                    }
+                }
+            }
+
+            // A day of that meter: its date, and a way to choose all of it.
+            Item {
+                anchors.fill: parent
+                visible: row.kind === "day"
+
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.info.title !== undefined ? row.info.title : ""
+                    color: "#ddd"
+                    font.pixelSize: 12
+                }
+                Controls.LabelButton {
+                    objectName: "chooseDay_" + row.info.barcode + "_" + row.info.day
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 26
+                    text: qsTr("Choose day")
+                    Accessible.name: qsTr("Choose every recording of this day")
+                    Accessible.role: Accessible.Button
+                    onClicked: archiveBrowser.chooseDay(row.info.barcode, row.info.day)
+                }
+            }
+
+            // A recording: chosen or not, its kind, time and site; a click shows it.
+            Rectangle {
+                id: recordingRow
+                readonly property bool isCurrent: row.kind === "recording"
+                                                  && archiveBrowser.selectedId === row.info.id
+                anchors.fill: parent
+                visible: row.kind === "recording"
+                color: isCurrent ? "#f6861f" : (recordingMouse.containsMouse ? "#FFB060" : "#444")
+                readonly property color foreground: (isCurrent || recordingMouse.containsMouse)
+                                                    ? "#000" : "#f6861f"
+
+                MouseArea {
+                    id: recordingMouse
+                    objectName: "selectArea"
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    Accessible.name: qsTr("Show the recording of %1").arg(row.info.time)
+                    Accessible.role: Accessible.ListItem
+                    onClicked: archiveBrowser.select(row.info.id)
+                }
+                CheckBox {
+                    id: chooseBox
+                    objectName: "choose_" + row.info.id
+                    anchors.left: parent.left
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    checked: archiveBrowser.chosen.indexOf(row.info.id) >= 0
+                    Accessible.name: qsTr("Choose for the survey report")
+                    onClicked: archiveBrowser.setChosen(row.info.id, checked)
+                }
+                Text {
+                    id: typeGlyph
+                    anchors.left: chooseBox.right
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    text: row.kind === "recording" ? view.glyphFor(row.info.type) : ""
+                    color: recordingRow.foreground
+                    font.family: awesome.family
+                    font.pixelSize: 14
+                }
+                Text {
+                    id: timeText
+                    anchors.left: typeGlyph.right
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.info.time !== undefined ? row.info.time : ""
+                    color: recordingRow.foreground
+                    font.pixelSize: 14
+                }
+                Text {
+                    anchors.left: timeText.right
+                    anchors.leftMargin: 10
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.info.site !== undefined ? row.info.site : ""
+                    color: recordingRow.foreground
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+
+    Item {
+        id: detailArea
+        anchors.left: archiveList.right
+        anchors.right: parent.right
+        anchors.top: problemLine.bottom
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 20
+        anchors.rightMargin: 30
+        anchors.topMargin: 6
+        anchors.bottomMargin: 10
+
+        // What users wrote about the recording, each written to the archive when edited.
+        Row {
+            id: annotations
+            objectName: "annotations"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: visible ? 30 : 0
+            spacing: 6
+            visible: archiveBrowser.selectedId !== ""
+
+            Controls.TextBox {
+                objectName: "siteField"
+                width: 170
+                label: qsTr("Site")
+                text: archiveBrowser.site
+                onEditingFinished: {
+                    if (text !== archiveBrowser.site)
+                        archiveBrowser.annotate("site", text)
+                }
+            }
+            Controls.TextBox {
+                objectName: "operatorField"
+                width: 130
+                label: qsTr("Operator")
+                text: archiveBrowser.operatorName
+                onEditingFinished: {
+                    if (text !== archiveBrowser.operatorName)
+                        archiveBrowser.annotate("operator", text)
+                }
+            }
+            Controls.TextBox {
+                objectName: "noteField"
+                width: 230
+                label: qsTr("Note")
+                text: archiveBrowser.note
+                onEditingFinished: {
+                    if (text !== archiveBrowser.note)
+                        archiveBrowser.annotate("note", text)
+                }
+            }
+            Controls.LabelButton {
+                objectName: "chooseSiteButton"
+                height: 30
+                text: qsTr("Choose site")
+                enabled: archiveBrowser.site !== ""
+                Accessible.name: qsTr("Choose every recording of this site")
+                Accessible.role: Accessible.Button
+                onClicked: archiveBrowser.chooseSite(archiveBrowser.site)
+            }
+        }
+        Text {
+            id: meterLine
+            objectName: "archiveMeterLine"
+            anchors.left: parent.left
+            anchors.top: annotations.bottom
+            anchors.topMargin: 2
+            visible: archiveBrowser.selectedId !== ""
+            height: visible ? 14 : 0
+            text: qsTr("Meter %1 · recording %2").arg(archiveBrowser.meterTitle)
+                                                 .arg(archiveBrowser.selectedId)
+            color: "#888"
+            font.pixelSize: 10
+        }
+
+        Item {
+            id: paneArea
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: meterLine.bottom
+            anchors.bottom: parent.bottom
+            anchors.topMargin: 4
+
+            Column {
+                objectName: "archiveNothingPane"
+                anchors.centerIn: parent
+                spacing: 10
+                visible: archivePresenter.mode === Korvane.DataEntryPresenter.Nothing
+
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: awesome.icons.fa_archive
+                    color: "white"
+                    font.family: awesome.family
+                    font.pixelSize: 50
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: archiveBrowser.recordingCount > 0 ? qsTr("Nothing Selected")
+                                                            : qsTr("The archive is empty")
+                    color: "white"
+                    font.pixelSize: 30
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: archiveBrowser.location
+                    color: "#888"
+                    font.pixelSize: 12
+                }
+            }
+            Data_Field {
+                objectName: "fieldPane"
+                anchors.fill: parent
+                visible: archivePresenter.mode === Korvane.DataEntryPresenter.Field
+                onTop: view.onTop
+                fieldEntry: archivePresenter.fieldDataEntry
+                isPublic: archiveBrowser.isPublic
+                chartScale: archiveBrowser.chartScale
+                savePdf: function (url) {
+                    fileExport.url = url
+                    fileExport.write(archiveBrowser.reportPdf())
+                }
+            }
+            Data_Audio {
+                objectName: "audioPane"
+                anchors.fill: parent
+                visible: archivePresenter.mode === Korvane.DataEntryPresenter.Audio
+                audioEntry: archivePresenter.audioDataEntry
+                saveWav: function (url) {
+                    if (!archivePresenter.audioDataEntry)
+                        return
+                    fileExport.url = url
+                    fileExport.write(archivePresenter.audioDataEntry.wavData)
+                }
+            }
+        }
+    }
+}

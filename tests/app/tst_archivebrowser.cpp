@@ -1,0 +1,274 @@
+// What the archive view shows of an archive: the demo meter's recordings and a second meter's
+// copies of some of them, grouped by meter and day, searched, chosen for a survey report; and an
+// archive location that cannot be used.
+
+#include "CatalogueWait.h"
+
+#include "Archive.h"
+#include "ArchiveBrowser.h"
+#include "ArchiveImporter.h"
+#include "ArchiveSettings.h"
+#include "DeviceID.h"
+#include "HIDDevice.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr quint32 SecondMeter = 5550001;
+
+QStringList idsOf(const QVariantList& rows, const QString& kind = QStringLiteral("recording"))
+{
+    QStringList ids;
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        if (map.value(QStringLiteral("kind")) == kind)
+            ids << (kind == QLatin1String("recording")
+                        ? map.value(QStringLiteral("id")).toString()
+                        : map.value(QStringLiteral("title")).toString());
+    }
+    return ids;
+}
+
+} // namespace
+
+class ArchiveBrowserTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void groupsByMeterAndDay();
+    void searches_data();
+    void searches();
+    void choosesForTheSurvey();
+    void refusesALocationWithAPassword();
+    void followsTheSettingsToAnotherArchive();
+
+private:
+    QTemporaryDir m_folder;
+    QString m_location;
+    QVector<ArchivedRecording> m_demo;   // the demo meter's, newest first
+    QVector<ArchivedRecording> m_second; // the second meter's copies, newest first
+};
+
+void ArchiveBrowserTest::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    m_location = m_folder.filePath(QStringLiteral("archive.sqlite"));
+    qputenv("KORVANE_ARCHIVE", m_location.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("KORVANE_SIMULATOR", "demo,frozen");
+
+    Archive archive;
+    ArchiveLocation location;
+    QString error;
+    QVERIFY2(ArchiveLocation::parse(m_location, &location, &error), qPrintable(error));
+    QVERIFY2(archive.open(location), qPrintable(archive.errorString()));
+    {
+        HIDDevice device;
+        QVERIFY(CatalogueWait::start(&device));
+        ArchiveImporter importer(&archive);
+        QCOMPARE(importer.importFrom(&device).failed, 0);
+        CatalogueWait::stop(&device);
+    }
+    m_demo = archive.list();
+    QVERIFY(m_demo.size() >= 6);
+    // The second meter measured the two oldest field recordings' days too, and its last reading
+    // is older than the demo meter's newest: its group comes second.
+    for (const ArchivedRecording& recording : m_demo) {
+        if (recording.kind != DataEntry::Field || recording.start == m_demo.first().start)
+            continue;
+        ArchivedRecording copy = recording;
+        copy.id.clear();
+        copy.barcode = SecondMeter;
+        QCOMPARE(archive.store(copy, archive.bytes(recording.id)), Archive::StoreOutcome::Added);
+        if (archive.list(ArchiveFilter{QString(), SecondMeter, {}, {}, {}}).size() == 3)
+            break;
+    }
+    m_second = archive.list(ArchiveFilter{QString(), SecondMeter, {}, {}, {}});
+    QCOMPARE(m_second.size(), 3);
+    QVERIFY(archive.setMeter(SecondMeter, QStringLiteral("Red kit"), QDate(2026, 1, 15)));
+    QVERIFY(archive.annotate(m_second.last().id, QStringLiteral("Harbour crane 2"),
+                             QStringLiteral("Ana Ruiz"), QStringLiteral("below the cab")));
+    QVERIFY(archive.annotate(m_demo.first().id, QStringLiteral("harbour crane 2"), std::nullopt,
+                             std::nullopt));
+    m_demo = archive.list(ArchiveFilter{QString(), 4711023, {}, {}, {}});
+}
+
+void ArchiveBrowserTest::groupsByMeterAndDay()
+{
+    ArchiveBrowser browser;
+    QVERIFY2(browser.reload(), qPrintable(browser.errorString()));
+    QCOMPARE(browser.recordingCount(), m_demo.size() + m_second.size());
+    const QVariantList rows = browser.rows();
+    // The demo meter first (its newest recording is the newest of all), by barcode; the second
+    // by its name. Each meter's recordings follow it, newest first, under their local days.
+    QCOMPARE(idsOf(rows, QStringLiteral("meter")),
+             (QStringList{DeviceID::barcodeText(4711023), QStringLiteral("Red kit")}));
+    QStringList expected;
+    for (const ArchivedRecording& recording : m_demo + m_second)
+        expected << recording.id;
+    QCOMPARE(idsOf(rows), expected);
+    quint32 meter = 0;
+    QString day;
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        const QString kind = map.value(QStringLiteral("kind")).toString();
+        if (kind == QLatin1String("meter")) {
+            meter = map.value(QStringLiteral("barcode")).toUInt();
+            day.clear();
+        } else if (kind == QLatin1String("day")) {
+            const QString next = map.value(QStringLiteral("day")).toString();
+            QVERIFY2(day.isEmpty() || next < day, qPrintable(next));
+            day = next;
+        } else {
+            QCOMPARE(map.value(QStringLiteral("barcode")).toUInt(), meter);
+            QCOMPARE(map.value(QStringLiteral("day")).toString(), day);
+            ArchivedRecording recording;
+            for (const ArchivedRecording& r : m_demo + m_second)
+                if (r.id == map.value(QStringLiteral("id")).toString())
+                    recording = r;
+            QCOMPARE(recording.barcode, meter);
+            QCOMPARE(recording.start.toLocalTime().date().toString(Qt::ISODate), day);
+        }
+    }
+    // The second meter's row carries what users set for it.
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        if (map.value(QStringLiteral("barcode")).toUInt() == SecondMeter &&
+            map.value(QStringLiteral("kind")) == QLatin1String("meter")) {
+            QCOMPARE(map.value(QStringLiteral("calibrated")).toString(),
+                     QStringLiteral("2026-01-15"));
+            QCOMPARE(map.value(QStringLiteral("name")).toString(), QStringLiteral("Red kit"));
+        }
+    }
+}
+
+void ArchiveBrowserTest::searches_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("demo");   // how many of the demo meter's recordings match
+    QTest::addColumn<int>("second"); // and of the second meter's
+    QTest::newRow("nothing") << QString() << -1 << -1;
+    QTest::newRow("site, case aside") << QStringLiteral("HARBOUR") << 1 << 1;
+    QTest::newRow("operator") << QStringLiteral("ana r") << 0 << 1;
+    QTest::newRow("note") << QStringLiteral("the cab") << 0 << 1;
+    QTest::newRow("meter name") << QStringLiteral("red kit") << 0 << 3;
+    QTest::newRow("barcode") << QStringLiteral("4711023") << -1 << 0;
+    QTest::newRow("blanks around") << QStringLiteral("  crane 2 ") << 1 << 1;
+    QTest::newRow("no match") << QStringLiteral("substation") << 0 << 0;
+}
+
+void ArchiveBrowserTest::searches()
+{
+    QFETCH(QString, text);
+    QFETCH(int, demo);
+    QFETCH(int, second);
+    ArchiveBrowser browser;
+    QVERIFY(browser.reload());
+    QSignalSpy changed(&browser, &ArchiveBrowser::rowsChanged);
+    browser.setSearch(text);
+    QCOMPARE(changed.count(), text.isEmpty() ? 0 : 1);
+    int demoFound = 0;
+    int secondFound = 0;
+    for (const QVariant& row : browser.rows()) {
+        const QVariantMap map = row.toMap();
+        if (map.value(QStringLiteral("kind")) != QLatin1String("recording"))
+            continue;
+        (map.value(QStringLiteral("barcode")).toUInt() == SecondMeter ? secondFound : demoFound)++;
+    }
+    QCOMPARE(demoFound, demo < 0 ? m_demo.size() : demo);
+    QCOMPARE(secondFound, second < 0 ? m_second.size() : second);
+    // A meter without a match has no row at all.
+    QCOMPARE(idsOf(browser.rows(), QStringLiteral("meter")).size(),
+             (demoFound > 0 ? 1 : 0) + (secondFound > 0 ? 1 : 0));
+}
+
+void ArchiveBrowserTest::choosesForTheSurvey()
+{
+    ArchiveBrowser browser;
+    QVERIFY(browser.reload());
+    QVERIFY(browser.surveyPdf().isEmpty());
+    QVERIFY(browser.errorString().contains(QStringLiteral("No field recording is chosen")));
+
+    // A site: the two recordings of both meters that carry it, case aside.
+    browser.chooseSite(QStringLiteral("Harbour Crane 2"));
+    QCOMPARE(browser.chosen(), (QStringList{m_demo.first().id, m_second.last().id}));
+    // A day of one meter adds only that meter's recordings of the day, once each.
+    const QString day = m_second.first().start.toLocalTime().date().toString(Qt::ISODate);
+    browser.chooseDay(SecondMeter, day);
+    browser.chooseDay(SecondMeter, day);
+    int ofDay = 0;
+    for (const ArchivedRecording& recording : qAsConst(m_second))
+        ofDay += recording.start.toLocalTime().date().toString(Qt::ISODate) == day &&
+                         recording.id != m_second.last().id
+                     ? 1
+                     : 0;
+    QCOMPARE(browser.chosen().size(), 2 + ofDay);
+    QCOMPARE(browser.chosenFieldCount(), browser.chosen().size());
+
+    QSettings().setValue(QStringLiteral("report/organisation"), QStringLiteral("Acme"));
+    const QByteArray pdf = browser.surveyPdf();
+    QVERIFY(pdf.startsWith("%PDF"));
+    QVERIFY(browser.errorString().isEmpty());
+
+    // A logo that cannot be read writes nothing and says which.
+    const QString logo = m_folder.filePath(QStringLiteral("missing-logo.png"));
+    QSettings().setValue(QStringLiteral("report/logo"), logo);
+    QVERIFY(browser.surveyPdf().isEmpty());
+    QVERIFY2(browser.errorString().contains(QStringLiteral("missing-logo.png")),
+             qPrintable(browser.errorString()));
+    QSettings().remove(QStringLiteral("report/logo"));
+
+    browser.clearChosen();
+    QVERIFY(browser.chosen().isEmpty());
+}
+
+// A location with a password is refused before anything is opened, and the message does not
+// repeat the password.
+void ArchiveBrowserTest::refusesALocationWithAPassword()
+{
+    const QByteArray kept = qgetenv("KORVANE_ARCHIVE");
+    qputenv("KORVANE_ARCHIVE", "postgresql://ana:s3cret@db.example/survey");
+    ArchiveBrowser browser;
+    QSignalSpy problem(&browser, &ArchiveBrowser::errorStringChanged);
+    QVERIFY(!browser.reload());
+    qputenv("KORVANE_ARCHIVE", kept);
+    QVERIFY(!browser.isOpen());
+    QCOMPARE(problem.count(), 1);
+    QVERIFY(!browser.errorString().isEmpty());
+    QVERIFY(!browser.errorString().contains(QStringLiteral("s3cret")));
+    QVERIFY(browser.rows().isEmpty());
+    QVERIFY(!browser.select(QStringLiteral("anything")));
+    QVERIFY(!browser.annotate(QStringLiteral("site"), QStringLiteral("x")));
+}
+
+// The settings dialog moves the archive: the view lists the new one at once, and the old one
+// again when moved back.
+void ArchiveBrowserTest::followsTheSettingsToAnotherArchive()
+{
+    ArchiveSettings settings;
+    ArchiveBrowser browser;
+    browser.setSettings(&settings);
+    QVERIFY2(browser.reload(), qPrintable(browser.errorString()));
+    QCOMPARE(idsOf(browser.rows()).size(), m_demo.size() + m_second.size());
+
+    const QString other = m_folder.filePath(QStringLiteral("other.sqlite"));
+    QSignalSpy moved(&settings, &ArchiveSettings::locationChanged);
+    settings.changeLocation(other);
+    QVERIFY(moved.wait(10000));
+    QVERIFY2(browser.isOpen(), qPrintable(browser.errorString()));
+    QCOMPARE(QFileInfo(browser.location()).fileName(), QStringLiteral("other.sqlite"));
+    QVERIFY(idsOf(browser.rows()).isEmpty());
+
+    settings.changeLocation(m_location);
+    QVERIFY(moved.wait(10000));
+    QCOMPARE(idsOf(browser.rows()).size(), m_demo.size() + m_second.size());
+}
+
+QTEST_MAIN(ArchiveBrowserTest)
+#include "tst_archivebrowser.moc"

@@ -1,0 +1,483 @@
+// The archive view: opened without a meter, its recordings shown in the meter's own panes, the
+// meter plugged in and pulled while it is open; annotations and a meter's name written in place
+// and found again after the program has started anew; the survey report of chosen recordings.
+//
+// The run works on the archive that KORVANE_ARCHIVE names, which korvane-cli filled from the
+// demo meter before; the meter's cable is the plug file (KORVANE_SIMULATOR's plug-file=PATH).
+
+#include "ScreenDriver.h"
+#include "ScreenTest.h"
+
+#include "Archive.h"
+#include "AudioDataEntry.h"
+#include "FieldDataEntry.h"
+#include "FieldStatisticsFormat.h"
+#include "GraphSeries.h"
+
+#include <QFile>
+#include <QJSValue>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+const QString Site = QStringLiteral("Substation 4");
+const QString Operator = QStringLiteral("Ana Ruiz");
+const QString Note = QStringLiteral("near the mast");
+const QString MeterName = QStringLiteral("Blue kit");
+const QString Calibrated = QStringLiteral("2026-06-30");
+
+// The archive of the run, as the library lists it: newest first.
+QVector<ArchivedRecording> archived()
+{
+    Archive archive;
+    ArchiveLocation location;
+    QString error;
+    if (!ArchiveLocation::resolve(QString(), &location, &error) || !archive.open(location))
+        return {};
+    return archive.list();
+}
+
+// The recordings of one kind, newest first.
+QVector<ArchivedRecording> ofKind(DataEntry::EntryType kind)
+{
+    QVector<ArchivedRecording> found;
+    for (const ArchivedRecording& recording : archived())
+        if (recording.kind == kind)
+            found.append(recording);
+    return found;
+}
+
+QString runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class ArchiveViewTest : public ScreenTest
+{
+    Q_OBJECT
+
+public:
+    using ScreenTest::ScreenTest;
+
+private slots:
+    void opensWithoutMeter();
+    void staysWhenMeterComesAndGoes();
+    void annotatesInPlace();
+    void findsAnnotationsAfterRestart();
+    void surveyReportOfChosenRecordings();
+    void playsVoiceNote();
+    void closeEndsProgram() { closeWindow(); }
+
+private:
+    QObject* browser() const { return m_driver->find(QStringLiteral("archiveBrowser")); }
+    void setPlugged(bool plugged);
+    // From wherever the window stands, the archive view on top.
+    bool openArchive();
+    bool selectRecording(const QString& id);
+    // Clicks the field and types the text over what it holds, then Return.
+    bool typeInto(const QString& field, const QString& text);
+};
+
+void ArchiveViewTest::setPlugged(bool plugged)
+{
+    const QString plug = simulatorPath(QStringLiteral("plug-file"));
+    QVERIFY2(!plug.isEmpty(), "KORVANE_SIMULATOR names no plug-file=PATH");
+    if (plugged) {
+        QFile file(plug);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QFile::remove(plug) || !QFile::exists(plug));
+    }
+}
+
+bool ArchiveViewTest::openArchive()
+{
+    if (m_driver->currentViewName() == QLatin1String("archiveView"))
+        return true;
+    if (m_driver->currentViewName() == QLatin1String("notConnectedView")) {
+        if (!m_driver->clickViewItem(QStringLiteral("openArchiveButton")))
+            return false;
+    } else if (!m_driver->clickWindowItem(QStringLiteral("archiveButton"))) {
+        return false;
+    }
+    return waitForView(QStringLiteral("archiveView"), UiTimeout);
+}
+
+bool ArchiveViewTest::selectRecording(const QString& id)
+{
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
+    if (!list)
+        return false;
+    const QVariantList rows = browser()->property("rows").toList();
+    int index = -1;
+    for (int i = 0; i < rows.size() && index < 0; ++i)
+        if (rows.at(i).toMap().value(QStringLiteral("id")).toString() == id)
+            index = i;
+    if (index < 0)
+        return false;
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 4));
+    QMetaObject::invokeMethod(list, "forceLayout");
+    QQuickItem* row = m_driver->item(QStringLiteral("archiveRow_") + id, list);
+    // The row's middle is its time; the box on its left chooses it instead.
+    return row && m_driver->click(m_driver->item(QStringLiteral("selectArea"), row)) &&
+           QTest::qWaitFor([this, id] { return browser()->property("selectedId") == id; },
+                           UiTimeout);
+}
+
+bool ArchiveViewTest::typeInto(const QString& field, const QString& text)
+{
+    QQuickItem* box = m_driver->viewItem(field);
+    if (!box || !m_driver->click(box) ||
+        !QTest::qWaitFor([box] { return box->hasActiveFocus(); }, UiTimeout))
+        return false;
+    QTest::keyClick(m_driver->window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_driver->window(), Qt::Key_Backspace);
+    for (const QChar c : text)
+        QTest::keyClick(m_driver->window(), c.toLatin1());
+    QTest::keyClick(m_driver->window(), Qt::Key_Return);
+    return true;
+}
+
+void ArchiveViewTest::opensWithoutMeter()
+{
+    setPlugged(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!device()->property("connected").toBool(), ConnectTimeout);
+    QVERIFY(waitForView(QStringLiteral("notConnectedView"), ConnectTimeout));
+    // Unplugged for good: a session that was starting has ended.
+    QTest::qWait(1000);
+    QVERIFY(!device()->property("connected").toBool());
+    const QVector<ArchivedRecording> all = archived();
+    QVERIFY2(all.size() >= 4, "the run's archive holds too few recordings");
+
+    QVERIFY(openArchive());
+    QCOMPARE(browser()->property("recordingCount").toInt(), all.size());
+    // One group for the demo meter, its days newest first, every recording under one of them.
+    const QVariantList rows = browser()->property("rows").toList();
+    QCOMPARE(rows.first().toMap().value(QStringLiteral("kind")).toString(),
+             QStringLiteral("meter"));
+    QStringList ids;
+    QStringList days;
+    for (const QVariant& row : rows) {
+        const QVariantMap map = row.toMap();
+        if (map.value(QStringLiteral("kind")) == QLatin1String("recording"))
+            ids << map.value(QStringLiteral("id")).toString();
+        else if (map.value(QStringLiteral("kind")) == QLatin1String("day"))
+            days << map.value(QStringLiteral("day")).toString();
+    }
+    QStringList expected;
+    for (const ArchivedRecording& recording : all)
+        expected << recording.id;
+    QCOMPARE(ids, expected);
+    QStringList sortedDays = days;
+    std::sort(sortedDays.begin(), sortedDays.end(), std::greater<QString>());
+    QCOMPARE(days, sortedDays);
+    QVERIFY(days.size() > 1);
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("archiveNothingPane")));
+
+    // A field recording: the meter's field pane, its chart, statistics, zoom and copies.
+    const QVector<ArchivedRecording> fields = ofKind(DataEntry::Field);
+    const auto largest = std::max_element(
+        fields.begin(), fields.end(),
+        [](const ArchivedRecording& a, const ArchivedRecording& b) { return a.bytes < b.bytes; });
+    QVERIFY(selectRecording(largest->id));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("fieldPane")), UiTimeout);
+    auto* entry = qobject_cast<FieldDataEntry*>(browser()->property("entry").value<QObject*>());
+    QVERIFY(entry && entry->isLoaded());
+    QVERIFY(entry->fieldReadings().size() > 10);
+    QCOMPARE(entry->dateTime(), largest->start);
+    QVERIFY(series(QStringLiteral("exposureSeries"))->vertices().size() > 10);
+    QVERIFY(!m_driver->viewProperty(QStringLiteral("statisticsLine"), "text").toString().isEmpty());
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("limitLabel"), "text").toString(),
+             largest->isPublic ? QStringLiteral("Percentage of Public exposure limit")
+                               : QStringLiteral("Percentage of Occupational exposure limit"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("zoomInButton")));
+    QCOMPARE(m_driver->viewItem(QStringLiteral("fieldPane"))->property("zoom").toDouble(), 2.0);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("advancedButton")));
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("legendEField")));
+    QVERIFY(ScreenDriver::isEnabled(m_driver->viewItem(QStringLiteral("savePdfButton"))));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("copyCsvButton")));
+    QVERIFY(waitForNotification(QStringLiteral("Copied to clipboard")));
+    m_driver->screenshot(QStringLiteral("archive-field"));
+
+    // Its report, with the archive's details of the recording.
+    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("savePdfButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save PDF Report"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    const QString reportPath = m_folder.filePath(QStringLiteral("archived.pdf"));
+    QJSValue save = dialog->property("save").value<QJSValue>();
+    QVERIFY(save.isCallable());
+    save.call({QJSValue(QUrl::fromLocalFile(reportPath).toString())});
+    QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
+    const QString report = runTool(QStringLiteral("pdftotext"), {reportPath, QStringLiteral("-")});
+    QVERIFY2(report.contains(DemoBarcode), qPrintable(report));
+
+    // A voice note: the audio pane, its WAV.
+    const ArchivedRecording note = ofKind(DataEntry::Audio).first();
+    QVERIFY(selectRecording(note.id));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("audioPane")), UiTimeout);
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("fieldPane")));
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("saveWavButton")));
+    auto* audio = qobject_cast<AudioDataEntry*>(browser()->property("entry").value<QObject*>());
+    QVERIFY(audio && audio->isLoaded());
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("saveWavButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save Audio File"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    const QString wavPath = m_folder.filePath(QStringLiteral("archived.wav"));
+    save = dialog->property("save").value<QJSValue>();
+    QVERIFY(save.isCallable());
+    save.call({QJSValue(QUrl::fromLocalFile(wavPath).toString())});
+    QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
+    QFile wav(wavPath);
+    QVERIFY(wav.open(QIODevice::ReadOnly));
+    QCOMPARE(wav.readAll(), audio->wavData());
+    m_driver->screenshot(QStringLiteral("archive-audio"));
+
+    // The search narrows the listing; nothing matches a text no recording carries. (The
+    // notification banner covers the search field while it shows.)
+    QTRY_VERIFY_WITH_TIMEOUT(!notification()->property("showing").toBool(), UiTimeout);
+    QVERIFY(typeInto(QStringLiteral("archiveSearch"), QStringLiteral("no such site anywhere")));
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->property("rows").toList().isEmpty(), UiTimeout);
+    QVERIFY(typeInto(QStringLiteral("archiveSearch"), DemoBarcode));
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("rows").toList().size(), rows.size(), UiTimeout);
+    QVERIFY(typeInto(QStringLiteral("archiveSearch"), QString()));
+}
+
+void ArchiveViewTest::staysWhenMeterComesAndGoes()
+{
+    QVERIFY(openArchive());
+    const QString shown = ofKind(DataEntry::Field).first().id;
+    QVERIFY(selectRecording(shown));
+
+    // Plugged in: the meter's index is read beneath, the archive stays with its selection.
+    setPlugged(true);
+    QTRY_VERIFY_WITH_TIMEOUT(device()->property("hasAllHeaders").toBool(), ConnectTimeout);
+    QTest::qWait(500);
+    QCOMPARE(m_driver->currentViewName(), QStringLiteral("archiveView"));
+    QCOMPARE(browser()->property("selectedId").toString(), shown);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("archiveBackButton"), "text").toString(),
+             QStringLiteral("Meter's index"));
+    m_driver->screenshot(QStringLiteral("archive-meter-plugged"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("archiveBackButton")));
+    QVERIFY(waitForIndex());
+    QCOMPARE(m_driver->stackDepth(), 2);
+
+    // From the index's header, and pulled: the archive stays; back is Not Connected.
+    QVERIFY(openArchive());
+    QCOMPARE(browser()->property("selectedId").toString(), shown);
+    setPlugged(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!device()->property("connected").toBool(), ConnectTimeout);
+    QTest::qWait(500);
+    QCOMPARE(m_driver->currentViewName(), QStringLiteral("archiveView"));
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("fieldPane")));
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("archiveBackButton"), "text").toString(),
+             QStringLiteral("Back"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("archiveBackButton")));
+    QVERIFY(waitForView(QStringLiteral("notConnectedView"), UiTimeout));
+    QCOMPARE(m_driver->stackDepth(), 1);
+}
+
+void ArchiveViewTest::annotatesInPlace()
+{
+    QVERIFY(openArchive());
+    const ArchivedRecording oldest = ofKind(DataEntry::Field).last();
+    QVERIFY(selectRecording(oldest.id));
+    // The oldest is at the end of the list, scrolled to; the listing read again after each edit
+    // stays there.
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
+    const double scrolled = list->property("contentY").toDouble();
+    QVERIFY(scrolled > 0);
+    QVERIFY(typeInto(QStringLiteral("siteField"), Site));
+    QVERIFY(typeInto(QStringLiteral("operatorField"), Operator));
+    QVERIFY(typeInto(QStringLiteral("noteField"), Note));
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("note").toString(), Note, UiTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(list->property("contentY").toDouble(), scrolled, UiTimeout);
+    QCOMPARE(m_driver->item(QStringLiteral("archiveRow_") + oldest.id, list)
+                 ->property("visible")
+                 .toBool(),
+             true);
+    m_driver->screenshot(QStringLiteral("archive-annotated-in-place"));
+    list->setProperty("contentY", 0);
+
+    const QString barcode = QString::number(oldest.barcode);
+    QVERIFY(typeInto(QStringLiteral("meterName_") + barcode, MeterName));
+    // A calibration date that is not one is refused and said so; the archive keeps none.
+    QVERIFY(typeInto(QStringLiteral("meterCalibrated_") + barcode, QStringLiteral("30.06.26")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("archiveProblem")),
+                             UiTimeout);
+    QVERIFY(m_driver->viewProperty(QStringLiteral("archiveProblem"), "text")
+                .toString()
+                .contains(QStringLiteral("30.06.26")));
+    QCOMPARE(
+        m_driver->viewProperty(QStringLiteral("meterCalibrated_") + barcode, "text").toString(),
+        QString());
+    m_driver->screenshot(QStringLiteral("archive-refused-date"));
+    QVERIFY(typeInto(QStringLiteral("meterCalibrated_") + barcode, Calibrated));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isViewItemVisible(QStringLiteral("archiveProblem")),
+                             UiTimeout);
+
+    // Written at once: the library reads them back while the program runs.
+    Archive archive;
+    ArchiveLocation location;
+    QString error;
+    QVERIFY(ArchiveLocation::resolve(QString(), &location, &error));
+    QVERIFY(archive.open(location));
+    ArchivedRecording stored;
+    QVERIFY(archive.find(oldest.id, &stored));
+    QCOMPARE(stored.site, Site);
+    QCOMPARE(stored.operatorName, Operator);
+    QCOMPARE(stored.note, Note);
+    ArchiveMeter meter;
+    QVERIFY(archive.meter(oldest.barcode, &meter));
+    QCOMPARE(meter.name, MeterName);
+    QCOMPARE(meter.calibrated, QDate(2026, 6, 30));
+    m_driver->screenshot(QStringLiteral("archive-annotated"));
+}
+
+// A run of its own, after the one that annotated: a fresh program finds what was written.
+void ArchiveViewTest::findsAnnotationsAfterRestart()
+{
+    const ArchivedRecording oldest = ofKind(DataEntry::Field).last();
+    QCOMPARE(oldest.site, Site);
+    QVERIFY(openArchive());
+    QVERIFY(typeInto(QStringLiteral("archiveSearch"), QStringLiteral("substation")));
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->property("rows").toList().size() == 3, UiTimeout);
+    const QVariantList rows = browser()->property("rows").toList();
+    QCOMPARE(rows.at(0).toMap().value(QStringLiteral("title")).toString(), MeterName);
+    QCOMPARE(rows.at(0).toMap().value(QStringLiteral("calibrated")).toString(), Calibrated);
+    QCOMPARE(rows.at(2).toMap().value(QStringLiteral("id")).toString(), oldest.id);
+    QVERIFY(selectRecording(oldest.id));
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("siteField"), "text").toString(), Site);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("operatorField"), "text").toString(), Operator);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("noteField"), "text").toString(), Note);
+    QCOMPARE(
+        m_driver
+            ->viewProperty(QStringLiteral("meterName_") + QString::number(oldest.barcode), "text")
+            .toString(),
+        MeterName);
+    // The search finds the operator and the note too.
+    for (const QString& text : {QStringLiteral("ana r"), QStringLiteral("MAST")}) {
+        QVERIFY(typeInto(QStringLiteral("archiveSearch"), text));
+        QTRY_VERIFY_WITH_TIMEOUT(browser()->property("rows").toList().size() == 3, UiTimeout);
+    }
+    m_driver->screenshot(QStringLiteral("archive-after-restart"));
+    QVERIFY(typeInto(QStringLiteral("archiveSearch"), QString()));
+}
+
+void ArchiveViewTest::surveyReportOfChosenRecordings()
+{
+    QSettings().setValue(QStringLiteral("report/organisation"),
+                         QStringLiteral("Acme Field Services"));
+    QVERIFY(openArchive());
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")) ||
+            browser()->property("chosen").toStringList().isEmpty());
+    QVERIFY(!ScreenDriver::isEnabled(m_driver->viewItem(QStringLiteral("surveyReportButton"))));
+
+    // Two field recordings by their boxes, and a voice note, which a survey leaves out.
+    const QVector<ArchivedRecording> fields = ofKind(DataEntry::Field);
+    QVector<ArchivedRecording> chosen{fields.at(1), fields.at(3)};
+    const ArchivedRecording note = ofKind(DataEntry::Audio).first();
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
+    for (const ArchivedRecording& recording : {chosen.at(0), chosen.at(1), note}) {
+        const QVariantList rows = browser()->property("rows").toList();
+        int index = 0;
+        while (rows.at(index).toMap().value(QStringLiteral("id")).toString() != recording.id)
+            ++index;
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 4));
+        QVERIFY(m_driver->click(m_driver->item(QStringLiteral("choose_") + recording.id, list)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("chosenFieldCount").toInt(), 2, UiTimeout);
+    QCOMPARE(browser()->property("chosen").toStringList().size(), 3);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("surveyReportButton"), "text").toString(),
+             QStringLiteral("Survey report (2)"));
+    m_driver->screenshot(QStringLiteral("archive-chosen"));
+
+    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("surveyReportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save Survey Report"));
+    QCOMPARE(dialog->property("nameFilters").toStringList(),
+             QStringList{QStringLiteral("PDF Files (*.pdf)")});
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    const QString path = m_folder.filePath(QStringLiteral("survey.pdf"));
+    QVERIFY(QMetaObject::invokeMethod(m_driver->currentView(), "saveSurvey",
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
+    QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
+
+    // A first page, then one page per recording, every page numbered; the summary names both
+    // starts, oldest first, and the organisation of the settings.
+    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    QVERIFY2(pages.hasMatch(), qPrintable(info));
+    const int pageCount = pages.captured(1).toInt();
+    QCOMPARE(pageCount, 3);
+    const QString first =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"),
+                                              QStringLiteral("-layout"), path, QStringLiteral("-")})
+            .simplified();
+    QVERIFY2(first.contains(QStringLiteral("Acme Field Services")), qPrintable(first));
+    QVERIFY2(first.contains(QStringLiteral("Page 1 of 3")), qPrintable(first));
+    const QString older = FieldStatisticsFormat::localTime(chosen.at(1).start);
+    const QString newer = FieldStatisticsFormat::localTime(chosen.at(0).start);
+    QVERIFY2(first.contains(older) && first.contains(newer), qPrintable(first));
+    QVERIFY(first.indexOf(older) < first.indexOf(newer));
+    QVERIFY(!first.contains(FieldStatisticsFormat::localTime(note.start)));
+    const QString all = runTool(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    for (int page = 2; page <= pageCount; ++page)
+        QVERIFY(all.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pageCount)));
+
+    // A day chosen adds the field recordings of that day.
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("chosen").toStringList().size(), 0, UiTimeout);
+    const QString day = fields.first().start.toLocalTime().date().toString(Qt::ISODate);
+    int ofDay = 0;
+    for (const ArchivedRecording& recording : fields)
+        ofDay += recording.start.toLocalTime().date().toString(Qt::ISODate) == day ? 1 : 0;
+    QVERIFY(m_driver->clickViewItem(
+        QStringLiteral("chooseDay_%1_%2").arg(fields.first().barcode).arg(day)));
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("chosenFieldCount").toInt(), ofDay, UiTimeout);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")));
+}
+
+// A run with a sound output: an archived voice note plays, and stops when another recording is
+// shown.
+void ArchiveViewTest::playsVoiceNote()
+{
+    QVERIFY(openArchive());
+    QVERIFY2(player()->property("isAvailable").toBool(), "no sound output in this run");
+    QVERIFY(selectRecording(ofKind(DataEntry::Audio).first().id));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("playButton")), UiTimeout);
+    QSignalSpy started(player(), SIGNAL(started()));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("playButton")));
+    QVERIFY(started.count() > 0 || started.wait(UiTimeout));
+    QVERIFY(player()->property("isPlaying").toBool());
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("stopPanel")));
+    m_driver->screenshot(QStringLiteral("archive-playing"));
+    QVERIFY(selectRecording(ofKind(DataEntry::Field).first().id));
+    QTRY_VERIFY_WITH_TIMEOUT(!player()->property("isPlaying").toBool(), UiTimeout);
+}
+
+int main(int argc, char** argv)
+{
+    return ScreenTest::run(argc, argv,
+                           [](ScreenDriver* driver) { return new ArchiveViewTest(driver); });
+}
+
+#include "tst_archiveview.moc"
