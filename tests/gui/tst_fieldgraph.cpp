@@ -11,6 +11,7 @@
 
 #include "AudioDataEntry.h"
 #include "FieldDataEntry.h"
+#include "FieldReading.h"
 #include "FieldStatisticsFormat.h"
 #include "LineGraph.h"
 
@@ -260,11 +261,31 @@ void FieldGraphTest::turnsScalesOn()
 void FieldGraphTest::scalesAreRemembered()
 {
     // The run before turned the scales on.
-    QVERIFY(showSpokenRecording());
+    FieldDataEntry* recording = showSpokenRecording();
+    QVERIFY(recording);
     LineGraph* chart = lineGraph();
     QVERIFY(chart);
     QVERIFY(m_driver->viewProperty(QStringLiteral("fieldPane"), "showScales").toBool());
     QVERIFY(chart->drawAxes() && chart->drawGridLines() && chart->drawLimitLine());
+
+    // The read-out names the reading drawn under the pointer, inside the axes: three seconds
+    // before the reading of 10:05:00 (where the level steps up), the one before it.
+    const QList<FieldReading*> readings = recording->fieldReadings();
+    QCOMPARE(readings.size(), 60);
+    const FieldReading* before = readings.at(29);
+    QCOMPARE(readings.at(30)->msecsSinceEpoch(), SpokenRecording.addSecs(300).toMSecsSinceEpoch());
+    QVERIFY(readings.at(30)->MaxField() != before->MaxField());
+    QQuickItem* chartArea = m_driver->viewItem(QStringLiteral("chartArea"));
+    const double x = chart->xToPixel(double(SpokenRecording.addSecs(297).toMSecsSinceEpoch()),
+                                     chartArea->property("contentWidth").toDouble());
+    QTest::mouseMove(m_driver->window(),
+                     chartArea->mapToScene(QPointF(x, chartArea->height() / 2)).toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_driver->viewProperty(QStringLiteral("readoutText"), "text").toString(),
+        QStringLiteral("%1  Exposure %2")
+            .arg(FieldStatisticsFormat::clockTime(before->dateTime()),
+                 FieldStatisticsFormat::percent(before->MaxField())),
+        UiTimeout);
     m_driver->screenshot(QStringLiteral("scales-remembered"));
 
     // The PDF made from the window carries them: the axes' labels, and the dashed limit line.
