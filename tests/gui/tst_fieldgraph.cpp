@@ -179,27 +179,31 @@ void FieldGraphTest::marksVoiceNotes()
     QCOMPARE(expectedTip, QStringLiteral("Voice note 11:04:30, 2.8 s")); // Berlin, in winter
     m_driver->screenshot(QStringLiteral("voice-note-hover"));
 
-    // A click plays it; the first note, not read yet, is read and then played.
+    // A click plays it, with a word in the header; a second click stops it. The first note, not
+    // read yet, is read and then played.
     QVERIFY(player()->property("isAvailable").toBool());
     QSignalSpy started(player(), SIGNAL(started()));
     QVERIFY(m_driver->click(glyph));
     QTRY_VERIFY_WITH_TIMEOUT(started.count() == 1, UiTimeout);
     QVERIFY(player()->property("isPlaying").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("voiceNotePlaying")),
+                             UiTimeout);
     m_driver->screenshot(QStringLiteral("voice-note-playing"));
-    QVERIFY(QMetaObject::invokeMethod(player(), "stop"));
+    QVERIFY(m_driver->click(glyph));
     QTRY_VERIFY_WITH_TIMEOUT(!player()->property("isPlaying").toBool(), UiTimeout);
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("voiceNotePlaying")));
 
     auto* first = qobject_cast<AudioDataEntry*>(marks[0]->property("note").value<QObject*>());
     QVERIFY(!first->isLoaded());
     QVERIFY(m_driver->click(m_driver->item(QStringLiteral("voiceNoteGlyph"), marks[0])));
     QTRY_VERIFY_WITH_TIMEOUT(started.count() == 2, LoadTimeout);
     QVERIFY(first->isLoaded());
-    QVERIFY(QMetaObject::invokeMethod(player(), "stop"));
-    QTRY_VERIFY_WITH_TIMEOUT(!player()->property("isPlaying").toBool(), UiTimeout);
+    QVERIFY(player()->property("isPlaying").toBool());
 
-    // The later recording was not spoken over.
+    // The later recording was not spoken over; showing it ends the note.
     QCOMPARE(findEntry(DataEntry::Field, 0), 0);
     QVERIFY(selectRow(0));
+    QTRY_VERIFY_WITH_TIMEOUT(!player()->property("isPlaying").toBool(), UiTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<FieldDataEntry*>(entries().at(0))->isLoaded(),
                              LoadTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(

@@ -18,6 +18,8 @@ Item {
     property bool showScales: false
     // Counts the chart's changes, so that the voice-note marks follow its range.
     property int chartRevision: 0
+    // The voice note last started from a mark (playing while player.isPlaying).
+    property QtObject playedNote: null
     property alias scrollArea: scrollArea
     // Whether the view that holds the pane is the one on top of the stack: a view covered by
     // another (Diagnostics, Clear Device, Saving Files) reads nothing.
@@ -210,6 +212,13 @@ Item {
                 color: "#888"
                 font.pixelSize: 10
             }
+            Controls.StatusEntry {
+                objectName: "voiceNotePlaying"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: player.isPlaying && pane.playedNote !== null
+                text: qsTr("Playing voice note")
+                statusColor: "#5bc0de"
+            }
         }
 
         Row {
@@ -315,7 +324,7 @@ Item {
         }
 
         // The voice notes spoken during the recording, at their start: hovering one tells its
-        // start and length (reading it from the meter first), clicking plays it.
+        // start and length (reading it from the meter first), clicking plays it (or stops it).
         Repeater {
             model: voiceNotes.notes
 
@@ -327,7 +336,13 @@ Item {
                 readonly property string text: note.loaded, voiceNotes.describe(note)
                 property bool playWhenLoaded: false
 
+                // Plays the note, or stops it while it plays.
                 function play() {
+                    if (player.isPlaying && pane.playedNote === note) {
+                        player.pause()
+                        return
+                    }
+                    pane.playedNote = note
                     if (note.loaded) {
                         player.play(note.rawData)
                     } else {
@@ -350,7 +365,8 @@ Item {
                     function onLoadedChanged() {
                         if (mark.playWhenLoaded && mark.note.loaded) {
                             mark.playWhenLoaded = false
-                            player.play(mark.note.rawData)
+                            if (pane.playedNote === mark.note)
+                                player.play(mark.note.rawData)
                         }
                     }
                 }
