@@ -333,7 +333,8 @@ Item {
                 objectName: "voiceNoteMark"
                 readonly property QtObject note: modelData
                 readonly property bool hovered: markArea.containsMouse
-                readonly property string text: note.loaded, voiceNotes.describe(note)
+                // (Read again once the note is loaded: its length is known then.)
+                readonly property string text: note ? (note.loaded, voiceNotes.describe(note)) : ""
                 property bool playWhenLoaded: false
 
                 // Plays the note, or stops it while it plays.
