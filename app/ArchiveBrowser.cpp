@@ -249,7 +249,9 @@ double ArchiveBrowser::chartScale() const
 
 bool ArchiveBrowser::select(const QString& id)
 {
-    DataEntry* previous = m_entry.data();
+    QList<QPointer<DataEntry>> previous = m_voiceNotes;
+    previous.append(m_entry);
+    m_voiceNotes.clear();
     m_entry.clear();
     m_selected = ArchivedRecording();
     bool ok = true;
@@ -263,11 +265,34 @@ bool ArchiveBrowser::select(const QString& id)
             m_selected = ArchivedRecording();
         }
     }
+    if (ok && m_selected.kind == DataEntry::Field && m_selected.start.isValid()) {
+        // A note that cannot be read is left unmarked; the recording itself is shown all the same.
+        const QString day = dayOf(m_selected);
+        for (const ArchivedRecording& recording : qAsConst(m_recordings)) {
+            if (recording.kind == DataEntry::Audio && recording.barcode == m_selected.barcode &&
+                dayOf(recording) == day) {
+                if (DataEntry* note = m_archive->entry(recording.id, this))
+                    m_voiceNotes.append(note);
+            }
+        }
+    }
     emit selectionChanged();
-    // The panes let go of the old entry on selectionChanged(); it goes once they have.
-    if (previous)
-        previous->deleteLater();
+    // The panes let go of the old entries on selectionChanged(); they go once they have.
+    for (const QPointer<DataEntry>& entry : qAsConst(previous)) {
+        if (entry)
+            entry->deleteLater();
+    }
     return ok;
+}
+
+QList<QObject*> ArchiveBrowser::voiceNotes() const
+{
+    QList<QObject*> notes;
+    for (const QPointer<DataEntry>& note : m_voiceNotes) {
+        if (note)
+            notes.append(note.data());
+    }
+    return notes;
 }
 
 bool ArchiveBrowser::annotate(const QString& field, const QString& text)

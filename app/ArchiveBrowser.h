@@ -46,6 +46,9 @@ class ArchiveBrowser : public QObject
     Q_PROPERTY(int recordingCount READ recordingCount NOTIFY rowsChanged)
     Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectionChanged)
     Q_PROPERTY(DataEntry* entry READ entry NOTIFY selectionChanged)
+    // The same meter's archived voice notes of the selected field recording's day, for its graph
+    // to mark those spoken while it ran.
+    Q_PROPERTY(QList<QObject*> voiceNotes READ voiceNotes NOTIFY selectionChanged)
     Q_PROPERTY(QString site READ site NOTIFY selectionChanged)
     Q_PROPERTY(QString operatorName READ operatorName NOTIFY selectionChanged)
     Q_PROPERTY(QString note READ note NOTIFY selectionChanged)
@@ -71,6 +74,7 @@ public:
 
     QString selectedId() const { return m_selected.id; }
     DataEntry* entry() const;
+    QList<QObject*> voiceNotes() const;
     QString site() const { return m_selected.site; }
     QString operatorName() const { return m_selected.operatorName; }
     QString note() const { return m_selected.note; }
@@ -139,6 +143,7 @@ private:
     QHash<quint32, ArchiveMeter> m_meters;
     QVariantList m_rows;
     ArchivedRecording m_selected;
-    QPointer<DataEntry> m_entry; // child: the selected recording decoded
-    QStringList m_chosen;        // ids, in the order chosen
+    QPointer<DataEntry> m_entry;             // child: the selected recording decoded
+    QList<QPointer<DataEntry>> m_voiceNotes; // children, decoded like m_entry
+    QStringList m_chosen;                    // ids, in the order chosen
 };

@@ -43,6 +43,7 @@
 #include "ReadingReadout.h"
 #include "ReportMaker.h"
 #include "ScreenFlow.h"
+#include "VoiceNoteMarks.h"
 
 #include "HttpUpdateServer.h"
 #include "Update.h"
@@ -143,6 +144,8 @@ void KorvaneApplication::registerTypes()
     qmlRegisterType<ReadingReadout>(KorvaneUri, Major, Minor, "ReadingReadout");
     qmlRegisterType<ChartZoom>(KorvaneUri, Major, Minor, "ChartZoom");
     qmlRegisterType<ReportMaker>(KorvaneUri, Major, Minor, "ReportMaker");
+    // The voice notes spoken during the field recording shown, marked on its graph.
+    qmlRegisterType<VoiceNoteMarks>(KorvaneUri, Major, Minor, "VoiceNoteMarks");
 
     // Which view the main window shows.
     qmlRegisterType<ScreenFlow>(KorvaneUri, Major, Minor, "ScreenFlow");

@@ -96,6 +96,9 @@ double ReadingReadout::timeAt(LineGraph* chart, double x, double width)
 {
     if (!chart || width <= 0)
         return std::nan("");
+    // With its axes the chart draws inside their labels; without, across the whole width.
+    if (chart->drawAxes())
+        return chart->pixelToX(x, width);
     const QRectF range = chart->range();
     return range.left() + x / width * range.width();
 }

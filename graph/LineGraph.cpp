@@ -110,6 +110,33 @@ void LineGraph::setGridColor(const QColor& color)
     emit changed();
 }
 
+void LineGraph::setDrawLimitLine(bool draw)
+{
+    if (draw == m_drawLimitLine)
+        return;
+    m_drawLimitLine = draw;
+    emit drawLimitLineChanged();
+    emit changed();
+}
+
+void LineGraph::setLimitValue(double value)
+{
+    if (value == m_limitValue)
+        return;
+    m_limitValue = value;
+    emit limitLineChanged();
+    emit changed();
+}
+
+void LineGraph::setLimitColor(const QColor& color)
+{
+    if (color == m_limitColor)
+        return;
+    m_limitColor = color;
+    emit limitLineChanged();
+    emit changed();
+}
+
 void LineGraph::clearSeries()
 {
     for (GraphSeries* series : qAsConst(m_series))
@@ -198,6 +225,30 @@ QRectF LineGraph::plotArea(const QRectF& rect, const QRectF& range,
     return area;
 }
 
+QRectF LineGraph::plotRect(const QRectF& rect) const
+{
+    QFont font;
+    font.setPixelSize(int(LabelPixelSize));
+    return plotArea(rect, range(), QFontMetricsF(font));
+}
+
+double LineGraph::xToPixel(double value, double width) const
+{
+    const QRectF shown = range();
+    // The horizontal room does not depend on the height.
+    const QRectF area = plotRect(QRectF(0, 0, width, 1000));
+    return area.left() + (value - shown.left()) / shown.width() * area.width();
+}
+
+double LineGraph::pixelToX(double pixel, double width) const
+{
+    const QRectF shown = range();
+    const QRectF area = plotRect(QRectF(0, 0, width, 1000));
+    if (!(area.width() > 0))
+        return shown.left();
+    return shown.left() + (pixel - area.left()) / area.width() * shown.width();
+}
+
 void LineGraph::paint(QPainter* painter, const QRectF& rect)
 {
     if (!painter || !rect.isValid())
@@ -219,9 +270,26 @@ void LineGraph::paint(QPainter* painter, const QRectF& rect)
                                     shown.bottom());
         for (const GraphSeries* series : qAsConst(m_series))
             seriesPainter.draw(*series);
+        if (m_drawLimitLine)
+            paintLimitLine(painter, area, shown);
         if (m_drawAxes)
             paintAxes(painter, rect, area, shown);
     }
+    painter->restore();
+}
+
+void LineGraph::paintLimitLine(QPainter* painter, const QRectF& area, const QRectF& range) const
+{
+    if (!std::isfinite(m_limitValue) || m_limitValue < range.top() || m_limitValue > range.bottom())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(m_limitColor, 1);
+    pen.setStyle(Qt::DashLine);
+    painter->setPen(pen);
+    const double py =
+        pixelCentre(area.bottom() - (m_limitValue - range.top()) * area.height() / range.height());
+    painter->drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
     painter->restore();
 }
 

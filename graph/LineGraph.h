@@ -32,6 +32,11 @@ class GRAPH_EXPORT LineGraph : public ChartBase
         bool drawGridLines READ drawGridLines WRITE setDrawGridLines NOTIFY drawGridLinesChanged)
     Q_PROPERTY(QColor axisColor READ axisColor WRITE setAxisColor NOTIFY axisColorChanged)
     Q_PROPERTY(QColor gridColor READ gridColor WRITE setGridColor NOTIFY gridColorChanged)
+    // A dashed horizontal line across the plot at the y value limitValue (where it is in range).
+    Q_PROPERTY(
+        bool drawLimitLine READ drawLimitLine WRITE setDrawLimitLine NOTIFY drawLimitLineChanged)
+    Q_PROPERTY(double limitValue READ limitValue WRITE setLimitValue NOTIFY limitLineChanged)
+    Q_PROPERTY(QColor limitColor READ limitColor WRITE setLimitColor NOTIFY limitLineChanged)
 
 public:
     explicit LineGraph(QObject* parent = nullptr);
@@ -43,12 +48,18 @@ public:
     bool drawGridLines() const { return m_drawGridLines; }
     QColor axisColor() const { return m_axisColor; }
     QColor gridColor() const { return m_gridColor; }
+    bool drawLimitLine() const { return m_drawLimitLine; }
+    double limitValue() const { return m_limitValue; }
+    QColor limitColor() const { return m_limitColor; }
     void setXAxis(AxisBase* axis);
     void setYAxis(AxisBase* axis);
     void setDrawAxes(bool draw);
     void setDrawGridLines(bool draw);
     void setAxisColor(const QColor& color);
     void setGridColor(const QColor& color);
+    void setDrawLimitLine(bool draw);
+    void setLimitValue(double value);
+    void setLimitColor(const QColor& color);
 
     // Removes every series from the chart (the series themselves stay as they are).
     Q_INVOKABLE void clearSeries();
@@ -59,6 +70,13 @@ public:
     // The x and y ranges that the chart shows now, as a rectangle whose top is the lowest y.
     QRectF range() const;
 
+    // Where the series are drawn when the chart is painted into rect: rect itself less the room
+    // for the axes' labels and half the widest line.
+    QRectF plotRect(const QRectF& rect) const;
+    // The horizontal place of the x value on a chart painted width wide, and back.
+    Q_INVOKABLE double xToPixel(double value, double width) const;
+    Q_INVOKABLE double pixelToX(double pixel, double width) const;
+
     void paint(QPainter* painter, const QRectF& rect) override;
 
 signals:
@@ -68,12 +86,15 @@ signals:
     void drawGridLinesChanged();
     void axisColorChanged();
     void gridColorChanged();
+    void drawLimitLineChanged();
+    void limitLineChanged();
 
 private:
     void setAxis(QPointer<AxisBase>& member, AxisBase* axis);
     void removeSeries(GraphSeries* series);
     const AxisBase& axisOr(const AxisBase* axis) const;
     QRectF plotArea(const QRectF& rect, const QRectF& range, const QFontMetricsF& metrics) const;
+    void paintLimitLine(QPainter* painter, const QRectF& area, const QRectF& range) const;
     void paintGrid(QPainter* painter, const QRectF& area, const QRectF& range) const;
     void paintAxes(QPainter* painter, const QRectF& rect, const QRectF& area,
                    const QRectF& range) const;
@@ -85,6 +106,9 @@ private:
     bool m_drawGridLines = true;
     QColor m_axisColor = QColor(0x88, 0x88, 0x88);
     QColor m_gridColor = QColor(0x33, 0x33, 0x33);
+    bool m_drawLimitLine = false;
+    double m_limitValue = 1;
+    QColor m_limitColor = QColor(0xd4, 0x3f, 0x3a);
     // Ticks and labels of an axis that is not set.
     StringFormatAxis* m_plainAxis;
 };

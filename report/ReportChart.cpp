@@ -17,7 +17,7 @@
 
 namespace {
 
-// The exposure line, the line at the limit, and the axis frame.
+// The exposure line, the dashed line at the limit, and the axis frame.
 const QColor ExposureColor(0xf6, 0x86, 0x1f);
 const QColor LimitColor(0xd4, 0x3f, 0x3a);
 const QColor AxisColor(0x44, 0x44, 0x44);
@@ -55,14 +55,6 @@ void ReportChart::paint(QPainter* painter, const QRectF& rect, const QList<Field
     GraphSeries exposure;
     exposure.setStrokeColor(ExposureColor);
     exposure.setStrokeWeight(1);
-    GraphSeries limit;
-    limit.setStrokeColor(LimitColor);
-    limit.setStrokeWeight(1);
-    if (!steps.isEmpty()) {
-        const double last = steps.last().x();
-        const double first = steps.first().x();
-        limit.setVertices(QVector<QPointF>{{first, 1.0}, {last, 1.0}});
-    }
     exposure.setVertices(std::move(steps));
 
     LineGraph chart;
@@ -77,7 +69,10 @@ void ReportChart::paint(QPainter* painter, const QRectF& rect, const QList<Field
     chart.setDrawGridLines(true);
     chart.setAxisColor(AxisColor);
     chart.setGridColor(GridColor);
+    // Dashed at 100 %, as the field pane draws it with its scales.
+    chart.setDrawLimitLine(true);
+    chart.setLimitValue(1.0);
+    chart.setLimitColor(LimitColor);
     chart.addSeries(&exposure);
-    chart.addSeries(&limit);
     chart.paint(painter, rect);
 }

@@ -9,7 +9,7 @@ class FieldReading;
 class QPainter;
 
 // The chart of a whole field recording as the report shows it: the exposure staircase over
-// labelled time and percent axes with a grid, and a line at 100 % of the limit. The graph
+// labelled time and percent axes with a grid, and a dashed line at 100 % of the limit. The graph
 // library's painter thins what is denser than the device, so a long recording costs a pass
 // over its readings and a few thousand painted points.
 class ReportChart

@@ -47,6 +47,7 @@ private slots:
     void choosesForTheSurvey();
     void refusesALocationWithAPassword();
     void followsTheSettingsToAnotherArchive();
+    void offersTheDaysVoiceNotesOfTheSameMeter();
 
 private:
     QTemporaryDir m_folder;
@@ -268,6 +269,44 @@ void ArchiveBrowserTest::followsTheSettingsToAnotherArchive()
     settings.changeLocation(m_location);
     QVERIFY(moved.wait(10000));
     QCOMPARE(idsOf(browser.rows()).size(), m_demo.size() + m_second.size());
+}
+
+// The graph of an archived field recording marks the voice notes its meter took that day: the
+// browser hands over that meter's archived notes of the day, decoded, and no other meter's.
+void ArchiveBrowserTest::offersTheDaysVoiceNotesOfTheSameMeter()
+{
+    ArchiveBrowser browser;
+    QVERIFY2(browser.reload(), qPrintable(browser.errorString()));
+    auto dayOf = [](const ArchivedRecording& r) { return r.start.toLocalTime().date(); };
+    int fieldsWithNotes = 0;
+    for (const QVector<ArchivedRecording>* meter : {&m_demo, &m_second}) {
+        for (const ArchivedRecording& field : *meter) {
+            if (field.kind != DataEntry::Field)
+                continue;
+            QStringList expected;
+            for (const ArchivedRecording& r : *meter) {
+                if (r.kind == DataEntry::Audio && dayOf(r) == dayOf(field))
+                    expected << r.start.toString(Qt::ISODate);
+            }
+            QVERIFY(browser.select(field.id));
+            QStringList offered;
+            for (QObject* note : browser.voiceNotes()) {
+                auto* entry = qobject_cast<DataEntry*>(note);
+                QVERIFY(entry && entry->type() == DataEntry::Audio && entry->isLoaded());
+                offered << entry->dateTime().toUTC().toString(Qt::ISODate);
+            }
+            QCOMPARE(offered, expected);
+            fieldsWithNotes += expected.isEmpty() ? 0 : 1;
+        }
+    }
+    QVERIFY(fieldsWithNotes > 0);
+    // A voice note itself has no graph to mark.
+    for (const ArchivedRecording& r : qAsConst(m_demo)) {
+        if (r.kind == DataEntry::Audio) {
+            QVERIFY(browser.select(r.id));
+            QVERIFY(browser.voiceNotes().isEmpty());
+        }
+    }
 }
 
 QTEST_MAIN(ArchiveBrowserTest)

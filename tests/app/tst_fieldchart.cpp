@@ -73,6 +73,7 @@ private slots:
         series.setVertices(QVector<QPointF>{{1000.0, 0.1}, {5000.0, 0.2}});
         DateAxis axis;
         LineGraph chart;
+        chart.setDrawAxes(false); // as the field pane shows it at first: the plot fills it
         chart.setXAxis(&axis);
         chart.addSeries(&series);
         const QRectF range = chart.range();
@@ -91,6 +92,7 @@ private slots:
         series.setFieldEntry(&entry);
         DateAxis axis;
         LineGraph chart;
+        chart.setDrawAxes(false); // as the field pane shows it at first: the plot fills it
         chart.setXAxis(&axis);
         chart.addSeries(&series);
         ReadingReadout readout;

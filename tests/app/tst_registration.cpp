@@ -154,8 +154,9 @@ void RegistrationTest::everyRow_data()
     creatable("34 ChartZoom", "Korvane.ChartZoom", "ChartZoom");
     creatable("35 ReportMaker", "Korvane.ReportMaker", "ReportMaker");
     creatable("36 ScreenFlow", "Korvane.ScreenFlow", "ScreenFlow");
-    creatable("37 ArchiveSettings", "Korvane.ArchiveSettings", "ArchiveSettings");
-    creatable("38 ArchiveBrowser", "Korvane.ArchiveBrowser", "ArchiveBrowser");
+    creatable("37 VoiceNoteMarks", "Korvane.VoiceNoteMarks", "VoiceNoteMarks");
+    creatable("38 ArchiveSettings", "Korvane.ArchiveSettings", "ArchiveSettings");
+    creatable("39 ArchiveBrowser", "Korvane.ArchiveBrowser", "ArchiveBrowser");
 }
 
 void RegistrationTest::everyRow()

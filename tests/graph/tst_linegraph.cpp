@@ -90,6 +90,7 @@ private slots:
     void showsExactlyTheAddedSeries();
     void paintsOnlyInsideItsRectangle_data();
     void paintsOnlyInsideItsRectangle();
+    void limitLineAndPlacesWithAxes();
 };
 
 void TestLineGraph::drawsSeriesWhereTheDataIs_data()
@@ -427,6 +428,63 @@ void TestLineGraph::paintsOnlyInsideItsRectangle()
     QVERIFY(probe.count(rect, Red) > 0);
     QCOMPARE(probe.count(rect, axisColour) > 0, axes);
     QCOMPARE(probe.count(rect, gridColour) > 0, grid);
+}
+
+// With axes, the plot sits inside their labels: xToPixel and pixelToX name the columns where the
+// series really lands, and the limit line is dashed at its level, drawn only when asked for.
+void TestLineGraph::limitLineAndPlacesWithAxes()
+{
+    LineGraph chart;
+    PercentAxis yAxis;
+    yAxis.setMaximum(2);
+    chart.setYAxis(&yAxis);
+    chart.setLimitColor(Blue);
+    // A step from 0.5 to 1.5 at x = 6 of 0..10.
+    auto series = makeSeries(Red, {{0, 0.5}, {6, 0.5}, {6, 1.5}, {10, 1.5}});
+    chart.addSeries(series.get());
+    const QSize size(300, 160);
+
+    const QRectF area = chart.plotRect(QRectF(QPointF(0, 0), QSizeF(size)));
+    QVERIFY(area.left() > 10); // room for the labels "0 %" .. "200 %"
+    const double stepAt = chart.xToPixel(6, size.width());
+    QVERIFY(std::fabs(chart.pixelToX(stepAt, size.width()) - 6) < 1e-9);
+    QCOMPARE(chart.xToPixel(0, size.width()), area.left());
+
+    {
+        const ImageProbe probe(render(chart, size));
+        // The vertical stroke of the step is where xToPixel says.
+        const int low = int(area.bottom() - 0.5 / 2 * area.height());
+        const int high = int(area.bottom() - 1.5 / 2 * area.height());
+        const int middle = (low + high) / 2;
+        int column = -1;
+        for (int x = 0; x < size.width(); ++x) {
+            if (probe.coverage(x, middle, Red) > 128) {
+                column = x;
+                break;
+            }
+        }
+        QVERIFY2(std::fabs(column - stepAt) <= 1.5,
+                 qPrintable(QStringLiteral("step at %1, expected %2").arg(column).arg(stepAt)));
+        QCOMPARE(probe.count(QRect(0, 0, size.width(), size.height()), Blue), 0);
+    }
+
+    chart.setDrawLimitLine(true);
+    const ImageProbe probe(render(chart, size));
+    const int limitRow = int(std::floor(area.bottom() - 1.0 / 2 * area.height()));
+    int covered = 0;
+    int columns = 0;
+    for (int x = int(area.left()) + 1; x < int(area.right()); ++x, ++columns)
+        covered += probe.coverage(x, limitRow, Blue) > 0 ? 1 : 0;
+    // Dashed: much of the row, not all of it; and nowhere far from its level.
+    QVERIFY2(covered > columns / 3 && covered < columns,
+             qPrintable(QStringLiteral("%1 of %2 columns").arg(covered).arg(columns)));
+    QCOMPARE(probe.count(QRect(0, 0, size.width(), limitRow - 1), Blue), 0);
+    QCOMPARE(probe.count(QRect(0, limitRow + 2, size.width(), size.height()), Blue), 0);
+
+    // Out of the axis' range, no line.
+    chart.setLimitValue(3);
+    QCOMPARE(ImageProbe(render(chart, size)).count(QRect(0, 0, size.width(), size.height()), Blue),
+             0);
 }
 
 QTEST_MAIN(TestLineGraph)

@@ -457,6 +457,7 @@ Rectangle {
                 visible: archivePresenter.mode === Korvane.DataEntryPresenter.Field
                 onTop: view.onTop
                 fieldEntry: archivePresenter.fieldDataEntry
+                voiceNoteEntries: archiveBrowser.voiceNotes
                 isPublic: archiveBrowser.isPublic
                 chartScale: archiveBrowser.chartScale
                 savePdf: function (url) {

@@ -1,4 +1,5 @@
 import QtQuick 2.5
+import Qt.labs.settings 1.0
 import quillon.korvane 1.0 as Korvane
 import quillon.graph 1.0 as Graph
 import "qrc:/Controls" as Controls
@@ -13,6 +14,12 @@ Item {
     property real minZoom: 1
     property real maxZoom: 10
     property real zoomStep: 1
+    // The time and percentage axes, their grid and the dashed line at the limit; remembered.
+    property bool showScales: false
+    // Counts the chart's changes, so that the voice-note marks follow its range.
+    property int chartRevision: 0
+    // The voice note last started from a mark (playing while player.isPlaying).
+    property QtObject playedNote: null
     property alias scrollArea: scrollArea
     // Whether the view that holds the pane is the one on top of the stack: a view covered by
     // another (Diagnostics, Clear Device, Saving Files) reads nothing.
@@ -20,6 +27,8 @@ Item {
     // The recording shown and the limit it was measured against: the meter's selection unless
     // the view holding the pane says otherwise (the archive's recordings).
     property Korvane.FieldDataEntry fieldEntry: presenter.fieldDataEntry
+    // The recordings whose voice notes spoken during fieldEntry are marked on its graph.
+    property var voiceNoteEntries: device.dataEntries
     property bool isPublic: device.isPublic
     property real chartScale: device.chartScale
     // What the PDF button's file dialog writes: a function of the chosen file's URL; null is
@@ -66,6 +75,16 @@ Item {
         chartWidth: scrollArea.contentWidth
         pointerInside: pointerArea.containsMouse
     }
+    Settings {
+        category: "FieldPane"
+        property alias showScales: pane.showScales
+    }
+    Korvane.VoiceNoteMarks {
+        id: voiceNotes
+        objectName: "voiceNotes"
+        fieldEntry: pane.fieldEntry
+        entries: pane.voiceNoteEntries
+    }
     Korvane.FieldStatisticsSummary {
         id: statistics
         fieldEntry: pane.fieldEntry
@@ -109,8 +128,11 @@ Item {
         objectName: "lineGraph"
         xAxis: dateAxis
         yAxis: percentAxis
-        drawAxes: false
-        drawGridLines: false
+        drawAxes: pane.showScales
+        drawGridLines: pane.showScales
+        drawLimitLine: pane.showScales
+        limitValue: 1
+        onChanged: pane.chartRevision++
     }
 
     // Live reload: the newest recording is read again every second while it is shown.
@@ -156,6 +178,17 @@ Item {
                 onClicked: pane.zoomAbout(Math.min(pane.maxZoom, pane.zoom + pane.zoomStep),
                                           scrollArea.width / 2)
             }
+            Controls.IconButton {
+                objectName: "scalesButton"
+                anchors.verticalCenter: parent.verticalCenter
+                icon: awesome.icons.fa_th
+                color: pane.showScales ? "#333" : "transparent"
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: qsTr("Show scales")
+                Accessible.checkable: true
+                Accessible.checked: pane.showScales
+                onClicked: pane.showScales = !pane.showScales
+            }
             Item {
                 width: 8
                 height: 1
@@ -188,6 +221,13 @@ Item {
                                       : "Percentage of Occupational exposure limit"
                 color: "#888"
                 font.pixelSize: 10
+            }
+            Controls.StatusEntry {
+                objectName: "voiceNotePlaying"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: player.isPlaying && pane.playedNote !== null
+                text: qsTr("Playing voice note")
+                statusColor: "#5bc0de"
             }
         }
 
@@ -291,6 +331,113 @@ Item {
                 if (newZoom !== pane.zoom)
                     pane.zoomAbout(newZoom, wheel.x - scrollArea.contentX)
                 wheel.accepted = true
+            }
+        }
+
+        // The voice notes spoken during the recording, at their start: hovering one tells its
+        // start and length (reading it from the meter first), clicking plays it (or stops it).
+        Repeater {
+            model: voiceNotes.notes
+
+            Item {
+                id: mark
+                objectName: "voiceNoteMark"
+                readonly property QtObject note: modelData
+                readonly property bool hovered: markArea.containsMouse
+                // (Read again once the note is loaded: its length is known then.)
+                readonly property string text: note ? (note.loaded, voiceNotes.describe(note)) : ""
+                property bool playWhenLoaded: false
+
+                // Plays the note, or stops it while it plays.
+                function play() {
+                    if (player.isPlaying && pane.playedNote === note) {
+                        player.pause()
+                        return
+                    }
+                    pane.playedNote = note
+                    if (note.loaded) {
+                        player.play(note.rawData)
+                    } else {
+                        playWhenLoaded = true
+                        note.load(device)
+                    }
+                }
+
+                x: (pane.chartRevision, lineGraph.xToPixel(voiceNotes.startOf(note),
+                                                           scrollArea.contentWidth)) - width / 2
+                width: 18
+                height: scrollArea.contentHeight
+
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: play()
+
+                Connections {
+                    target: mark.note
+                    function onLoadedChanged() {
+                        if (mark.playWhenLoaded && mark.note.loaded) {
+                            mark.playWhenLoaded = false
+                            if (pane.playedNote === mark.note)
+                                player.play(mark.note.rawData)
+                        }
+                    }
+                }
+                Rectangle {
+                    x: Math.floor(parent.width / 2)
+                    width: 1
+                    height: parent.height
+                    color: "#5bc0de"
+                    opacity: 0.6
+                }
+                Rectangle {
+                    id: markGlyph
+                    objectName: "voiceNoteGlyph"
+                    width: parent.width
+                    height: parent.width
+                    radius: width / 2
+                    color: mark.hovered ? "#5bc0de" : "#1d4f60"
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: awesome.icons.fa_microphone
+                        font.family: awesome.family
+                        font.pixelSize: 11
+                        color: "white"
+                    }
+                    MouseArea {
+                        id: markArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onContainsMouseChanged: {
+                            if (containsMouse && !mark.note.loaded)
+                                mark.note.load(device)
+                        }
+                        onClicked: mark.play()
+                    }
+                }
+                Rectangle {
+                    objectName: "voiceNoteTip"
+                    visible: mark.hovered
+                    // Beside the mark, on its left near the visible area's right edge.
+                    x: mark.x + parent.width + 4 + width > scrollArea.contentX + scrollArea.width
+                       ? -4 - width : parent.width + 4
+                    y: 0
+                    width: tipText.implicitWidth + 12
+                    height: tipText.implicitHeight + 8
+                    color: "#222"
+                    border.color: "#5bc0de"
+                    radius: 2
+
+                    Text {
+                        id: tipText
+                        objectName: "voiceNoteText"
+                        anchors.centerIn: parent
+                        text: mark.text
+                        color: "#ddd"
+                        font.pixelSize: 11
+                    }
+                }
             }
         }
 
