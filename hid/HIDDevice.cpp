@@ -3,12 +3,16 @@
 #include "HidLogging.h"
 #include "HidTransport.h"
 #include "HidapiTransport.h"
+#include "MeterProbe.h"
 #include "SimulatorTransport.h"
 #include "UsbIdentifiers.h"
 #include "VirtualMeter.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QVariantMap>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,11 +55,111 @@ void HIDDevice::setOpenProblem(const QString& problem)
     emit openProblemChanged(problem);
 }
 
+void HIDDevice::setMeterBarcode(uint barcode)
+{
+    if (m_wantedBarcode.exchange(barcode) == barcode)
+        return;
+    emit meterBarcodeChanged(barcode);
+}
+
+QList<AttachedMeter> HIDDevice::attachedMeters() const
+{
+    QMutexLocker locker(&m_metersLock);
+    return m_meters;
+}
+
+QVariantList HIDDevice::meters() const
+{
+    QVariantList list;
+    for (const AttachedMeter& meter : attachedMeters()) {
+        list.append(QVariantMap{
+            {QStringLiteral("barcode"), meter.barcode},
+            {QStringLiteral("barcodeText"),
+             meter.identified ? DeviceID::barcodeText(meter.barcode) : QString()},
+            {QStringLiteral("path"), QString::fromLocal8Bit(meter.path)},
+            {QStringLiteral("identified"), meter.identified},
+            {QStringLiteral("inUse"), meter.inUse},
+            {QStringLiteral("serialNumber"), meter.serialNumber},
+            {QStringLiteral("product"), meter.product},
+        });
+    }
+    return list;
+}
+
+void HIDDevice::setMeters(const QList<AttachedMeter>& meters)
+{
+    const auto same = [](const AttachedMeter& a, const AttachedMeter& b) {
+        return a.path == b.path && a.identified == b.identified && a.inUse == b.inUse &&
+               a.barcode == b.barcode;
+    };
+    {
+        QMutexLocker locker(&m_metersLock);
+        if (m_meters.size() == meters.size() &&
+            std::equal(m_meters.cbegin(), m_meters.cend(), meters.cbegin(), same))
+            return;
+        m_meters = meters;
+    }
+    emit metersChanged();
+}
+
+void HIDDevice::setChoosing(bool choosing)
+{
+    if (m_choosing.exchange(choosing) != choosing)
+        emit choosingChanged(choosing);
+}
+
+QString HIDDevice::describe(const QList<AttachedMeter>& meters)
+{
+    QStringList lines;
+    for (const AttachedMeter& meter : meters) {
+        const QString who = meter.identified ? DeviceID::barcodeText(meter.barcode)
+                            : meter.inUse    ? QStringLiteral("in use by another program")
+                                             : QStringLiteral("not identified");
+        lines << QStringLiteral("  %1 (%2)").arg(who, QString::fromLocal8Bit(meter.path));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<AttachedMeter> HIDDevice::identifyAttached()
+{
+    QList<AttachedMeter> meters = m_transport->attached();
+    for (AttachedMeter& meter : meters) {
+        identify(&meter, 0);
+        m_transport->close();
+    }
+    m_transport->setPath(QByteArray());
+    setMeters(meters);
+    return meters;
+}
+
+Device::ErrorCode HIDDevice::identify(AttachedMeter* meter, quint32 wanted)
+{
+    m_transport->setPath(meter->path);
+    const ErrorCode opened = m_transport->open();
+    if (opened != Success) {
+        meter->inUse = opened == Failed;
+        return opened;
+    }
+    MeterProbe probe(m_transport.get());
+    if (!probe.identify(meter)) {
+        m_transport->close();
+        return Failed;
+    }
+    if (wanted != 0 && meter->barcode == wanted)
+        return Success; // stays open for the session
+    m_transport->close();
+    return NotConnected;
+}
+
 bool HIDDevice::availableRaw()
 {
     const bool available = m_transport->isAvailable();
-    if (!available)
+    if (!available) {
         setOpenProblem(QString()); // no meter, nothing that stops it from being opened
+        m_identified.clear();
+        setMeters({});
+        setChoosing(false);
+    }
     return available;
 }
 
@@ -66,11 +170,109 @@ bool HIDDevice::isConnectedRaw()
 
 Device::ErrorCode HIDDevice::connectRaw()
 {
+    const quint32 wanted = m_wantedBarcode.load();
+    QList<AttachedMeter> attached = m_transport->attached();
+    // What was learnt of meters still attached stays; a meter that left is asked again.
+    QHash<QByteArray, AttachedMeter> known;
+    for (AttachedMeter& meter : attached) {
+        const auto it = m_identified.constFind(meter.path);
+        if (it != m_identified.constEnd())
+            meter = *it;
+        if (meter.identified)
+            known.insert(meter.path, meter);
+    }
+    m_identified = known;
+
+    if (wanted == 0 && attached.size() <= 1) {
+        // One meter: it is opened, whoever it is, as it always has been.
+        setMeters(attached);
+        setChoosing(false);
+        m_transport->setPath(QByteArray());
+        return openTransport();
+    }
+
+    // The one asked for, if it is known already; else each meter not known yet is asked.
+    QByteArray match;
+    for (const AttachedMeter& meter : qAsConst(attached)) {
+        if (wanted != 0 && meter.identified && meter.barcode == wanted)
+            match = meter.path;
+    }
+    if (match.isEmpty()) {
+        for (AttachedMeter& meter : attached) {
+            if (meter.identified)
+                continue;
+            const ErrorCode result = identify(&meter, wanted);
+            if (meter.identified)
+                m_identified.insert(meter.path, meter);
+            if (result == Success) {
+                setMeters(attached);
+                setChoosing(false);
+                setOpenProblem(QString());
+                return Success;
+            }
+        }
+    }
+    setMeters(attached);
+    if (!match.isEmpty()) {
+        setChoosing(false);
+        m_transport->setPath(match);
+        return openTransport();
+    }
+    // None could be asked at all (no permission, all in use): the reason of the last refusal,
+    // as with one meter.
+    const bool noneIdentified =
+        std::none_of(attached.cbegin(), attached.cend(),
+                     [](const AttachedMeter& meter) { return meter.identified; });
+    if (noneIdentified) {
+        setChoosing(false);
+        const QString problem = m_transport->openProblem();
+        setOpenProblem(problem);
+        pauseAfterFailedOpen();
+        return Failed;
+    }
+    setOpenProblem(QString());
+    setChoosing(true);
+    return NotConnected;
+}
+
+Device::ErrorCode HIDDevice::openTransport()
+{
     const ErrorCode result = m_transport->open();
     setOpenProblem(result == Failed ? m_transport->openProblem() : QString());
     if (result == Failed)
         pauseAfterFailedOpen();
     return result;
+}
+
+Device::ErrorCode HIDDevice::performHandshake()
+{
+    const ErrorCode result = HIDDeviceBase::performHandshake();
+    if (result != Success)
+        return result;
+    const quint32 wanted = m_wantedBarcode.load();
+    const quint32 barcode = deviceID()->barcode();
+    if (wanted != 0 && barcode != wanted) {
+        // Another meter took the place of the one asked for, between the question and the open.
+        qCDebug(lcHid, "The meter at %s is %s, not the one asked for",
+                m_transport->path().constData(), qUtf8Printable(DeviceID::barcodeText(barcode)));
+        m_identified.remove(m_transport->path());
+        return Failed;
+    }
+    // The list of meters names the opened one too.
+    QList<AttachedMeter> meters = attachedMeters();
+    for (AttachedMeter& meter : meters) {
+        if (meter.path == m_transport->path() || meters.size() == 1) {
+            meter.identified = true;
+            meter.inUse = false;
+            meter.barcode = barcode;
+            meter.databaseID = deviceID()->databaseID();
+            meter.hardwareVersion = deviceID()->hardwareVersion();
+            meter.identity = deviceID()->id();
+            m_identified.insert(meter.path, meter);
+        }
+    }
+    setMeters(meters);
+    return Success;
 }
 
 void HIDDevice::pauseAfterFailedOpen()

@@ -21,6 +21,7 @@ public:
     ~HidapiTransport() override;
 
     bool isAvailable() override;
+    QList<AttachedMeter> attached() override;
     Device::ErrorCode open() override;
     void close() override;
     bool isOpen() const override { return m_open.load(); }
@@ -29,7 +30,10 @@ public:
     int read(unsigned char* data, int length) override;
 
 private:
-    // The hidraw path of the first HID interface with our ids, or empty. Called under the lock.
+    // The meters with our ids, one per path. Called under the lock.
+    QList<AttachedMeter> enumerate() const;
+    // The hidraw path of the meter to open (path() if it is attached, else the first one when
+    // path() is empty), or empty. Called under the lock.
     QByteArray findMeter() const;
     // Logs why an attached meter cannot be opened; once, until the reason changes.
     void warnOpenFailed(const QString& warning);
