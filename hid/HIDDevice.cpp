@@ -218,12 +218,16 @@ Device::ErrorCode HIDDevice::connectRaw()
         m_transport->setPath(match);
         return openTransport();
     }
-    // None could be asked at all (no permission, all in use): the reason of the last refusal,
-    // as with one meter.
+    // None could be asked at all (no permission, all in use), or the one asked for is not among
+    // those that answered while another program holds one that could be it: the reason of the
+    // last refusal, as with one meter.
     const bool noneIdentified =
         std::none_of(attached.cbegin(), attached.cend(),
                      [](const AttachedMeter& meter) { return meter.identified; });
-    if (noneIdentified) {
+    const bool wantedMayBeInUse =
+        wanted != 0 && std::any_of(attached.cbegin(), attached.cend(),
+                                   [](const AttachedMeter& meter) { return meter.inUse; });
+    if (noneIdentified || wantedMayBeInUse) {
         setChoosing(false);
         const QString problem = m_transport->openProblem();
         setOpenProblem(problem);

@@ -113,7 +113,13 @@ bool HidapiTransport::isAvailable()
     QMutex& lock = hidapiLock();
     if (!lock.tryLock(AvailableWaitMs))
         return m_lastAvailable.load();
-    const bool available = !enumerate().isEmpty();
+    // While a meter is open, it is the one that must be there: another one attached beside it
+    // does not keep the session alive.
+    const QList<AttachedMeter> meters = enumerate();
+    const bool available =
+        m_open ? std::any_of(meters.cbegin(), meters.cend(),
+                             [this](const AttachedMeter& m) { return m.path == m_openPath; })
+               : !meters.isEmpty();
     if (!available) {
         m_lastOpenError.clear(); // a meter plugged in again gets its warning again
         m_permissionDenied.invalidate();
@@ -190,6 +196,7 @@ Device::ErrorCode HidapiTransport::open()
     }
     m_lastOpenError.clear();
     m_permissionDenied.invalidate();
+    m_openPath = path;
     m_open = true;
     qCDebug(lcHid, "Opened the meter at %s", path.constData());
     return Device::Success;

@@ -40,6 +40,7 @@ private:
 
     const UsbIdentifiers m_ids;
     hid_device_* m_handle = nullptr; // written under the lock, by the worker only
+    QByteArray m_openPath;           // of the open meter; under the lock
     std::atomic<bool> m_open{false};
     // The last answer of isAvailable, given while another thread holds the lock for too long.
     std::atomic<bool> m_lastAvailable{false};
