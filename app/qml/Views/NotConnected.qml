@@ -40,4 +40,10 @@ Rectangle {
             font.pixelSize: 14
         }
     }
+
+    // Several meters attached: which one.
+    ChooseMeter {
+        anchors.fill: parent
+        visible: device.choosing
+    }
 }
