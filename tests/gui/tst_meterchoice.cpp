@@ -1,7 +1,8 @@
 // Two meters attached: the window asks which one, connects to the one clicked, returns to the
 // choice when that one is pulled, and takes it again when it comes back. The run serves two
-// meters on an emulated bus (korvane-image serve-hidraw ... --also ...): 1111111, and 2222222
-// whose cable is the file that KORVANE_GUI_PLUG_FILE names.
+// meters on an emulated bus (korvane-image serve-hidraw ... --also ...): 1111111, which the
+// archive (KORVANE_ARCHIVE) calls "Blue kit", and 2222222, unnamed, whose cable is the file that
+// KORVANE_GUI_PLUG_FILE names.
 
 #include "ScreenDriver.h"
 #include "ScreenTest.h"
@@ -70,8 +71,10 @@ quint32 MeterChoiceTest::connectedBarcode() const
 
 void MeterChoiceTest::asksWhichMeter()
 {
-    QVERIFY2(!qEnvironmentVariable("KORVANE_GUI_PLUG_FILE").isEmpty(),
-             "run under serve-hidraw with two meters, the second one's plug file named");
+    QVERIFY2(!qEnvironmentVariable("KORVANE_GUI_PLUG_FILE").isEmpty() &&
+                 !qEnvironmentVariable("KORVANE_ARCHIVE").isEmpty(),
+             "run under serve-hidraw with two meters, the second one's plug file and the "
+             "archive named");
     QVERIFY(waitForChoice({First, Second}));
     // Nothing is opened meanwhile: no session, no index.
     QTest::qWait(1500);
@@ -79,6 +82,11 @@ void MeterChoiceTest::asksWhichMeter()
     QCOMPARE(m_driver->currentViewName(), QStringLiteral("notConnectedView"));
     QCOMPARE(m_driver->item(QStringLiteral("reason"))->property("text").toString(),
              QStringLiteral("Several meters are attached. Which one shall Korvane use?"));
+    // The archive's name where it has one, the barcode alone where not.
+    QCOMPARE(m_driver->item(QStringLiteral("meter_") + First)->property("text").toString(),
+             QStringLiteral("Meter 1111111, Blue kit"));
+    QCOMPARE(m_driver->item(QStringLiteral("meter_") + Second)->property("text").toString(),
+             QStringLiteral("Meter 2222222"));
     QCOMPARE(m_driver->find(QStringLiteral("connectionLabel"))->property("text").toString(),
              QStringLiteral("Not Connected"));
     m_driver->screenshot(QStringLiteral("choice"));

@@ -3,7 +3,8 @@ import QtQuick 2.5
 import "qrc:/Controls" as Controls
 
 // Shown over Not Connected while several meters are attached and none is chosen (or the one
-// chosen is not among them): one button per meter, by its barcode. A meter that another
+// chosen is not among them): one button per meter, by its barcode and the name the archive
+// gives it (meterNames, when the archive is a local file). A meter that another
 // program has open, or that did not say who it is, is listed but cannot be chosen.
 Rectangle {
     id: view
@@ -22,7 +23,7 @@ Rectangle {
             font.pixelSize: 50
         }
         Text {
-            objectName: "title"
+            objectName: "chooseMeterTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Choose a Meter")
             color: "white"
@@ -43,17 +44,24 @@ Rectangle {
             model: device.meters
 
             Row {
+                id: row
+
+                // The name the archive gives the meter, if any.
+                readonly property string name: modelData.identified
+                                                ? meterNames.nameOf(modelData.barcode) : ""
+
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 10
 
                 Controls.LabelButton {
                     objectName: "meter_" + modelData.barcodeText
-                    width: 220
                     enabled: modelData.identified
-                    text: modelData.identified
-                          ? qsTr("Meter %1").arg(modelData.barcodeText)
-                          : modelData.inUse ? qsTr("In use by another program")
-                                            : qsTr("Not identified")
+                    text: !modelData.identified
+                          ? (modelData.inUse ? qsTr("In use by another program")
+                                             : qsTr("Not identified"))
+                          : row.name !== ""
+                            ? qsTr("Meter %1, %2").arg(modelData.barcodeText).arg(row.name)
+                            : qsTr("Meter %1").arg(modelData.barcodeText)
                     Accessible.role: Accessible.Button
                     Accessible.name: text
                     Accessible.description: modelData.path

@@ -44,6 +44,6 @@ Rectangle {
     // Several meters attached: which one.
     ChooseMeter {
         anchors.fill: parent
-        visible: device.choosing
+        visible: device.choosing === true
     }
 }
