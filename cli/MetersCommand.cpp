@@ -22,6 +22,7 @@ QJsonObject objectFor(const AttachedMeter& meter)
     QJsonObject object{
         {QStringLiteral("path"), QString::fromLocal8Bit(meter.path)},
         {QStringLiteral("in_use"), meter.inUse},
+        {QStringLiteral("problem"), textOrNull(meter.problem)},
         {QStringLiteral("serial_number"), textOrNull(meter.serialNumber)},
         {QStringLiteral("manufacturer"), textOrNull(meter.manufacturer)},
         {QStringLiteral("product"), textOrNull(meter.product)},
@@ -46,9 +47,13 @@ QString MetersCommand::lineFor(const AttachedMeter& meter)
     const QString who = meter.identified ? DeviceID::barcodeText(meter.barcode)
                         : meter.inUse    ? QStringLiteral("in use")
                                          : QStringLiteral("unknown");
-    return QStringLiteral("%1  %2  %3")
-        .arg(who, QString::fromLocal8Bit(meter.path),
-             meter.serialNumber.isEmpty() ? QStringLiteral("-") : meter.serialNumber);
+    QString line =
+        QStringLiteral("%1  %2  %3")
+            .arg(who, QString::fromLocal8Bit(meter.path),
+                 meter.serialNumber.isEmpty() ? QStringLiteral("-") : meter.serialNumber);
+    if (!meter.identified && !meter.inUse && !meter.problem.isEmpty())
+        line += QStringLiteral("  ") + meter.problem;
+    return line;
 }
 
 int MetersCommand::run(const CliOptions& options, CommandContext* context)

@@ -15,6 +15,7 @@ public:
     int run(const CliOptions& options, CommandContext* context) override;
 
     // "0004711  /dev/hidraw0  KV0000001"; "in use" in place of the barcode of a meter that
-    // another program has open, "unknown" for one that did not say; "-" for no serial number.
+    // another program has open, "unknown" for one that did not say (with why, when it could not
+    // be opened: no permission); "-" for no serial number.
     static QString lineFor(const AttachedMeter& meter);
 };

@@ -15,6 +15,7 @@ struct AttachedMeter
 
     bool identified = false;
     bool inUse = false; // another program has it open: it could not be asked
+    QString problem;    // why it could not be opened to be asked (in use, no permission, ...)
     quint32 barcode = 0;
     quint32 databaseID = 0;
     quint8 hardwareVersion = 0;

@@ -19,6 +19,8 @@ namespace {
 // After an attached meter failed to open (no permission, say), the engine would try again at
 // once, over and over; the transport waits this long first so that it polls at the idle pace.
 constexpr int FailedOpenPauseMs = 500;
+// How long a list of the meters waits for a refused open to become a reason.
+constexpr int IdentifyPatienceMs = 1500;
 
 std::unique_ptr<HidTransport> createTransport()
 {
@@ -79,6 +81,7 @@ QVariantList HIDDevice::meters() const
             {QStringLiteral("path"), QString::fromLocal8Bit(meter.path)},
             {QStringLiteral("identified"), meter.identified},
             {QStringLiteral("inUse"), meter.inUse},
+            {QStringLiteral("problem"), meter.problem},
             {QStringLiteral("serialNumber"), meter.serialNumber},
             {QStringLiteral("product"), meter.product},
         });
@@ -115,7 +118,11 @@ QString HIDDevice::describe(const QList<AttachedMeter>& meters)
         const QString who = meter.identified ? DeviceID::barcodeText(meter.barcode)
                             : meter.inUse    ? QStringLiteral("in use by another program")
                                              : QStringLiteral("not identified");
-        lines << QStringLiteral("  %1 (%2)").arg(who, QString::fromLocal8Bit(meter.path));
+        // Why it could not be asked, when that is not plain (no permission, say).
+        const QString why = !meter.identified && !meter.inUse && !meter.problem.isEmpty()
+                                ? QStringLiteral(": ") + meter.problem
+                                : QString();
+        lines << QStringLiteral("  %1 (%2)%3").arg(who, QString::fromLocal8Bit(meter.path), why);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -123,9 +130,19 @@ QString HIDDevice::describe(const QList<AttachedMeter>& meters)
 QList<AttachedMeter> HIDDevice::identifyAttached()
 {
     QList<AttachedMeter> meters = m_transport->attached();
+    // A refused open is a problem only once it has lasted (udev grants access a moment after a
+    // meter appears): a meter refused without a reason yet is asked again, for a while.
+    QElapsedTimer waited;
+    waited.start();
     for (AttachedMeter& meter : meters) {
-        identify(&meter, 0);
-        m_transport->close();
+        for (;;) {
+            identify(&meter, 0);
+            m_transport->close();
+            if (meter.identified || meter.inUse || !meter.problem.isEmpty() ||
+                waited.elapsed() > IdentifyPatienceMs)
+                break;
+            QThread::msleep(FailedOpenPauseMs / 5);
+        }
     }
     m_transport->setPath(QByteArray());
     setMeters(meters);
@@ -137,12 +154,14 @@ Device::ErrorCode HIDDevice::identify(AttachedMeter* meter, quint32 wanted)
     m_transport->setPath(meter->path);
     const ErrorCode opened = m_transport->open();
     if (opened != Success) {
-        meter->inUse = opened == Failed;
+        meter->inUse = opened == Failed && m_transport->isInUseElsewhere();
+        meter->problem = opened == Failed ? m_transport->openProblem() : QString();
         return opened;
     }
     MeterProbe probe(m_transport.get());
     if (!probe.identify(meter)) {
         m_transport->close();
+        meter->problem = QStringLiteral("The meter did not answer when asked who it is.");
         return Failed;
     }
     if (wanted != 0 && meter->barcode == wanted)
@@ -219,18 +238,19 @@ Device::ErrorCode HIDDevice::connectRaw()
         return openTransport();
     }
     // None could be asked at all (no permission, all in use), or the one asked for is not among
-    // those that answered while another program holds one that could be it: the reason of the
-    // last refusal, as with one meter.
+    // those that answered while one that could be it cannot be opened: the reason, as with one
+    // meter.
     const bool noneIdentified =
         std::none_of(attached.cbegin(), attached.cend(),
                      [](const AttachedMeter& meter) { return meter.identified; });
-    const bool wantedMayBeInUse =
-        wanted != 0 && std::any_of(attached.cbegin(), attached.cend(),
-                                   [](const AttachedMeter& meter) { return meter.inUse; });
-    if (noneIdentified || wantedMayBeInUse) {
+    const auto unreachable =
+        std::find_if(attached.cbegin(), attached.cend(), [](const AttachedMeter& meter) {
+            return !meter.identified && !meter.problem.isEmpty();
+        });
+    if (noneIdentified || (wanted != 0 && unreachable != attached.cend())) {
         setChoosing(false);
-        const QString problem = m_transport->openProblem();
-        setOpenProblem(problem);
+        setOpenProblem(unreachable != attached.cend() ? unreachable->problem
+                                                      : m_transport->openProblem());
         pauseAfterFailedOpen();
         return Failed;
     }

@@ -44,7 +44,7 @@ class KORVANEHID_EXPORT HIDDevice : public HIDDeviceBase
     // The barcode of the meter to open; 0: the only one attached.
     Q_PROPERTY(uint meterBarcode READ meterBarcode WRITE setMeterBarcode NOTIFY meterBarcodeChanged)
     // The attached meters, as the device last saw them: maps with barcode (0 while unknown),
-    // barcodeText, path, identified, inUse, serialNumber, product.
+    // barcodeText, path, identified, inUse, problem, serialNumber, product.
     Q_PROPERTY(QVariantList meters READ meters NOTIFY metersChanged)
     // True while meters are attached but none is opened because a choice is wanted: several
     // and none asked for, or not the one asked for.

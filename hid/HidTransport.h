@@ -36,6 +36,8 @@ public:
     // After open() failed with Failed: one line for the user that says why the attached meter
     // cannot be opened and what mends it. Empty after any other outcome.
     virtual QString openProblem() const { return QString(); }
+    // After open() failed with Failed: whether another program holds the meter (its lock).
+    virtual bool isInUseElsewhere() const { return false; }
     // One 65-byte output report, report number 0 at byte 0. Bytes written (> 0), 0 when nothing
     // could be written yet, -1 when the meter is gone.
     virtual int write(const unsigned char* data, int length) = 0;

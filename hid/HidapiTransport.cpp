@@ -133,6 +133,7 @@ Device::ErrorCode HidapiTransport::open()
 {
     QMutexLocker locker(&hidapiLock());
     m_openProblem.clear();
+    m_inUseElsewhere = false;
     if (m_handle) {
         hid_close(m_handle);
         m_handle = nullptr;
@@ -149,6 +150,7 @@ Device::ErrorCode HidapiTransport::open()
                            .arg(QString::fromLocal8Bit(path), m_lock.holder()));
         m_permissionDenied.invalidate();
         m_openProblem = QStringLiteral("The meter is in use by another program.");
+        m_inUseElsewhere = true;
         return Device::Failed;
     }
     errno = 0;

@@ -26,6 +26,7 @@ public:
     void close() override;
     bool isOpen() const override { return m_open.load(); }
     QString openProblem() const override { return m_openProblem; }
+    bool isInUseElsewhere() const override { return m_inUseElsewhere; }
     int write(const unsigned char* data, int length) override;
     int read(unsigned char* data, int length) override;
 
@@ -47,7 +48,8 @@ private:
     // The last reason an attached meter could not be opened; logged once, until it changes,
     // the meter is opened or goes away.
     QString m_lastOpenError;
-    QString m_openProblem; // of the last open(), worker thread only
+    QString m_openProblem;         // of the last open(), worker thread only
+    bool m_inUseElsewhere = false; // the last open() met another program's lock
     // Held while the meter is open: one program at a time.
     MeterLock m_lock;
     // Since when opens have been refused for want of permission; invalid while they are not.

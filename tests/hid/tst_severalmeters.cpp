@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 using namespace faults;
 
 namespace {
@@ -103,6 +105,38 @@ private slots:
                                         .arg((barcode >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
                                         .arg(barcode >> 16, 2, 16, QLatin1Char('0'))));
         }
+    }
+
+    // A meter that may not be opened cannot say who it is: it is listed with the reason, and
+    // --meter does not wait for it in vain.
+    void cliSaysWhyAMeterCannotBeAsked()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root, to start the program as another user");
+        const QStringList asNobody{
+            QStringLiteral("--root-only"),      QStringLiteral("--"),
+            QStringLiteral("setpriv"),          QStringLiteral("--reuid=65534"),
+            QStringLiteral("--regid=65534"),    QStringLiteral("--clear-groups"),
+            QStringLiteral(KORVANE_CLI_PROGRAM)};
+        const QString problem = QStringLiteral("A meter is attached, but Korvane may not open it: "
+                                               "install the udev rule %1 (see korvane(1)).")
+                                    .arg(QStringLiteral(KORVANE_UDEV_RULE_BUILT));
+        const ProgramResult listed = runProgram(
+            QStringLiteral(KORVANE_IMAGE_PROGRAM),
+            servedMeters() + asNobody + QStringList{QStringLiteral("meters")}, withoutSimulator());
+        QVERIFY2(listed.exitCode == 0, qPrintable(listed.errText()));
+        QCOMPARE(listed.outLines(),
+                 QStringList({QStringLiteral("unknown  /dev/hidraw0  KV0000001  ") + problem,
+                              QStringLiteral("unknown  /dev/hidraw1  KV0000002  ") + problem}));
+
+        const ProgramResult read =
+            runProgram(QStringLiteral(KORVANE_IMAGE_PROGRAM),
+                       servedMeters() + asNobody +
+                           QStringList{QStringLiteral("list"), QStringLiteral("--meter"), Second},
+                       withoutSimulator());
+        QCOMPARE(read.exitCode, 4);
+        QVERIFY2(read.errLines().contains(QStringLiteral("korvane-cli: ") + problem),
+                 qPrintable(read.errText()));
     }
 
     // --meter reads that meter's recordings; the other image's are told apart by their list.
