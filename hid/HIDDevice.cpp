@@ -93,7 +93,7 @@ void HIDDevice::setMeters(const QList<AttachedMeter>& meters)
 {
     const auto same = [](const AttachedMeter& a, const AttachedMeter& b) {
         return a.path == b.path && a.identified == b.identified && a.inUse == b.inUse &&
-               a.barcode == b.barcode;
+               a.barcode == b.barcode && a.problem == b.problem;
     };
     {
         QMutexLocker locker(&m_metersLock);
