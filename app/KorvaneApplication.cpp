@@ -19,6 +19,7 @@
 #include "FieldDataEntry.h"
 #include "HIDDevice.h"
 #include "Message.h"
+#include "MeterNames.h"
 #include "Version.h"
 
 #include "DeviceStatus.h"
@@ -161,6 +162,8 @@ void KorvaneApplication::setContextProperties(QQmlContext* context)
 {
     context->setContextProperty(QStringLiteral("version"), QStringLiteral(KORVANE_VERSION));
     context->setContextProperty(QStringLiteral("gitTag"), QStringLiteral(KORVANE_SOURCE_REVISION));
+    // The meters' names for the choice of meter, from the archive when it is a local file.
+    context->setContextProperty(QStringLiteral("meterNames"), new MeterNames(&m_engine));
 }
 
 void KorvaneApplication::loadMainWindow()

@@ -25,6 +25,7 @@ public:
         MeterNotOpened = 4,  // a meter is attached but cannot be opened (permission, in use)
         ListNotRead = 5,     // the meter answered, but its list of recordings could not be read
         NothingToReport = 6, // no archived field recording matches a combined report's filters
+        SeveralMeters = 7,   // several meters are attached and none was chosen (--meter)
         Interrupted = 130,   // the shells' status for a program ended by Ctrl+C
     };
 

@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 
 #include "ConsoleOutput.h"
+#include "DeviceID.h"
 
 #include <QCommandLineParser>
 
@@ -26,7 +27,16 @@ const char* const Description =
     "                missing) as yyyyMMdd-HHmmss_report.pdf, named after its local start, and\n"
     "                prints the files it wrote. A name in use gets a number (_1, _2, ...);\n"
     "                --new-only skips recordings whose reports exist.\n"
+    "  meters        the attached meters, one line each: barcode, device path, USB serial\n"
+    "                number (\"in use\" in place of the barcode when another program has the\n"
+    "                meter open, \"unknown\" and the reason when it cannot be opened); with\n"
+    "                --json one array of objects.\n"
     "\n"
+    "With several meters attached, --meter BARCODE chooses the one that list, save, stats,\n"
+    "report and archive import read; without it they list the attached meters and end with\n"
+    "status 7, never picking one by chance. With one meter attached, --meter is not needed (when\n"
+    "given, that meter must be the one). A meter that is asked for and not attached is waited\n"
+    "for until the time-out.\n"
     "\n"
     "The archive keeps every recording read from a meter for good, in a SQLite file (by default\n"
     "archive.sqlite in the per-user data folder, ~/.local/share/Korvane on Linux) or in a\n"
@@ -66,10 +76,11 @@ const char* const Description =
     "\n"
     "Exit status: 0 done; 1 a recording could not be read or saved (the files of the others\n"
     "are written; no file is ever left half-written); 2 a bad command line; 3 no meter within\n"
-    "the time-out; 4 a meter is attached but cannot be opened (no permission, or in use by\n"
-    "another program: the reason is printed); 5 the meter's list of recordings could not be\n"
-    "read; 6 no archived field recording matches the filters of archive report --combined\n"
-    "(nothing is written); 130 cancelled by Ctrl+C or SIGTERM.\n"
+    "the time-out (or not the one asked for with --meter); 4 a meter is attached but cannot be\n"
+    "opened (no permission, or in use by another program: the reason is printed); 5 the\n"
+    "meter's list of recordings could not be read; 6 no archived field recording matches the\n"
+    "filters of archive report --combined (nothing is written); 7 several meters are attached\n"
+    "and none was chosen with --meter (they are listed); 130 cancelled by Ctrl+C or SIGTERM.\n"
     "\n"
     "Environment: KORVANE_SIMULATOR=demo (or the path of a meter image) talks to a virtual\n"
     "meter instead of the USB bus; KORVANE_ARCHIVE names the archive.";
@@ -89,11 +100,10 @@ bool parseDate(const QString& text, bool untilEnd, QDateTime* out)
 
 bool parseBarcode(const QString& text, quint32* out)
 {
-    bool ok = false;
-    const qulonglong value = text.toULongLong(&ok);
-    if (!ok || value == 0 || value > 0xFFFFFF) // 24 bits in the meter's identity
+    uint barcode = 0;
+    if (!DeviceID::parseBarcode(text, &barcode))
         return false;
-    *out = quint32(value);
+    *out = quint32(barcode);
     return true;
 }
 
@@ -159,10 +169,13 @@ bool CliOptions::parseArchiveOptions(const QCommandLineParser& parser, CliOption
                      .arg(QLatin1String(option), QLatin1String(where));
         return true;
     };
+    const bool readsMeter = c == Command::List || c == Command::Save || c == Command::Stats ||
+                            c == Command::Report || c == Command::ArchiveImport;
     if (misplaced("archive", options->isArchiveCommand(), "the archive commands") ||
         misplaced("all", c == Command::ArchiveImport, "archive import") ||
         misplaced("from", c == Command::ArchiveImport, "archive import") ||
-        misplaced("meter", filtered, "archive list, save, stats and report") ||
+        misplaced("meter", filtered || readsMeter,
+                  "list, save, stats, report and archive import, list, save, stats and report") ||
         misplaced("since", filtered, "archive list, save, stats and report") ||
         misplaced("until", filtered, "archive list, save, stats and report") ||
         misplaced("site", filtered || c == Command::ArchiveAnnotate,
@@ -193,6 +206,10 @@ bool CliOptions::parseArchiveOptions(const QCommandLineParser& parser, CliOption
     }
     if (options->all && !options->from.isEmpty()) {
         *error = QStringLiteral("--all reads a meter: it does not go with --from");
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("meter")) && !options->from.isEmpty()) {
+        *error = QStringLiteral("--meter chooses the meter to read: it does not go with --from");
         return false;
     }
     if (parser.isSet(QStringLiteral("meter")) &&
@@ -259,7 +276,7 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
         QStringLiteral("verbose"), QStringLiteral("Show the link's warnings and debug messages."));
     const QCommandLineOption json(
         QStringLiteral("json"),
-        QStringLiteral("list, stats, archive import, list and stats: print JSON."));
+        QStringLiteral("meters, list, stats, archive import, list and stats: print JSON."));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Show no progress line on the terminal."));
     const QCommandLineOption archive(
@@ -273,9 +290,11 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
         QStringLiteral("from"),
         QStringLiteral("archive import: copy what is missing from another archive."),
         QStringLiteral("LOCATION"));
-    const QCommandLineOption meter(QStringLiteral("meter"),
-                                   QStringLiteral("archive: only the recordings of this meter."),
-                                   QStringLiteral("BARCODE"));
+    const QCommandLineOption meter(
+        QStringLiteral("meter"),
+        QStringLiteral("The meter to read when several are attached (list, save, stats, report, "
+                       "archive import); archive: only the recordings of this meter."),
+        QStringLiteral("BARCODE"));
     const QCommandLineOption since(
         QStringLiteral("since"), QStringLiteral("archive: only recordings that start at or after."),
         QStringLiteral("DATE"));
@@ -315,7 +334,7 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
                        all,     from, meter,      since,    until,        site,    operatorName,
                        note,    name, calibrated, combined, organisation, logo});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("list, save, stats, report or archive"));
+                                 QStringLiteral("meters, list, save, stats, report or archive"));
     parser.addPositionalArgument(
         QStringLiteral("FOLDER"),
         QStringLiteral("save, report: the folder; archive: import, list, save FOLDER, stats, "
@@ -344,6 +363,12 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
             return false;
         }
         options.folder = positional.at(1);
+    } else if (command == QLatin1String("meters")) {
+        options.command = Command::Meters;
+        if (positional.size() > 1) {
+            *error = QStringLiteral("meters takes no further arguments");
+            return false;
+        }
     } else if (command == QLatin1String("stats")) {
         options.command = Command::Stats;
         if (positional.size() > 1) {
@@ -354,8 +379,8 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
         if (!parseArchiveCommand(positional, &options, error))
             return false;
     } else {
-        *error = command.isEmpty() ? QStringLiteral("no command given (list, save, stats, report "
-                                                    "or archive; see --help)")
+        *error = command.isEmpty() ? QStringLiteral("no command given (meters, list, save, stats, "
+                                                    "report or archive; see --help)")
                                    : QStringLiteral("unknown command \"%1\"").arg(command);
         return false;
     }
@@ -393,10 +418,10 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
         return false;
     }
     if (options.json && options.command != Command::List && options.command != Command::Stats &&
-        options.command != Command::ArchiveImport && options.command != Command::ArchiveList &&
-        options.command != Command::ArchiveStats) {
-        *error = QStringLiteral("--json applies to list, stats and archive import, list and stats "
-                                "only");
+        options.command != Command::Meters && options.command != Command::ArchiveImport &&
+        options.command != Command::ArchiveList && options.command != Command::ArchiveStats) {
+        *error = QStringLiteral("--json applies to meters, list, stats and archive import, list "
+                                "and stats only");
         return false;
     }
     *out = options;

@@ -11,6 +11,7 @@ class QCommandLineParser;
 
 // The command line of korvane-cli:
 //
+//   korvane-cli [--json] meters
 //   korvane-cli [--timeout SECONDS] [--load] [--json] [--quiet] [--verbose] list
 //   korvane-cli [--timeout SECONDS] [--new-only] [--quiet] [--verbose] save FOLDER
 //   korvane-cli [--timeout SECONDS] [--json] [--verbose] stats
@@ -26,6 +27,8 @@ class QCommandLineParser;
 //   korvane-cli [--archive LOCATION] archive meter BARCODE [--name NAME] [--calibrated DATE]
 //
 // FILTERS: [--meter BARCODE] [--since DATE] [--until DATE] [--site TEXT]
+// The commands that read a meter (list, save, stats, report, archive import) take
+// [--meter BARCODE] too: the meter to read when several are attached.
 //
 // parse() handles --help and --version itself (it prints and ends the program, status 0).
 struct CliOptions
@@ -36,6 +39,7 @@ struct CliOptions
         Save,
         Stats,
         Report,
+        Meters,
         ArchiveImport,
         ArchiveList,
         ArchiveSave,
@@ -62,7 +66,7 @@ struct CliOptions
     QString archive;             // --archive: empty for KORVANE_ARCHIVE or the default
     bool all = false;            // import: read every recording again
     QString from;                // import: another archive to copy from
-    quint32 meter = 0;           // filter: one meter's barcode (0: all)
+    quint32 meter = 0;           // the meter to read, or filter: one meter's barcode (0: any, all)
     QDateTime since;             // filter: start at or after
     QDateTime until;             // filter: start before
     std::optional<QString> site; // filter (list, save, stats, report) or new text (annotate)

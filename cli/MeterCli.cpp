@@ -3,6 +3,7 @@
 #include "CliCommand.h"
 #include "CommandContext.h"
 #include "ListCommand.h"
+#include "MetersCommand.h"
 #include "ProgressLine.h"
 #include "SaveCommand.h"
 #include "StatsCommand.h"
@@ -51,6 +52,8 @@ std::unique_ptr<CliCommand> MeterCli::commandFor(CliOptions::Command command)
         return std::make_unique<SaveCommand>();
     case CliOptions::Command::Stats:
         return std::make_unique<StatsCommand>();
+    case CliOptions::Command::Meters:
+        return std::make_unique<MetersCommand>();
     case CliOptions::Command::Report:
 #ifdef KORVANE_CLI_REPORT
         return std::make_unique<ReportCommand>();
@@ -119,15 +122,31 @@ int MeterCli::run()
 int MeterCli::runOnMeter(CliCommand* command, CommandContext* context)
 {
     HIDDevice device;
+    device.setMeterBarcode(m_options.meter);
     int status = CliCommand::Failed;
     switch (waitForCatalogue(&device, context)) {
     case Wait::Cancelled:
         status = context->fail(QStringLiteral("cancelled"), CliCommand::Interrupted);
         break;
     case Wait::TimedOut:
-        status = context->fail(
-            QStringLiteral("no meter answered within %1 s").arg(m_options.timeoutSeconds),
-            CliCommand::NoMeter);
+        if (m_options.meter != 0 && !device.attachedMeters().isEmpty()) {
+            status =
+                context->fail(QStringLiteral("meter %1 did not answer within %2 s; attached:\n%3")
+                                  .arg(DeviceID::barcodeText(m_options.meter))
+                                  .arg(m_options.timeoutSeconds)
+                                  .arg(HIDDevice::describe(device.attachedMeters())),
+                              CliCommand::NoMeter);
+        } else {
+            status = context->fail(
+                QStringLiteral("no meter answered within %1 s").arg(m_options.timeoutSeconds),
+                CliCommand::NoMeter);
+        }
+        break;
+    case Wait::Choosing:
+        status = context->fail(QStringLiteral("several meters are attached; choose one with "
+                                              "--meter BARCODE:\n%1")
+                                   .arg(HIDDevice::describe(device.attachedMeters())),
+                               CliCommand::SeveralMeters);
         break;
     case Wait::OpenProblem:
         // The same line as the desktop program's Not Connected screen.
@@ -173,6 +192,12 @@ MeterCli::Wait MeterCli::waitForCatalogue(HIDDevice* device, CommandContext* con
             end(Wait::OpenProblem);
     });
     QObject::connect(device, &KorvaneDevice::headersFailed, &loop, [&] { end(Wait::WalkFailed); });
+    // Several meters and none asked for: no guess, the caller chooses. (A meter asked for that
+    // is not among them may still be plugged in: it is waited for.)
+    QObject::connect(device, &HIDDevice::choosingChanged, &loop, [&](bool choosing) {
+        if (choosing && device->meterBarcode() == 0)
+            end(Wait::Choosing);
+    });
     device->start();
     if (m_options.timeoutSeconds > 0)
         timeout.start(m_options.timeoutSeconds * 1000);

@@ -39,6 +39,7 @@ private:
         Cancelled,
         OpenProblem, // a meter is attached that cannot be opened
         WalkFailed,  // the meter answered, but its list of recordings could not be read
+        Choosing,    // several meters are attached and none was chosen
     };
 
     int runOnMeter(CliCommand* command, CommandContext* context);

@@ -147,6 +147,11 @@ DeviceDiagnostics::DeviceDiagnostics(QCoreApplication* application, const QStrin
     loggerHandler = qInstallMessageHandler(handleLogMessage);
 
     m_device = new HIDDevice(this);
+    uint barcode = 0;
+    m_commandLine->meterBarcode(&barcode); // checked by process()
+    m_device->setMeterBarcode(barcode);
+    QObject::connect(m_device, &HIDDevice::choosingChanged, this,
+                     &DeviceDiagnostics::onChoosingChanged);
     QObject::connect(m_device, &QThread::finished, m_application,
                      [this] { QCoreApplication::exit(m_exitStatus); });
     QObject::connect(m_device, &HIDDevice::openProblemChanged, this,
@@ -351,6 +356,27 @@ void DeviceDiagnostics::onOpenProblemChanged(const QString& problem)
     if (m_commandLine->keepOpen())
         return;
     m_exitStatus = CannotOpen;
+    print("[#] Shutting Down\n");
+    m_device->stop();
+}
+
+void DeviceDiagnostics::onChoosingChanged(bool choosing)
+{
+    if (!choosing)
+        return;
+    const QString meters = HIDDevice::describe(m_device->attachedMeters());
+    if (m_device->meterBarcode() != 0) {
+        // The one asked for may still be plugged in: it is waited for.
+        print("[!] Meter %s is not attached; attached:\n%s\n",
+              utf8(DeviceID::barcodeText(m_device->meterBarcode())).constData(),
+              utf8(meters).constData());
+        return;
+    }
+    print("[x] Several meters are attached; choose one with --meter BARCODE:\n%s\n",
+          utf8(meters).constData());
+    if (m_commandLine->keepOpen())
+        return;
+    m_exitStatus = SeveralMeters;
     print("[#] Shutting Down\n");
     m_device->stop();
 }

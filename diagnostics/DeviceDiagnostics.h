@@ -39,7 +39,8 @@ public:
     {
         Done = 0,
         CannotOpen = 1,
-        ActionFailed = 2, // with --exit: an action failed, or the meter went before it was done
+        ActionFailed = 2,  // with --exit: an action failed, or the meter went before it was done
+        SeveralMeters = 3, // several meters attached and none chosen with --meter
     };
 
     // Parses the application's arguments; help, version and command-line errors end the process.
@@ -60,6 +61,8 @@ protected slots:
     // With --progress: how far the dump has come, on standard error.
     void onDumpProgress(qint64 bytesRead, qint64 bytesExpected);
     void onOpenProblemChanged(const QString& problem);
+    // Several meters are attached and none of them is the one to use.
+    void onChoosingChanged(bool choosing);
 
 private:
     void requestReset();

@@ -1,6 +1,12 @@
 #include "DiagnosticsCommandLine.h"
 
 #include "ConsoleOutput.h"
+#include "DeviceID.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -47,7 +53,10 @@ DiagnosticsCommandLine::DiagnosticsCommandLine()
                             "as the memory block."),
              QStringLiteral("block"), QStringLiteral("external")),
       m_progress(QStringLiteral("progress"),
-                 QStringLiteral("Show how far a dump has come, on standard error."))
+                 QStringLiteral("Show how far a dump has come, on standard error.")),
+      m_meter(QStringList{QStringLiteral("m"), QStringLiteral("meter")},
+              QStringLiteral("The meter to use (its barcode) when several are attached."),
+              QStringLiteral("barcode"))
 {
     m_parser.setApplicationDescription(
         QStringLiteral("Diagnostic utility for Korvane devices. Provides tools to view device "
@@ -55,12 +64,16 @@ DiagnosticsCommandLine::DiagnosticsCommandLine()
                        "Exit status: 0, or 1 when a meter is attached but cannot be opened (no "
                        "permission, or in use by another program); the line marked [x] says "
                        "why. With --keep-open the tool says so and waits on. With --exit: 2 "
-                       "when a requested action failed or the meter went before it was done."));
+                       "when a requested action failed or the meter went before it was done. "
+                       "3 when several meters are attached and --meter chose none: they are "
+                       "listed, and nothing is done to any of them (with --keep-open the tool "
+                       "waits until one is left). A meter named by --meter that is not "
+                       "attached is waited for."));
     m_parser.addPositionalArgument(QStringLiteral("file"),
                                    QStringLiteral("The file to which data will be written."),
                                    QString());
     for (const QCommandLineOption* option : {&m_logLevel, &m_keepOpen, &m_exit, &m_battery,
-                                             &m_restart, &m_erase, &m_dump, &m_progress})
+                                             &m_restart, &m_erase, &m_dump, &m_progress, &m_meter})
         m_parser.addOption(*option);
 }
 
@@ -74,6 +87,19 @@ bool DiagnosticsCommandLine::parse(const QStringList& arguments)
 void DiagnosticsCommandLine::process(const QStringList& arguments)
 {
     ConsoleOutput::process(m_parser, arguments);
+    uint barcode = 0;
+    if (!meterBarcode(&barcode)) {
+        std::fprintf(stderr, "%s: --meter needs a barcode (a number up to 16777215), not \"%s\"\n",
+                     QCoreApplication::applicationName().toUtf8().constData(),
+                     m_parser.value(m_meter).toUtf8().constData());
+        std::exit(EXIT_FAILURE);
+    }
+}
+
+bool DiagnosticsCommandLine::meterBarcode(uint* barcode) const
+{
+    *barcode = 0;
+    return !m_parser.isSet(m_meter) || DeviceID::parseBarcode(m_parser.value(m_meter), barcode);
 }
 
 bool DiagnosticsCommandLine::isHelpRequested() const

@@ -47,6 +47,8 @@ public:
     bool battery() const { return m_parser.isSet(m_battery); }
     bool dump() const { return m_parser.isSet(m_dump); }
     bool progress() const { return m_parser.isSet(m_progress); }
+    // The barcode that --meter names; 0 without --meter. False for a value that is no barcode.
+    bool meterBarcode(uint* barcode) const;
 
     // The --log value as given (its default, "warning", when absent).
     QString logLevelText() const { return m_parser.value(m_logLevel); }
@@ -74,4 +76,5 @@ private:
     QCommandLineOption m_erase;
     QCommandLineOption m_dump;
     QCommandLineOption m_progress;
+    QCommandLineOption m_meter;
 };

@@ -8,6 +8,7 @@
 
 #include <hidapi.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -63,17 +64,48 @@ HidapiTransport::~HidapiTransport()
     close();
 }
 
-QByteArray HidapiTransport::findMeter() const
+QList<AttachedMeter> HidapiTransport::enumerate() const
 {
-    QByteArray path;
+    QList<AttachedMeter> meters;
     hid_device_info* devices = hid_enumerate(m_ids.vendorId, m_ids.productId);
+    const auto text = [](const wchar_t* s) { return s ? QString::fromWCharArray(s) : QString(); };
     // A composite device may list several interfaces; the meter has one, take the first.
-    for (hid_device_info* d = devices; d && path.isEmpty(); d = d->next) {
-        if (d->path && d->vendor_id == m_ids.vendorId && d->product_id == m_ids.productId)
-            path = d->path;
+    for (hid_device_info* d = devices; d; d = d->next) {
+        if (!d->path || d->vendor_id != m_ids.vendorId || d->product_id != m_ids.productId)
+            continue;
+        const QByteArray path(d->path);
+        if (std::any_of(meters.cbegin(), meters.cend(),
+                        [&](const AttachedMeter& m) { return m.path == path; }))
+            continue;
+        AttachedMeter meter;
+        meter.path = path;
+        meter.serialNumber = text(d->serial_number);
+        meter.manufacturer = text(d->manufacturer_string);
+        meter.product = text(d->product_string);
+        meters.append(meter);
     }
     hid_free_enumeration(devices);
-    return path;
+    return meters;
+}
+
+QByteArray HidapiTransport::findMeter() const
+{
+    const QList<AttachedMeter> meters = enumerate();
+    if (path().isEmpty())
+        return meters.isEmpty() ? QByteArray() : meters.first().path;
+    for (const AttachedMeter& meter : meters) {
+        if (meter.path == path())
+            return meter.path;
+    }
+    return QByteArray();
+}
+
+QList<AttachedMeter> HidapiTransport::attached()
+{
+    QMutexLocker locker(&hidapiLock());
+    const QList<AttachedMeter> meters = enumerate();
+    m_lastAvailable = !meters.isEmpty();
+    return meters;
 }
 
 bool HidapiTransport::isAvailable()
@@ -81,7 +113,13 @@ bool HidapiTransport::isAvailable()
     QMutex& lock = hidapiLock();
     if (!lock.tryLock(AvailableWaitMs))
         return m_lastAvailable.load();
-    const bool available = !findMeter().isEmpty();
+    // While a meter is open, it is the one that must be there: another one attached beside it
+    // does not keep the session alive.
+    const QList<AttachedMeter> meters = enumerate();
+    const bool available =
+        m_open ? std::any_of(meters.cbegin(), meters.cend(),
+                             [this](const AttachedMeter& m) { return m.path == m_openPath; })
+               : !meters.isEmpty();
     if (!available) {
         m_lastOpenError.clear(); // a meter plugged in again gets its warning again
         m_permissionDenied.invalidate();
@@ -95,6 +133,7 @@ Device::ErrorCode HidapiTransport::open()
 {
     QMutexLocker locker(&hidapiLock());
     m_openProblem.clear();
+    m_inUseElsewhere = false;
     if (m_handle) {
         hid_close(m_handle);
         m_handle = nullptr;
@@ -111,6 +150,7 @@ Device::ErrorCode HidapiTransport::open()
                            .arg(QString::fromLocal8Bit(path), m_lock.holder()));
         m_permissionDenied.invalidate();
         m_openProblem = QStringLiteral("The meter is in use by another program.");
+        m_inUseElsewhere = true;
         return Device::Failed;
     }
     errno = 0;
@@ -158,6 +198,7 @@ Device::ErrorCode HidapiTransport::open()
     }
     m_lastOpenError.clear();
     m_permissionDenied.invalidate();
+    m_openPath = path;
     m_open = true;
     qCDebug(lcHid, "Opened the meter at %s", path.constData());
     return Device::Success;

@@ -30,9 +30,19 @@ bool SimulatorTransport::isAvailable()
     return m_meter && m_meter->isAttached();
 }
 
+QList<AttachedMeter> SimulatorTransport::attached()
+{
+    if (!isAvailable())
+        return {};
+    AttachedMeter meter;
+    meter.path = QByteArrayLiteral("virtual");
+    meter.product = QStringLiteral("virtual meter");
+    return {meter};
+}
+
 Device::ErrorCode SimulatorTransport::open()
 {
-    if (!m_meter || !m_meter->isAttached())
+    if (!m_meter || !m_meter->isAttached() || (!path().isEmpty() && path() != "virtual"))
         return Device::NotConnected;
     if (m_meter->isOpen())
         m_meter->close();

@@ -21,6 +21,7 @@ public:
     ~SimulatorTransport() override;
 
     bool isAvailable() override;
+    QList<AttachedMeter> attached() override;
     Device::ErrorCode open() override;
     void close() override;
     bool isOpen() const override { return m_open.load(); }

@@ -26,7 +26,8 @@ bool parseVersion(const QString& text, int* major, int* minor)
 }
 
 const char* const KnownOptions =
-    "public, occupational, family=N, flag=N, bootloader=M.N, firmware=M.N, battery=RAW, "
+    "public, occupational, family=N, flag=N, bootloader=M.N, firmware=M.N, barcode=N, "
+    "battery=RAW, "
     "memory-disabled, delay=MS, rejoin=MS, live, frozen, stall, stall-after=N, error-after=N, "
     "unplug-after=N, foreign-echo, corrupt-header=N, plug-file=PATH, stall-file=PATH, "
     "record-file=PATH";
@@ -115,6 +116,7 @@ bool SimulatorOptions::parse(const QString& setting, SimulatorOptions* out, QStr
             {"family", &options.family, 0, 255, "family=2"},
             {"flag", &options.versionFlag, 0, 255, "flag=0xA5"},
             {"battery", &options.batteryRaw, 0, 1023, "battery=900"},
+            {"barcode", &options.barcode, 1, 0xFFFFFF, "barcode=4711024"},
             {"delay", &options.delayMs, 0, 10000, "delay=2"},
             {"rejoin", &options.rejoinMs, 0, 60000, "rejoin=1000"},
             {"stall-after", &options.stallAfter, 0, 1 << 30, "stall-after=10"},

@@ -17,6 +17,7 @@
 //                       which tells the host that the extended query is answered)
 //   bootloader=M.N      bootloader version, major.minor, each 0..255 (default 1.2)
 //   firmware=M.N        firmware version, major.minor, each 0..255 (default 3.1)
+//   barcode=N           the barcode number in the meter's identity, 1..16777215 (default 4711023)
 //   battery=RAW         raw battery reading, 0..1023; volts = RAW / 1023 * 3.3 * 1.22 (default 990)
 //   memory-disabled     the meter reports its recording memory as disabled
 //   delay=MS            link delay per exchange in milliseconds, 0..10000 (default 0; a real
@@ -66,6 +67,7 @@ public:
     int firmwareMajor = 3;
     int firmwareMinor = 1;
     int batteryRaw = 990;
+    int barcode = 0; // 0: the image's own
     bool memoryDisabled = false;
     int delayMs = 0;
     int rejoinMs = 1000;

@@ -53,6 +53,9 @@ std::unique_ptr<VirtualMeter> VirtualMeter::fromSetting(const QString& setting, 
     } else if (!MeterImage::load(options.imagePath, &image, error)) {
         return nullptr;
     }
+    if (options.barcode != 0)
+        image.setIdentity(quint32(options.barcode), image.databaseNumber(),
+                          image.hardwareVersion());
     return std::make_unique<VirtualMeter>(image, options);
 }
 

@@ -36,6 +36,16 @@ QString DeviceID::barcodeText(uint barcode)
     return QStringLiteral("%1").arg(barcode, 7, 10, QLatin1Char('0'));
 }
 
+bool DeviceID::parseBarcode(const QString& text, uint* barcode)
+{
+    bool ok = false;
+    const qulonglong value = text.trimmed().toULongLong(&ok);
+    if (!ok || value == 0 || value > 0xFFFFFF) // 24 bits in the identity record
+        return false;
+    *barcode = uint(value);
+    return true;
+}
+
 void DeviceID::setDeviceID(QByteArray deviceID)
 {
     // A record shorter than 7 bytes is decoded with the missing bytes taken as 0.

@@ -36,6 +36,9 @@ public:
     // The barcode number in at least 7 digits, zero-padded: one definition for every place that
     // shows it (the window, Diagnostics, the PDF report, korvane-cli).
     static QString barcodeText(uint barcode);
+    // A barcode as a person types it ("4711023" or "0004711"): false for anything that is not
+    // a number from 1 to 16777215.
+    static bool parseBarcode(const QString& text, uint* barcode);
 
 public slots:
     void setDeviceID(QByteArray deviceID);

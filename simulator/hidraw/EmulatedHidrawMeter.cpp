@@ -26,9 +26,8 @@
 
 namespace {
 
-// Where the meter sits on the emulated bus.
-constexpr const char* UsbDevicePath = "/devices/pci0000:00/0000:00:14.0/usb1/1-1";
-constexpr const char* InterfaceName = "1-1:1.0";
+// Where the meters sit on the emulated bus: port N is 1-N.
+constexpr const char* UsbHubPath = "/devices/pci0000:00/0000:00:14.0/usb1";
 
 // How long the server waits for a reply before it looks at the bus again.
 constexpr int ServeWaitMs = 20;
@@ -95,6 +94,10 @@ bool EmulatedHidrawMeter::start(QString* error)
         return false;
     }
     m_testbed = umockdev_testbed_new();
+    m_ownsTestbed = true;
+    m_bus = std::make_shared<Bus>();
+    m_bus->ports = 1;
+    m_port = 1;
     gchar* root = umockdev_testbed_get_root_dir(m_testbed);
     m_root = QString::fromLocal8Bit(root);
     g_free(root);
@@ -104,6 +107,28 @@ bool EmulatedHidrawMeter::start(QString* error)
         ::chmod(QFile::encodeName(m_root).constData(), 0755);
     }
 
+    return startServing(error);
+}
+
+bool EmulatedHidrawMeter::startBeside(EmulatedHidrawMeter* first, QString* error)
+{
+    if (m_testbed || !first->m_testbed) {
+        *error = QStringLiteral("The emulated meter cannot join that bus.");
+        return false;
+    }
+    m_testbed = first->m_testbed;
+    m_ownsTestbed = false;
+    m_bus = first->m_bus;
+    m_root = first->m_root;
+    {
+        std::lock_guard<std::mutex> locker(m_bus->lock);
+        m_port = ++m_bus->ports;
+    }
+    return startServing(error);
+}
+
+bool EmulatedHidrawMeter::startServing(QString* error)
+{
     m_handler = umockdev_ioctl_base_new();
     g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(&EmulatedHidrawMeter::onIoctl), this);
     g_signal_connect(m_handler, "handle-write", G_CALLBACK(&EmulatedHidrawMeter::onWrite), this);
@@ -128,27 +153,27 @@ void EmulatedHidrawMeter::stop()
         g_object_unref(m_handler);
         m_handler = nullptr;
     }
-    if (m_testbed) {
+    if (m_testbed && m_ownsTestbed)
         g_object_unref(m_testbed); // removes the folder and closes the terminals
-        m_testbed = nullptr;
-    }
+    m_testbed = nullptr;
 }
 
 QString EmulatedHidrawMeter::nodePath() const
 {
-    return QStringLiteral("/dev/hidraw%1").arg(qMax(m_plugCount.load() - 1, 0));
+    return QStringLiteral("/dev/hidraw%1").arg(m_nodeNumber);
 }
 
 QString EmulatedHidrawMeter::usbDevicePath() const
 {
-    return QLatin1String(UsbDevicePath);
+    return QStringLiteral("%1/1-%2").arg(QLatin1String(UsbHubPath)).arg(m_port);
 }
 
 QString EmulatedHidrawMeter::hidDevicePath(int n) const
 {
-    return QStringLiteral("%1/%2/0003:%3:%4.%5")
-        .arg(usbDevicePath(), QLatin1String(InterfaceName), hex4(m_vendorId).toUpper(),
-             hex4(m_productId).toUpper())
+    return QStringLiteral("%1/1-%2:1.0/0003:%3:%4.%5")
+        .arg(usbDevicePath())
+        .arg(m_port)
+        .arg(hex4(m_vendorId).toUpper(), hex4(m_productId).toUpper())
         .arg(n + 1, 4, 16, QLatin1Char('0'));
 }
 
@@ -165,7 +190,7 @@ QString EmulatedHidrawMeter::description(int n) const
     const QString pid = hex4(m_productId);
     const QString usb = usbDevicePath();
     const QString hid = hidDevicePath(n);
-    const QString serial = QStringLiteral("KV0000001");
+    const QString serial = QStringLiteral("KV%1").arg(m_port, 7, 10, QLatin1Char('0'));
     const QString product = QStringLiteral("Korvane field meter");
     const QString vendor = QStringLiteral("Korvane");
     const QByteArray descriptor =
@@ -180,12 +205,14 @@ QString EmulatedHidrawMeter::description(int n) const
                            "A: busnum=1\nA: devnum=%9\n\n")
                 .arg(usb, QString::number(m_vendorId, 16), QString::number(m_productId, 16), vid,
                      pid, vendor, product, serial, QString::number(n + 2));
-    text += QStringLiteral("P: %1/%2\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n"
+    text += QStringLiteral("P: %1/1-%2:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n"
                            "A: bInterfaceNumber=00\nA: bInterfaceClass=03\n\n")
-                .arg(usb, QLatin1String(InterfaceName));
+                .arg(usb)
+                .arg(m_port);
     text += QStringLiteral("P: %1\nE: SUBSYSTEM=hid\nE: HID_NAME=%2 %3\nE: HID_UNIQ=%4\n"
-                           "E: HID_PHYS=usb-0000:00:14.0-1/input0\nH: report_descriptor=%5\n\n")
-                .arg(hid, vendor, product, serial, QString::fromLatin1(descriptor));
+                           "E: HID_PHYS=usb-0000:00:14.0-%6/input0\nH: report_descriptor=%5\n\n")
+                .arg(hid, vendor, product, serial, QString::fromLatin1(descriptor))
+                .arg(m_port);
     text += QStringLiteral("P: %1\nN: hidraw%2\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw%2\n"
                            "L: device=../../../%3\n")
                 .arg(hidrawPath(n))
@@ -196,7 +223,9 @@ QString EmulatedHidrawMeter::description(int n) const
 
 bool EmulatedHidrawMeter::plug(QString* error)
 {
-    const int n = m_plugCount.load();
+    std::lock_guard<std::mutex> locker(m_bus->lock);
+    const int n = m_bus->nextNode++;
+    m_nodeNumber = n;
     const QString node = QStringLiteral("/dev/hidraw%1").arg(n);
     const QByteArray nodeName = node.toUtf8();
     GError* gerror = nullptr;
@@ -308,6 +337,7 @@ void EmulatedHidrawMeter::hangUp()
 
 void EmulatedHidrawMeter::unplug()
 {
+    std::lock_guard<std::mutex> locker(m_bus->lock);
     // Off the bus first, so that a program that enumerates meanwhile finds the meter whole or
     // not at all; then the open handle dies.
     m_plugged = false;

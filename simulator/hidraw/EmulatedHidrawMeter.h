@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class VirtualMeter;
@@ -29,8 +30,10 @@ typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
 // plug file deleted) the USB device is removed and the terminal hung up, so that an open handle
 // fails as a real one does; when it comes back the device is added again, with a new terminal.
 //
-// Linux only; the testbed folder is removed when the object goes. Only one per process: the
-// testbed sets UMOCKDEV_DIR in the process's environment.
+// Linux only; the testbed folder is removed when the object goes. One testbed per process: the
+// testbed sets UMOCKDEV_DIR in the process's environment. Further meters join the first one's
+// bus (startBeside), each in a USB port of its own with nodes of its own; they must be stopped
+// before the first one.
 class EmulatedHidrawMeter
 {
 public:
@@ -46,6 +49,9 @@ public:
 
     // Builds the bus and starts serving. False with a message in error when umockdev fails.
     bool start(QString* error);
+    // Puts this meter on the bus of first (started, and stopped only after this one), in the
+    // next free port, and starts serving.
+    bool startBeside(EmulatedHidrawMeter* first, QString* error);
     void stop();
 
     // The testbed folder (UMOCKDEV_DIR).
@@ -57,7 +63,7 @@ public:
     void setRootOnly(bool rootOnly) { m_rootOnly = rootOnly; }
 
     // The device node programs open: /dev/hidraw0 at the first plug-in, then hidraw1, ... (the
-    // testbed keeps each node's name for good).
+    // testbed keeps each node's name for good; the meters of one bus share the numbers).
     QString nodePath() const;
 
     bool isPlugged() const { return m_plugged.load(); }
@@ -67,6 +73,15 @@ public:
     VirtualMeter* meter() const { return m_meter.get(); }
 
 private:
+    // What the meters of one bus share.
+    struct Bus
+    {
+        std::mutex lock; // around the testbed's changes: each meter serves on its own thread
+        std::atomic<int> nextNode{0};
+        int ports = 0;
+    };
+
+    bool startServing(QString* error);
     void serve();
     bool plug(QString* error);
     void unplug();
@@ -88,6 +103,10 @@ private:
     bool m_rootOnly = false;
 
     UMockdevTestbed* m_testbed = nullptr;
+    bool m_ownsTestbed = false;
+    std::shared_ptr<Bus> m_bus;
+    int m_port = 1;       // the USB port, 1-N
+    int m_nodeNumber = 0; // N of the current (or last) /dev/hidrawN
     UMockdevIoctlBase* m_handler = nullptr;
     QString m_root;
     QString m_node;          // /dev/hidrawN of the current plug-in

@@ -12,13 +12,15 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
+#include <vector>
 
 namespace {
 
 const char* const Usage =
-    "usage: korvane-image serve-hidraw IMAGE|demo [METER OPTIONS...] [--vid HEX] [--pid HEX]\n"
-    "                                  -- COMMAND [ARGUMENTS...]\n"
+    "usage: korvane-image serve-hidraw IMAGE|demo [METER OPTIONS...] [--also METER]...\n"
+    "                                  [--vid HEX] [--pid HEX] -- COMMAND [ARGUMENTS...]\n"
     "\n"
     "Puts a virtual meter on an emulated USB bus (umockdev) and runs COMMAND so that it finds\n"
     "the meter as a real one, as /dev/hidraw0 through hidapi: KORVANE_SIMULATOR is unset for\n"
@@ -32,7 +34,11 @@ const char* const Usage =
     "With plug-file=PATH the meter is on the bus only while PATH exists: delete the file to\n"
     "pull the cable, create it to plug the meter in again.\n"
     "\n"
-    "  --vid HEX, --pid HEX   the meter's USB ids (default: the build's, %1:%2)\n"
+    "  --also METER           one more meter on the same bus, in the next USB port, as\n"
+    "                         IMAGE|demo[,OPTIONS] (one comma-separated list); it gets the\n"
+    "                         next node (/dev/hidraw1, ...) and the serial number KV0000002, ...\n"
+    "                         Repeat it for more meters.\n"
+    "  --vid HEX, --pid HEX   the meters' USB ids (default: the build's, %1:%2)\n"
     "  --root-only            only root may open the node, as without the udev rule\n"
     "\n"
     "The emulated node is a pseudo-terminal, opened for COMMAND with O_NOCTTY (a preloaded\n"
@@ -101,6 +107,7 @@ int serveHidraw(const QStringList& arguments)
     quint16 productId = KORVANE_USB_PID;
     bool rootOnly = false;
     QStringList meterItems;
+    QStringList others; // --also
     for (int i = 0; i < own.size(); ++i) {
         const QString& item = own.at(i);
         if (item == QLatin1String("--vid") || item == QLatin1String("--pid")) {
@@ -109,6 +116,11 @@ int serveHidraw(const QStringList& arguments)
                 return usageError(
                     QStringLiteral("%1 needs a hexadecimal id from 1 to ffff.").arg(item));
             ++i;
+        } else if (item == QLatin1String("--also")) {
+            if (i + 1 >= own.size() || own.at(i + 1).isEmpty() ||
+                own.at(i + 1).startsWith(QLatin1String("--")))
+                return usageError(QStringLiteral("--also needs a meter (an image file or demo)."));
+            others << own.at(++i);
         } else if (item == QLatin1String("--root-only")) {
             rootOnly = true;
         } else if (item.startsWith(QLatin1String("--"))) {
@@ -127,19 +139,30 @@ int serveHidraw(const QStringList& arguments)
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("korvane.*.debug=false"));
 
-    QString error;
-    std::unique_ptr<VirtualMeter> meter =
-        VirtualMeter::fromSetting(meterItems.join(QLatin1Char(',')), &error);
-    if (!meter) {
+    // The first meter makes the bus; the others join it, and leave it before it goes.
+    std::vector<std::unique_ptr<EmulatedHidrawMeter>> meters;
+    const auto stopAll = [&meters] {
+        for (auto it = meters.rbegin(); it != meters.rend(); ++it)
+            (*it)->stop();
+    };
+    QStringList settings{meterItems.join(QLatin1Char(','))};
+    settings << others;
+    for (const QString& setting : qAsConst(settings)) {
+        QString error;
+        std::unique_ptr<VirtualMeter> meter = VirtualMeter::fromSetting(setting, &error);
+        if (meter) {
+            meters.push_back(
+                std::make_unique<EmulatedHidrawMeter>(std::move(meter), vendorId, productId));
+            meters.back()->setRootOnly(rootOnly);
+            if (meters.size() == 1 ? meters.back()->start(&error)
+                                   : meters.back()->startBeside(meters.front().get(), &error))
+                continue;
+        }
         err() << "korvane-image serve-hidraw: " << error << Qt::endl;
+        stopAll();
         return 1;
     }
-    EmulatedHidrawMeter emulated(std::move(meter), vendorId, productId);
-    emulated.setRootOnly(rootOnly);
-    if (!emulated.start(&error)) {
-        err() << "korvane-image serve-hidraw: " << error << Qt::endl;
-        return 1;
-    }
+    EmulatedHidrawMeter& emulated = *meters.front();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("KORVANE_SIMULATOR"));
@@ -169,7 +192,7 @@ int serveHidraw(const QStringList& arguments)
     std::signal(SIGTERM, &forwardSignal);
     std::signal(SIGHUP, &forwardSignal);
     process.waitForFinished(-1);
-    emulated.stop();
+    stopAll();
     if (process.exitStatus() == QProcess::CrashExit) {
         err() << "korvane-image serve-hidraw: " << command.first() << " crashed" << Qt::endl;
         return 1;

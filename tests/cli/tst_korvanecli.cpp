@@ -358,6 +358,11 @@ void KorvaneCliTest::noMeter_data()
         << QStringLiteral("korvane-cli: the meter did not answer as expected while its list of "
                           "recordings was read; it may be malfunctioning (restart it and try "
                           "again)");
+    // The one meter attached is asked who it is, and is not the one asked for.
+    QTest::newRow("another meter asked for")
+        << QString() << QStringList{"--meter", "1234567", "--timeout", "2"} << 3
+        << QStringLiteral("korvane-cli: meter 1234567 did not answer within 2 s; attached:\n"
+                          "  4711023 (virtual)");
 }
 
 void KorvaneCliTest::noMeter()
@@ -368,7 +373,7 @@ void KorvaneCliTest::noMeter()
     QFETCH(QString, message);
     const Run silent = run(m_image + setting, QStringList{"list"} + arguments);
     QCOMPARE(silent.exitCode, exitCode);
-    QCOMPARE(silent.errLines(), QStringList{message});
+    QCOMPARE(silent.errLines(), message.split(QLatin1Char('\n')));
     QCOMPARE(silent.out, QByteArray());
 }
 
@@ -835,7 +840,23 @@ void KorvaneCliTest::commandLine_data()
         << "korvane-cli: --new-only applies to save, report and archive save only";
     QTest::newRow("json with save")
         << QStringList{"save", "x", "--json"} << 2
-        << "korvane-cli: --json applies to list, stats and archive import, list and stats only";
+        << "korvane-cli: --json applies to meters, list, stats and archive import, list and "
+           "stats only";
+    QTest::newRow("meters with a folder")
+        << QStringList{"meters", "a"} << 2 << "korvane-cli: meters takes no further arguments";
+    QTest::newRow("meter that is no barcode")
+        << QStringList{"list", "--meter", "blue"} << 2
+        << "korvane-cli: --meter needs a barcode, not \"blue\"";
+    QTest::newRow("meter beyond 24 bits")
+        << QStringList{"stats", "--meter", "16777216"} << 2
+        << "korvane-cli: --meter needs a barcode, not \"16777216\"";
+    QTest::newRow("meter with an archive copy")
+        << QStringList{"archive", "import", "--from", "/tmp/a.sqlite", "--meter", "4711023"} << 2
+        << "korvane-cli: --meter chooses the meter to read: it does not go with --from";
+    QTest::newRow("meter with archive annotate")
+        << QStringList{"archive", "annotate", "abc", "--site", "x", "--meter", "4711023"} << 2
+        << "korvane-cli: --meter applies to list, save, stats, report and archive import, list, "
+           "save, stats and report only";
     QTest::newRow("report without folder")
         << QStringList{"report"} << 2 << "korvane-cli: report takes one FOLDER";
     QTest::newRow("stats with a folder")

@@ -150,6 +150,15 @@ void tst_Diagnostics::actions_data()
                              << true;
     QTest::newRow("restart skips erase and battery")
         << QStringList{"-b", "-e", "-r"} << "demo" << Start + Identity + Reset + ShutDown << true;
+    // The one meter attached, asked for by its barcode; another one asked for is waited for.
+    QTest::newRow("the meter asked for")
+        << QStringList{"--meter", "4711023"} << "demo" << Start + Identity << false;
+    QTest::newRow("another meter asked for")
+        << QStringList{"-m", "1234567", "-r"} << "demo"
+        << QStringList{Banner, QStringLiteral("[#] Waiting for Device.."),
+                       QStringLiteral("[!] Meter 1234567 is not attached; attached:"),
+                       QStringLiteral("  4711023 (virtual)")}
+        << false;
     QTest::newRow("erase skips the dump")
         << QStringList{"-e", "-d", "config"} << m_imagePath + ",rejoin=60000"
         << Start + Identity + Erase + ShutDown << true;
@@ -572,6 +581,10 @@ void tst_Diagnostics::commandLineErrors_data()
     QTest::newRow("dump without a block") << QStringList{"-d"} << "Missing value after '-d'.";
     QTest::newRow("log without a level") << QStringList{"--log"} << "Missing value after '--log'.";
     QTest::newRow("unknown option") << QStringList{"--verbose"} << "Unknown option 'verbose'.";
+    QTest::newRow("meter that is no barcode")
+        << QStringList{"--meter", "blue"}
+        << "--meter needs a barcode (a number up to 16777215), not \"blue\"";
+    QTest::newRow("meter zero") << QStringList{"-m", "0"} << "--meter needs a barcode";
 }
 
 void tst_Diagnostics::commandLineErrors()

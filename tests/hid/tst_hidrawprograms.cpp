@@ -31,13 +31,6 @@ QMap<QString, QByteArray> filesUnder(const QString& root)
     return files;
 }
 
-QProcessEnvironment withoutSimulator()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("KORVANE_SIMULATOR"));
-    return environment;
-}
-
 } // namespace
 
 class tst_HidrawPrograms : public QObject

@@ -69,6 +69,8 @@ void TestSimulatorOptions::goodSpecs_data()
                             << "rejoinMs" << 50;
     QTest::newRow("battery") << "demo,battery=1023"
                              << "batteryRaw" << 1023;
+    QTest::newRow("barcode, the largest") << "demo,barcode=16777215"
+                                          << "barcode" << 16777215;
     QTest::newRow("stall") << "demo,stall"
                            << "stallAfter" << 0;
     QTest::newRow("stall after") << "demo,stall-after=7"
@@ -113,6 +115,7 @@ void TestSimulatorOptions::goodSpecs()
         {"delayMs", options.delayMs},
         {"rejoinMs", options.rejoinMs},
         {"batteryRaw", options.batteryRaw},
+        {"barcode", options.barcode},
         {"stallAfter", options.stallAfter},
         {"errorAfter", options.errorAfter},
         {"unplugAfter", options.unplugAfter},
@@ -159,6 +162,10 @@ void TestSimulatorOptions::badSpecs_data()
                                      << "2ms";
     QTest::newRow("battery too big") << "demo,battery=1024"
                                      << "1023";
+    QTest::newRow("barcode beyond 24 bits") << "demo,barcode=16777216"
+                                            << "16777215";
+    QTest::newRow("barcode zero") << "demo,barcode=0"
+                                  << "barcode";
     QTest::newRow("corrupt header zero") << "demo,corrupt-header=0"
                                          << "corrupt-header";
     QTest::newRow("flag option with value") << "demo,public=1"

@@ -23,6 +23,15 @@ inline QProcessEnvironment environmentWith(const QList<QPair<QString, QString>>&
     return environment;
 }
 
+// The test's own environment without KORVANE_SIMULATOR: a program started in it looks for the
+// meter on the USB bus (an emulated one, under korvane-image serve-hidraw).
+inline QProcessEnvironment withoutSimulator()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KORVANE_SIMULATOR"));
+    return environment;
+}
+
 // How a program run to its end ended.
 struct ProgramResult
 {

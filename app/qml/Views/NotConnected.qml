@@ -49,4 +49,10 @@ Rectangle {
             onClicked: flow.openArchive()
         }
     }
+
+    // Several meters attached: which one.
+    ChooseMeter {
+        anchors.fill: parent
+        visible: device.choosing === true
+    }
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class Archive;
+
+// The names that the archive gives meters, for the window's choice of meter. Only an archive
+// that is cheap to ask is asked: a SQLite file that exists already (KORVANE_ARCHIVE, else the
+// default). A server's archive (PostgreSQL) would be a network connection on the window's
+// thread, and a missing file would be created: then no name is known, and the window shows the
+// barcode alone. The file is opened the first time a name is wanted, and again later if it was
+// not there then.
+class MeterNames : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MeterNames(QObject* parent = nullptr);
+    ~MeterNames() override;
+
+    // The meter's name; empty when the archive knows none (or cannot be asked).
+    Q_INVOKABLE QString nameOf(uint barcode);
+
+private:
+    bool openArchive();
+
+    std::unique_ptr<Archive> m_archive;
+    bool m_warned = false;
+};
