@@ -69,7 +69,7 @@ const char* const DataEntryMessage =
 
 } // namespace
 
-KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QGuiApplication(argc, argv)
+KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     m_logger = Logger::instance(QStringLiteral("Korvane.log"), this);
     m_logger->setLogLevel(LogLevel);
