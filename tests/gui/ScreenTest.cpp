@@ -190,16 +190,24 @@ bool ScreenTest::acceptFileDialog(const QString& folder, const QString& name)
         qWarning("The file dialog has no name field or no accept button");
         return false;
     }
-    dialog->setDirectory(folder);
-    // The folder is listed in the background; typing before it is listed may be undone by the
-    // listing, as it would be for a person.
-    QTest::qWait(200);
-    nameField->clear();
-    QTest::keyClicks(nameField, name);
+    // The dialog lists its folder in the background and may settle its own field meanwhile
+    // (after it shows, after the folder changes): like a person, look again and type again
+    // until the field says what it should.
     const QString path = QDir(folder).absoluteFilePath(name);
-    if (!QTest::qWaitFor(
-            [&] { return accept->isEnabled() && dialog->selectedFiles().value(0) == path; },
-            UiTimeout)) {
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            if (QDir(dialog->directory()) != QDir(folder))
+                dialog->setDirectory(folder);
+            if (nameField->text() != name) {
+                nameField->clear();
+                QTest::keyClicks(nameField, name);
+            }
+            QTest::qWait(100);
+            return nameField->text() == name && accept->isEnabled() &&
+                   dialog->selectedFiles().value(0) == path;
+        },
+        UiTimeout);
+    if (!ready) {
         qWarning("The file dialog selects %s, not %s",
                  qPrintable(dialog->selectedFiles().join(QLatin1Char(' '))), qPrintable(path));
         return false;
