@@ -39,6 +39,7 @@
 #include "FieldStatisticsSummary.h"
 #include "HFieldGraphSeries.h"
 #include "ReadingReadout.h"
+#include "RecordingDescription.h"
 #include "ReportMaker.h"
 #include "ScreenFlow.h"
 
@@ -144,6 +145,8 @@ void KorvaneApplication::registerTypes()
 
     // Which view the main window shows.
     qmlRegisterType<ScreenFlow>(KorvaneUri, Major, Minor, "ScreenFlow");
+    // What a row of the index says to a screen reader.
+    qmlRegisterType<RecordingDescription>(KorvaneUri, Major, Minor, "RecordingDescription");
     // clang-format on
 }
 

@@ -70,6 +70,7 @@ Rectangle {
             }
             Controls.LabelButton {
                 objectName: "cancelButton"
+                tooltip: text + " (" + escapeShortcut.nativeText + ")"
                 text: "Cancel"
                 onClicked: flow.closeView()
             }

@@ -1,12 +1,30 @@
-import QtQuick 2.5
+import QtQuick 2.6
 import "qrc:/Controls" as Controls
 
 // The data view's pane for a voice note: play and stop it, or save it as a WAV file.
 Item {
     id: pane
 
+    // Whether the view that holds the pane is the one on top of the stack.
+    property bool onTop: true
+
     readonly property bool entryLoaded: presenter.audioDataEntry !== null
                                         && presenter.audioDataEntry.loaded
+
+    // Space plays the voice note, or stops it while it plays.
+    function playOrStop() {
+        if (player.isPlaying)
+            player.pause()
+        else
+            player.play(presenter.audioDataEntry.rawData)
+    }
+
+    Shortcut {
+        id: playShortcut
+        sequence: "Space"
+        enabled: pane.visible && pane.onTop && pane.entryLoaded && player.isAvailable
+        onActivated: pane.playOrStop()
+    }
 
     Item {
         id: header
@@ -39,6 +57,7 @@ Item {
             Controls.LabelButton {
                 objectName: "saveWavButton"
                 text: "WAV"
+                Accessible.name: qsTr("Save as WAV")
                 onClicked: {
                     fileDialog.title = "Save Audio File"
                     fileDialog.nameFilters = ["WAV Audio Files (*.wav)"]
@@ -135,6 +154,8 @@ Item {
                 objectName: "playButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 icon: awesome.icons.fa_play
+                Accessible.name: qsTr("Play")
+                tooltip: Accessible.name + " (" + playShortcut.nativeText + ")"
                 font.pixelSize: 50
                 onClicked: player.play(presenter.audioDataEntry.rawData)
             }
@@ -163,6 +184,8 @@ Item {
                 objectName: "stopButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 icon: awesome.icons.fa_stop
+                Accessible.name: qsTr("Stop")
+                tooltip: Accessible.name + " (" + playShortcut.nativeText + ")"
                 font.pixelSize: 50
                 onClicked: player.pause()
             }

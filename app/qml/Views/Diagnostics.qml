@@ -179,6 +179,7 @@ Rectangle {
             }
             Controls.LabelButton {
                 objectName: "backButton"
+                tooltip: text + " (" + escapeShortcut.nativeText + ")"
                 text: "Back"
                 onClicked: flow.closeView()
             }
