@@ -364,9 +364,16 @@ void KeyboardTest::escapeLeavesViews_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("view");
-    QTest::newRow("Diagnostics by F2") << int(Qt::Key_F2) << QString() << "diagnosticsView";
+    // The view's way back, whose tooltip names Escape.
+    QTest::addColumn<QString>("back");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("Diagnostics by F2") << int(Qt::Key_F2) << QString() << "diagnosticsView"
+                                       << "backButton"
+                                       << "Back (Esc)";
     QTest::newRow("erase confirmation") << 0 << "clearButton"
-                                        << "clearDeviceView";
+                                        << "clearDeviceView"
+                                        << "cancelButton"
+                                        << "Cancel (Esc)";
 }
 
 void KeyboardTest::escapeLeavesViews()
@@ -374,6 +381,8 @@ void KeyboardTest::escapeLeavesViews()
     QFETCH(int, key);
     QFETCH(QString, button);
     QFETCH(QString, view);
+    QFETCH(QString, back);
+    QFETCH(QString, tooltip);
     QVERIFY(waitForIndex());
     QVERIFY(activate());
     QVERIFY(flow()->property("diagnosticsAvailable").toBool());
@@ -383,6 +392,7 @@ void KeyboardTest::escapeLeavesViews()
         QVERIFY(m_driver->clickWindowItem(button));
     QVERIFY(waitForView(view, UiTimeout));
     QCOMPARE(m_driver->stackDepth(), 3);
+    QCOMPARE(m_driver->viewProperty(back, "tooltip").toString(), tooltip);
     // F2 on a view above the index opens nothing more.
     press(Qt::Key_F2);
     QTest::qWait(100);
