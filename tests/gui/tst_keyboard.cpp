@@ -393,6 +393,8 @@ void KeyboardTest::escapeLeavesViews()
     QVERIFY(waitForView(view, UiTimeout));
     QCOMPARE(m_driver->stackDepth(), 3);
     QCOMPARE(m_driver->viewProperty(back, "tooltip").toString(), tooltip);
+    // The keyboard starts on the way back: Space would take it too.
+    QTRY_COMPARE_WITH_TIMEOUT(focusName(), back, UiTimeout);
     // F2 on a view above the index opens nothing more.
     press(Qt::Key_F2);
     QTest::qWait(100);
