@@ -42,6 +42,7 @@
 #include "FieldStatisticsSummary.h"
 #include "HFieldGraphSeries.h"
 #include "ReadingReadout.h"
+#include "RecordingDescription.h"
 #include "ReportMaker.h"
 #include "ScreenFlow.h"
 #include "VoiceNoteMarks.h"
@@ -73,7 +74,7 @@ const char* const DataEntryMessage =
 
 } // namespace
 
-KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QGuiApplication(argc, argv)
+KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     m_logger = Logger::instance(QStringLiteral("Korvane.log"), this);
     m_logger->setLogLevel(LogLevel);
@@ -150,6 +151,8 @@ void KorvaneApplication::registerTypes()
 
     // Which view the main window shows.
     qmlRegisterType<ScreenFlow>(KorvaneUri, Major, Minor, "ScreenFlow");
+    // What a row of the index says to a screen reader.
+    qmlRegisterType<RecordingDescription>(KorvaneUri, Major, Minor, "RecordingDescription");
 
     // The settings dialog's object: the archive and the reports' organisation and logo.
     qmlRegisterType<ArchiveSettings>(KorvaneUri, Major, Minor, "ArchiveSettings");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlApplicationEngine>
 
 class Logger;
@@ -12,7 +12,11 @@ class QQmlContext;
 // directory (a fresh file at every start, info messages only), the version, the names and the
 // window icon. loadMainWindow() then registers the types, sets the context properties and loads
 // the main document.
-class KorvaneApplication : public QGuiApplication
+//
+// It is a widgets application, so that the file and folder dialogs of the screens are the
+// desktop's own (GTK, KDE or the XDG portal, where the platform theme offers them) and Qt's full
+// file dialog elsewhere, never Qt Quick's small stand-in drawn inside the window.
+class KorvaneApplication : public QApplication
 {
     Q_OBJECT
 

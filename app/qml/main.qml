@@ -1,4 +1,4 @@
-import QtQuick 2.5
+import QtQuick 2.6
 import QtQuick.Controls 1.4
 import QtQuick.Dialogs 1.2
 import quillon.korvane 1.0 as Korvane
@@ -10,6 +10,7 @@ import "qrc:/Controls" as Controls
 import "qrc:/Views" as Views
 import "qrc:/FontAwesome" as FontAwesome
 import "qrc:/Vendor.js" as Vendor
+import "qrc:/Controls/KeyPress.js" as KeyPress
 
 // The main window: a frameless window with a header bar, the stack of views that follows the
 // meter's session, and a footer bar. Every long-lived object of the program is declared here
@@ -79,6 +80,50 @@ ApplicationWindow {
         if (latest)
             label = latest.name !== "" ? "v" + latest.name : latest.id
         return (label !== "" ? label : "Update") + " Available"
+    }
+
+    // The footer's version: the installer when an update is on offer, else that none is.
+    function openVersion() {
+        if (updateManager.updateAvailable)
+            Qt.openUrlExternally(Vendor.installerUrl)
+        else
+            notification.show("Version " + version + " is up to date",
+                              awesome.icons.fa_cloud_download, 5000)
+    }
+
+    // Export: the meter's recordings go to the export, and the folder dialog opens.
+    function startExport() {
+        flow.beginExport()
+        bulkDownloadFileDialog.title = "Save Log Files"
+        bulkDownloadFileDialog.open()
+    }
+
+    Shortcut {
+        id: exportShortcut
+        sequence: "Ctrl+E"
+        enabled: device.connected && !bulkFileExport.running
+        onActivated: mainWindow.startExport()
+    }
+    // Escape leaves the view on top that has a way back: Back of Diagnostics, Cancel of the
+    // erase confirmation and of a running folder export.
+    Shortcut {
+        id: escapeShortcut
+        sequence: "Escape"
+        enabled: flow.view === Korvane.ScreenFlow.Diagnostics
+                 || flow.view === Korvane.ScreenFlow.ClearDevice
+                 || (flow.view === Korvane.ScreenFlow.SavingFiles && bulkFileExport.running)
+        onActivated: {
+            if (flow.view === Korvane.ScreenFlow.SavingFiles)
+                bulkFileExport.cancel()
+            else
+                flow.closeView()
+        }
+    }
+    Shortcut {
+        id: diagnosticsShortcut
+        sequence: "F2"
+        enabled: flow.diagnosticsAvailable
+        onActivated: flow.openDiagnostics()
     }
 
     Component.onCompleted: {
@@ -304,6 +349,9 @@ ApplicationWindow {
         MouseArea {
             property point pressPosition
 
+            Accessible.role: Accessible.TitleBar
+            Accessible.name: mainWindow.title
+
             anchors.fill: parent
             onPressed: pressPosition = Qt.point(mouse.x, mouse.y)
             onPositionChanged: {
@@ -335,6 +383,8 @@ ApplicationWindow {
                 objectName: "globeButton"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: awesome.icons.fa_globe
+                Accessible.name: qsTr("Web site")
+                tooltip: Accessible.name
                 onClicked: Qt.openUrlExternally(Vendor.siteUrl)
             }
         }
@@ -359,11 +409,9 @@ ApplicationWindow {
                 visible: device.connected
                 enabled: !bulkFileExport.running
                 text: "Export"
-                onClicked: {
-                    flow.beginExport()
-                    bulkDownloadFileDialog.title = "Save Log Files"
-                    bulkDownloadFileDialog.open()
-                }
+                Accessible.name: qsTr("Export all recordings")
+                tooltip: Accessible.name + " (" + exportShortcut.nativeText + ")"
+                onClicked: mainWindow.startExport()
             }
             Controls.LabelButton {
                 objectName: "resetButton"
@@ -371,6 +419,8 @@ ApplicationWindow {
                 visible: device.connected
                 enabled: !bulkFileExport.running
                 text: "RST"
+                Accessible.name: qsTr("Restart the meter")
+                tooltip: Accessible.name
                 onClicked: {
                     device.send(resetDevice)
                     notification.show("Device restarting", awesome.icons.fa_power_off, 5000)
@@ -387,6 +437,8 @@ ApplicationWindow {
                 visible: device.connected
                 enabled: !bulkFileExport.running
                 text: "CLR"
+                Accessible.name: qsTr("Erase the meter")
+                tooltip: Accessible.name
                 onClicked: flow.openClearDevice()
             }
             Controls.IconButton {
@@ -408,11 +460,13 @@ ApplicationWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 color: "white"
                 hoverColor: "#e6e6e6"
+                Accessible.name: qsTr("Minimise")
                 onClicked: mainWindow.showMinimized()
             }
             Controls.WindowChromeButton {
                 objectName: "closeButton"
                 anchors.verticalCenter: parent.verticalCenter
+                Accessible.name: qsTr("Close")
                 onClicked: device.stop()
             }
         }
@@ -461,6 +515,8 @@ ApplicationWindow {
             id: notification
             objectName: "notification"
             anchors.horizontalCenter: parent.horizontalCenter
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             text: 'Test Notification'
         }
     }
@@ -492,12 +548,22 @@ ApplicationWindow {
             anchors.bottom: parent.bottom
             width: versionRow.width + 40
             cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                if (updateManager.updateAvailable)
-                    Qt.openUrlExternally(Vendor.installerUrl)
-                else
-                    notification.show("Version " + version + " is up to date",
-                                      awesome.icons.fa_cloud_download, 5000)
+            activeFocusOnTab: true
+            Keys.onPressed: {
+                if (KeyPress.isPress(event)) {
+                    event.accepted = true
+                    mainWindow.openVersion()
+                }
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: updateManager.updateAvailable
+                             ? qsTr("Version %1, %2").arg(version).arg(mainWindow.updateLabel())
+                             : qsTr("Version %1").arg(version)
+            Accessible.onPressAction: mainWindow.openVersion()
+            onClicked: mainWindow.openVersion()
+
+            Controls.FocusRing {
+                gap: -6
             }
 
             Row {
@@ -540,7 +606,25 @@ ApplicationWindow {
             width: deviceRow.width + 40
             enabled: flow.diagnosticsAvailable
             cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            activeFocusOnTab: true
+            Keys.onPressed: {
+                if (KeyPress.isPress(event)) {
+                    event.accepted = true
+                    flow.openDiagnostics()
+                }
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: device.connected
+                             ? qsTr("Connected, meter %1, firmware %2, diagnostics")
+                               .arg(device.deviceID.barcodeText).arg(device.codeVersion.humanize)
+                             : qsTr("Not Connected")
+            Accessible.description: qsTr("Diagnostics") + " (" + diagnosticsShortcut.nativeText + ")"
+            Accessible.onPressAction: flow.openDiagnostics()
             onClicked: flow.openDiagnostics()
+
+            Controls.FocusRing {
+                gap: -6
+            }
 
             Row {
                 id: deviceRow

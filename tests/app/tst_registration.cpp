@@ -155,8 +155,9 @@ void RegistrationTest::everyRow_data()
     creatable("35 ReportMaker", "Korvane.ReportMaker", "ReportMaker");
     creatable("36 ScreenFlow", "Korvane.ScreenFlow", "ScreenFlow");
     creatable("37 VoiceNoteMarks", "Korvane.VoiceNoteMarks", "VoiceNoteMarks");
-    creatable("38 ArchiveSettings", "Korvane.ArchiveSettings", "ArchiveSettings");
-    creatable("39 ArchiveBrowser", "Korvane.ArchiveBrowser", "ArchiveBrowser");
+    creatable("38 RecordingDescription", "Korvane.RecordingDescription", "RecordingDescription");
+    creatable("39 ArchiveSettings", "Korvane.ArchiveSettings", "ArchiveSettings");
+    creatable("40 ArchiveBrowser", "Korvane.ArchiveBrowser", "ArchiveBrowser");
 }
 
 void RegistrationTest::everyRow()

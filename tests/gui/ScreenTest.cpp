@@ -6,8 +6,14 @@
 #include "GraphSeries.h"
 #include "KorvaneApplication.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -23,29 +29,6 @@ const QString ScreenTest::DemoBarcode = QStringLiteral("4711023");
 const QString ScreenTest::DemoDatabaseId = QStringLiteral("1000042");
 const QString ScreenTest::DemoBootloader = QStringLiteral("v1.2.0");
 const QString ScreenTest::DemoFirmware = QStringLiteral("v3.1.0");
-
-namespace {
-
-// The first item under root (root included) that passes the test.
-QQuickItem* findItem(QQuickItem* root, const std::function<bool(QQuickItem*)>& test)
-{
-    if (!root)
-        return nullptr;
-    if (test(root))
-        return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, test))
-            return found;
-    }
-    return nullptr;
-}
-
-bool isA(const QObject* object, const char* type)
-{
-    return QString::fromLatin1(object->metaObject()->className()).startsWith(QLatin1String(type));
-}
-
-} // namespace
 
 QString ScreenTest::simulatorSetting()
 {
@@ -176,6 +159,63 @@ GraphSeries* ScreenTest::series(const QString& name) const
     return qobject_cast<GraphSeries*>(m_driver->find(name, m_driver->currentView()));
 }
 
+QFileDialog* ScreenTest::waitForFileDialog() const
+{
+    QFileDialog* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&found] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (dialog && dialog->isVisible())
+                    found = dialog;
+            }
+            return found != nullptr;
+        },
+        UiTimeout);
+    return found;
+}
+
+bool ScreenTest::acceptFileDialog(const QString& folder, const QString& name)
+{
+    QFileDialog* dialog = waitForFileDialog();
+    if (!dialog)
+        return false;
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QAbstractButton* accept = nullptr;
+    for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>())
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            accept = button;
+    if (!nameField || !accept) {
+        qWarning("The file dialog has no name field or no accept button");
+        return false;
+    }
+    // The dialog lists its folder in the background and may settle its own field meanwhile
+    // (after it shows, after the folder changes): like a person, look again and type again
+    // until the field says what it should.
+    const QString path = QDir(folder).absoluteFilePath(name);
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            if (QDir(dialog->directory()) != QDir(folder))
+                dialog->setDirectory(folder);
+            if (nameField->text() != name) {
+                nameField->clear();
+                QTest::keyClicks(nameField, name);
+            }
+            QTest::qWait(100);
+            return nameField->text() == name && accept->isEnabled() &&
+                   dialog->selectedFiles().value(0) == path;
+        },
+        UiTimeout);
+    if (!ready) {
+        qWarning("The file dialog selects %s, not %s",
+                 qPrintable(dialog->selectedFiles().join(QLatin1Char(' '))), qPrintable(path));
+        return false;
+    }
+    QTest::mouseClick(accept, Qt::LeftButton);
+    return true;
+}
+
 bool ScreenTest::chooseExportFolder(const QString& parent, const QString& chosen,
                                     const QList<QObject*>& only,
                                     const std::function<bool()>& meanwhile)
@@ -183,15 +223,8 @@ bool ScreenTest::chooseExportFolder(const QString& parent, const QString& chosen
     QObject* dialog = m_driver->find(QStringLiteral("bulkDownloadFileDialog"));
     if (!dialog || !m_driver->clickWindowItem(QStringLiteral("exportButton")))
         return false;
-    if (!QTest::qWaitFor([dialog] { return dialog->property("visible").toBool(); }, UiTimeout))
-        return false;
-    auto* content = dialog->property("contentItem").value<QQuickItem*>();
-    QQuickItem* table = findItem(content, [](QQuickItem* i) { return isA(i, "TableView"); });
-    QQuickItem* pathField = findItem(content, [](QQuickItem* i) { return isA(i, "TextField"); });
-    QQuickItem* choose = findItem(content, [](QQuickItem* i) {
-        return isA(i, "Button") && i->property("text").toString() == QLatin1String("Choose");
-    });
-    if (!table || !pathField || !choose || !choose->window())
+    if (!QTest::qWaitFor([dialog] { return dialog->property("visible").toBool(); }, UiTimeout) ||
+        !waitForFileDialog())
         return false;
     if (!only.isEmpty()) {
         auto* exporter =
@@ -203,34 +236,8 @@ bool ScreenTest::chooseExportFolder(const QString& parent, const QString& chosen
         QMetaObject::invokeMethod(dialog, "close");
         return false;
     }
-    // The dialog sets up its folder list once it is shown; browse only after that.
-    if (!QTest::qWaitFor([table] { return table->property("model").value<QObject*>(); }, UiTimeout))
-        return false;
-    dialog->setProperty("folder", QUrl::fromLocalFile(parent));
-    // The folder is listed in the background; the chosen one's row appears when it is done.
-    QObject* model = table->property("model").value<QObject*>();
-    int row = -1;
-    const bool listed = QTest::qWaitFor(
-        [&] {
-            QMetaObject::invokeMethod(model, "indexOf", Q_RETURN_ARG(int, row),
-                                      Q_ARG(QUrl, QUrl::fromLocalFile(chosen)));
-            return row >= 0;
-        },
-        UiTimeout);
-    QObject* selection = table->property("selection").value<QObject*>();
-    if (!listed || !selection) {
-        qWarning("The folder dialog does not list %s", qPrintable(chosen));
-        QMetaObject::invokeMethod(dialog, "close");
-        return false;
-    }
-    // A click on the chosen folder's row selects it and puts its path into the path field.
-    table->setProperty("currentRow", row);
-    QMetaObject::invokeMethod(selection, "select", Q_ARG(QVariant, row), Q_ARG(QVariant, row));
-    pathField->setProperty("text", chosen);
-    QTest::qWait(100);
-    const QPointF middle = choose->mapToScene(QPointF(choose->width() / 2, choose->height() / 2));
-    QTest::mouseClick(choose->window(), Qt::LeftButton, Qt::NoModifier, middle.toPoint());
-    return true;
+    // The name typed is the chosen folder's, relative to the folder browsed.
+    return acceptFileDialog(parent, QDir(parent).relativeFilePath(chosen));
 }
 
 int ScreenTest::dataViewCount() const

@@ -10,6 +10,7 @@
 #include <functional>
 
 class GraphSeries;
+class QFileDialog;
 class QQuickItem;
 class ScreenDriver;
 
@@ -72,8 +73,16 @@ protected:
     bool waitForView(const QString& name, int timeout);
     bool waitForNotification(const QString& text);
     GraphSeries* series(const QString& name) const;
-    // Works the folder dialog as a person would after Export: it browses parent, picks the
-    // folder chosen in it and presses Choose, whose acceptance runs the whole export.
+    // The file dialog that is open (the program's dialogs are widget windows of their own, Qt's
+    // QFileDialog where the desktop offers no dialog of its own), once it shows; null when none
+    // shows within UiTimeout.
+    QFileDialog* waitForFileDialog() const;
+    // Works the open file dialog as a person would: it browses folder, types name into the
+    // dialog's name field and presses the dialog's accept button (Save, Choose). False when no
+    // dialog is open.
+    bool acceptFileDialog(const QString& folder, const QString& name);
+    // Works the folder dialog as a person would after Export: it browses parent, types the name
+    // of the folder chosen in it and presses Choose, whose acceptance runs the whole export.
     // With only given, the export saves just those recordings (set once the dialog is open);
     // meanwhile, while the dialog is open, does what it is given.
     bool chooseExportFolder(const QString& parent, const QString& chosen,

@@ -8,6 +8,7 @@
 #include "AudioDataEntry.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -25,6 +26,7 @@ private slots:
     void playsVoiceNote();
     void playbackStopsWhenAnotherIsShown();
     void savesVoiceNoteAsWav();
+    void spacePlaysAndStops();
     void closeEndsProgram() { closeWindow(); }
 };
 
@@ -157,6 +159,32 @@ void AudioPaneTest::savesVoiceNoteAsWav()
                                       Q_ARG(QVariant, QUrl::fromLocalFile(unwritable))));
     QVERIFY(waitForNotification(QStringLiteral("Failed to save file")));
     QVERIFY(!QFile::exists(unwritable));
+}
+
+// Space plays the voice note shown and stops it again, with the index holding the keyboard.
+void AudioPaneTest::spacePlaysAndStops()
+{
+    QVERIFY(waitForIndex());
+    QVERIFY2(player()->property("isAvailable").toBool(), "no sound output in this run");
+    const int row = findEntry(DataEntry::Audio, 0);
+    QVERIFY(row >= 0);
+    auto* entry = qobject_cast<AudioDataEntry*>(entries().at(row));
+    QVERIFY(selectRow(row));
+    QTRY_VERIFY_WITH_TIMEOUT(entry->isLoaded(), LoadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("playButton")), UiTimeout);
+    QQuickWindow* window = m_driver->window();
+    window->requestActivate();
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == window, UiTimeout);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("playButton"), "tooltip").toString(),
+             QStringLiteral("Play (Space)"));
+
+    QSignalSpy started(player(), SIGNAL(started()));
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(started.count() > 0 || started.wait(UiTimeout));
+    QVERIFY(player()->property("isPlaying").toBool());
+    QTest::keyClick(window, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(!player()->property("isPlaying").toBool(), UiTimeout);
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("playPanel")));
 }
 
 int main(int argc, char** argv)

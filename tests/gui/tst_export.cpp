@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -34,6 +35,7 @@ private slots:
     // slides in so slowly under Xvfb (the export keeps the thread busy) that it is over first.
     void exportShowsProgressAndCancels();
     void cancelReadsTheShownRecordingAgain();
+    void escapeCancelsExport();
     void exportsIntoFolder();
     void exportHoldsOffOtherActions();
     void repeatedExportsKeepOneDataView();
@@ -397,6 +399,38 @@ void ExportTest::cancelReadsTheShownRecordingAgain()
         ScreenDriver::isEnabled(m_driver->viewItem(QStringLiteral("savePdfButton"))), UiTimeout);
     QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("loadingFieldPanel")));
     m_driver->screenshot(QStringLiteral("cancelled-shown-read-again"));
+}
+
+// Escape on the Saving Files view cancels the export, as its Cancel button does.
+void ExportTest::escapeCancelsExport()
+{
+    QVERIFY(waitForIndex());
+    QQuickWindow* window = m_driver->window();
+    bool pressed = false;
+    const QMetaObject::Connection watch =
+        connect(exporter(), &BulkFileExporter::progressChanged, this, [&] {
+            if (pressed || m_driver->currentViewName() != QLatin1String("savingFilesView") ||
+                m_driver->stackBusy())
+                return;
+            // The keys go to the window once the folder dialog has handed the focus back.
+            if (QGuiApplication::focusWindow() != window) {
+                window->requestActivate();
+                return;
+            }
+            pressed = true;
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+    QSignalSpy cancelled(exporter(), &BulkFileExporter::cancelled);
+    const QDir folder(m_folder.filePath(QStringLiteral("escaped")));
+    QVERIFY(QDir().mkpath(folder.path()));
+    QVERIFY(chooseExportFolder(m_folder.path(), folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(!exporter()->isRunning(), ExportTimeout);
+    disconnect(watch);
+    QVERIFY(pressed);
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(waitForNotification(QStringLiteral("Export cancelled")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QCOMPARE(m_driver->stackDepth(), 2);
 }
 
 // The meter is connected again while the folder dialog is open (a restart, the cable pulled and

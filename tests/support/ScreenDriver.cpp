@@ -4,12 +4,14 @@
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -177,6 +179,15 @@ void ScreenDriver::screenshot(const QString& name)
     const QImage picture = m_window->grabWindow();
     const QString path = QDir(m_screenshotFolder).filePath(name + QStringLiteral(".png"));
     if (picture.isNull() || !picture.save(path))
+        qWarning("Could not save the screenshot %s", qPrintable(path));
+}
+
+void ScreenDriver::screenshot(QWidget* widget, const QString& name)
+{
+    if (!widget || m_screenshotFolder.isEmpty())
+        return;
+    const QString path = QDir(m_screenshotFolder).filePath(name + QStringLiteral(".png"));
+    if (!widget->grab().save(path))
         qWarning("Could not save the screenshot %s", qPrintable(path));
 }
 

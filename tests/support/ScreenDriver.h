@@ -11,6 +11,7 @@ class QQmlApplicationEngine;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
+class QWidget;
 
 // Drives the program's real main window the way a person would: it finds items by objectName,
 // clicks them with the mouse, reads their texts and saves screenshots. It also watches for QML
@@ -63,6 +64,8 @@ public:
 
     // Saves the window's picture as name.png in the screenshot folder.
     void screenshot(const QString& name);
+    // Saves a widget window's picture (a file dialog's) as name.png in the screenshot folder.
+    void screenshot(QWidget* widget, const QString& name);
 
     // QML warnings seen since the last takeWarnings().
     QStringList takeWarnings();

@@ -1,10 +1,15 @@
-import QtQuick 2.5
+import QtQuick 2.9
+import "KeyPress.js" as KeyPress
 
-// A text that acts as a button; greyed out and deaf to the mouse while disabled.
+// A text that acts as a button; greyed out and deaf to the mouse while disabled. It takes the
+// keyboard's focus with Tab (an orange ring shows it) and is pressed with Space or Enter. Screen
+// readers read its text unless a use names it otherwise (Accessible.name); tooltip says what it
+// does, with its shortcut.
 Rectangle {
     id: button
 
     property alias text: label.text
+    property alias tooltip: mouseArea.tooltip
 
     signal clicked()
 
@@ -12,6 +17,25 @@ Rectangle {
     height: 40
     radius: 4
     color: mouseArea.containsMouse && enabled ? "#666" : "transparent"
+    border.color: "#f6861f"
+    border.width: activeFocus ? 2 : 0
+
+    activeFocusOnTab: true
+    Keys.onShortcutOverride: event.accepted = KeyPress.isPress(event)
+    Keys.onPressed: {
+        if (KeyPress.isPress(event)) {
+            event.accepted = true
+            button.clicked()
+        }
+    }
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.description: tooltip
+    Accessible.focusable: true
+    Accessible.onPressAction: {
+        if (button.enabled)
+            button.clicked()
+    }
 
     Text {
         id: label
@@ -21,10 +45,9 @@ Rectangle {
         font.pixelSize: 14
     }
 
-    MouseArea {
+    ToolTipArea {
         id: mouseArea
         anchors.fill: parent
-        hoverEnabled: true
         cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: button.clicked()
     }

@@ -1,15 +1,22 @@
 import QtQuick 2.5
 
-// One row of a ListGroup: a glyph (a spinner while loading) and a text. A click makes it the
-// list's current row and emits selected() with the row's index and model object.
+// One row of a ListGroup: a glyph (a spinner while loading) and a text. A click (or the list's
+// keys, through select()) makes it the list's current row and emits selected() with the row's
+// index and model object. Screen readers read the row as description.
 Rectangle {
     id: row
 
     property alias text: label.text
     property string icon: ""
     property bool loading: false
+    property string description: text
 
     signal selected(int index, variant item)
+
+    function select() {
+        row.ListView.view.currentIndex = index
+        row.selected(index, modelData)
+    }
 
     readonly property bool isCurrent: ListView.isCurrentItem
     readonly property color foreground: (isCurrent || mouseArea.containsMouse) ? "#000" : "#f6861f"
@@ -17,6 +24,15 @@ Rectangle {
     width: ListView.view ? ListView.view.width : 120
     height: 40
     color: isCurrent ? "#f6861f" : (mouseArea.containsMouse ? "#FFB060" : "#444")
+    // The keyboard's place in the list, while the list has the focus.
+    border.color: "white"
+    border.width: isCurrent && ListView.view && ListView.view.activeFocus ? 2 : 0
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: description
+    Accessible.selectable: true
+    Accessible.selected: isCurrent
+    Accessible.onPressAction: row.select()
 
     Text {
         id: glyph
@@ -57,9 +73,6 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: {
-            row.ListView.view.currentIndex = index
-            row.selected(index, modelData)
-        }
+        onClicked: row.select()
     }
 }

@@ -469,6 +469,7 @@ Rectangle {
                 objectName: "audioPane"
                 anchors.fill: parent
                 visible: archivePresenter.mode === Korvane.DataEntryPresenter.Audio
+                onTop: view.onTop
                 audioEntry: archivePresenter.audioDataEntry
                 saveWav: function (url) {
                     if (!archivePresenter.audioDataEntry)

@@ -1,4 +1,5 @@
 import QtQuick 2.5
+import QtQuick.Controls 1.4
 import "qrc:/Controls" as Controls
 
 // Confirmation before the meter's memory is erased.
@@ -6,6 +7,12 @@ Rectangle {
     id: view
     objectName: "clearDeviceView"
     color: "#111"
+
+    // The keyboard starts on the way back, which Escape also takes.
+    Stack.onStatusChanged: {
+        if (Stack.status === Stack.Active)
+            cancelButton.forceActiveFocus()
+    }
 
     Column {
         anchors.centerIn: parent
@@ -69,7 +76,9 @@ Rectangle {
                 }
             }
             Controls.LabelButton {
+                id: cancelButton
                 objectName: "cancelButton"
+                tooltip: text + " (" + escapeShortcut.nativeText + ")"
                 text: "Cancel"
                 onClicked: flow.closeView()
             }

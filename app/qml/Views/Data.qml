@@ -40,9 +40,21 @@ Rectangle {
         return -1
     }
 
+    // The index takes the keyboard's focus whenever the view comes to the top.
+    Stack.onStatusChanged: {
+        if (Stack.status === Stack.Active)
+            indexList.forceActiveFocus()
+    }
+
+    Controls.FocusRing {
+        target: indexList
+        gap: 3
+    }
+
     Controls.ListGroup {
         id: indexList
         objectName: "indexList"
+        Accessible.name: qsTr("Recordings")
         x: 30
         width: 120
         anchors.top: parent.top
@@ -56,9 +68,15 @@ Rectangle {
         delegate: Controls.ListGroupItem {
             objectName: "indexRow" + index
             text: modelData.timeString
+            description: rowDescription.text
             icon: view.glyphFor(modelData)
             loading: modelData.loading
             onSelected: view.select(index, item)
+
+            Korvane.RecordingDescription {
+                id: rowDescription
+                entry: modelData
+            }
         }
     }
 
@@ -89,6 +107,7 @@ Rectangle {
             objectName: "audioPane"
             anchors.fill: parent
             visible: presenter.mode === Korvane.DataEntryPresenter.Audio
+            onTop: view.Stack.status === Stack.Active
         }
     }
 
@@ -100,6 +119,7 @@ Rectangle {
         anchors.verticalCenterOffset: -20
         visible: fieldPane.visible && fieldPane.scrollArea.contentWidth > fieldPane.scrollArea.width
         icon: awesome.icons.fa_chevron_left
+        Accessible.name: qsTr("Earlier")
         font.pixelSize: 20
         onClicked: fieldPane.scrollArea.flick(5 * fieldPane.scrollArea.width, 0)
     }
@@ -110,6 +130,7 @@ Rectangle {
         anchors.verticalCenterOffset: -20
         visible: fieldPane.visible && fieldPane.scrollArea.contentWidth > fieldPane.scrollArea.width
         icon: awesome.icons.fa_chevron_right
+        Accessible.name: qsTr("Later")
         font.pixelSize: 20
         onClicked: fieldPane.scrollArea.flick(-5 * fieldPane.scrollArea.width, 0)
     }

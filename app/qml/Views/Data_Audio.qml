@@ -1,4 +1,4 @@
-import QtQuick 2.5
+import QtQuick 2.6
 import quillon.korvane 1.0 as Korvane
 import "qrc:/Controls" as Controls
 
@@ -13,7 +13,25 @@ Item {
     // window's own (the meter's voice note).
     property var saveWav: null
 
+    // Whether the view that holds the pane is the one on top of the stack.
+    property bool onTop: true
+
     readonly property bool entryLoaded: pane.audioEntry !== null && pane.audioEntry.loaded
+
+    // Space plays the voice note, or stops it while it plays.
+    function playOrStop() {
+        if (player.isPlaying)
+            player.pause()
+        else
+            player.play(pane.audioEntry.rawData)
+    }
+
+    Shortcut {
+        id: playShortcut
+        sequence: "Space"
+        enabled: pane.visible && pane.onTop && pane.entryLoaded && player.isAvailable
+        onActivated: pane.playOrStop()
+    }
 
     Item {
         id: header
@@ -46,6 +64,7 @@ Item {
             Controls.LabelButton {
                 objectName: "saveWavButton"
                 text: "WAV"
+                Accessible.name: qsTr("Save as WAV")
                 onClicked: {
                     fileDialog.save = pane.saveWav
                     fileDialog.title = "Save Audio File"
@@ -143,6 +162,8 @@ Item {
                 objectName: "playButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 icon: awesome.icons.fa_play
+                Accessible.name: qsTr("Play")
+                tooltip: Accessible.name + " (" + playShortcut.nativeText + ")"
                 font.pixelSize: 50
                 onClicked: player.play(pane.audioEntry.rawData)
             }
@@ -171,6 +192,8 @@ Item {
                 objectName: "stopButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 icon: awesome.icons.fa_stop
+                Accessible.name: qsTr("Stop")
+                tooltip: Accessible.name + " (" + playShortcut.nativeText + ")"
                 font.pixelSize: 50
                 onClicked: player.pause()
             }

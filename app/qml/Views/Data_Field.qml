@@ -1,4 +1,4 @@
-import QtQuick 2.5
+import QtQuick 2.6
 import Qt.labs.settings 1.0
 import quillon.korvane 1.0 as Korvane
 import quillon.graph 1.0 as Graph
@@ -57,6 +57,65 @@ Item {
                                             zoom, newZoom)
         zoom = newZoom
         scrollArea.contentX = x
+    }
+
+    // The zoom buttons and their shortcuts, about the middle of the visible part.
+    function zoomIn() {
+        zoomAbout(Math.min(maxZoom, zoom + zoomStep), scrollArea.width / 2)
+    }
+    function zoomOut() {
+        zoomAbout(Math.max(minZoom, zoom - zoomStep), scrollArea.width / 2)
+    }
+    function resetZoom() {
+        zoomAbout(minZoom, scrollArea.width / 2)
+    }
+
+    // "PDF": the save dialog for the recording's report; its acceptance writes it.
+    function openPdfDialog() {
+        fileDialog.save = pane.savePdf
+        fileDialog.title = "Save PDF Report"
+        fileDialog.nameFilters = ["PDF Files (*.pdf)"]
+        fileDialog.open()
+    }
+
+    // The pane's shortcuts work while it shows a recording on the view on top.
+    readonly property bool keysActive: visible && onTop && pane.fieldEntry !== null
+
+    Shortcut {
+        id: copyCsvShortcut
+        sequence: "Ctrl+C"
+        enabled: pane.keysActive
+        onActivated: exportCSV.format(pane.fieldEntry, true)
+    }
+    Shortcut {
+        id: copyTsvShortcut
+        sequence: "Ctrl+Shift+C"
+        enabled: pane.keysActive
+        onActivated: exportTSV.format(pane.fieldEntry, true)
+    }
+    Shortcut {
+        id: savePdfShortcut
+        sequence: "Ctrl+P"
+        enabled: pane.keysActive && savePdfButton.enabled
+        onActivated: pane.openPdfDialog()
+    }
+    Shortcut {
+        id: zoomInShortcut
+        sequence: "Ctrl++"
+        enabled: pane.keysActive
+        onActivated: pane.zoomIn()
+    }
+    Shortcut {
+        id: zoomOutShortcut
+        sequence: "Ctrl+-"
+        enabled: pane.keysActive
+        onActivated: pane.zoomOut()
+    }
+    Shortcut {
+        id: resetZoomShortcut
+        sequence: "Ctrl+0"
+        enabled: pane.keysActive
+        onActivated: pane.resetZoom()
     }
 
     Component.onCompleted: setupSeries()
@@ -160,6 +219,9 @@ Item {
                 objectName: "advancedButton"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: awesome.icons.fa_area_chart
+                Accessible.name: pane.showAdvancedData ? qsTr("Show exposure")
+                                                       : qsTr("Show E-field and H-field")
+                tooltip: Accessible.name
                 onClicked: pane.showAdvancedData = !pane.showAdvancedData
             }
             Controls.IconButton {
@@ -167,16 +229,18 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: awesome.icons.fa_search_minus
                 enabled: pane.zoom >= pane.minZoom + pane.zoomStep
-                onClicked: pane.zoomAbout(Math.max(pane.minZoom, pane.zoom - pane.zoomStep),
-                                          scrollArea.width / 2)
+                Accessible.name: qsTr("Zoom out")
+                tooltip: Accessible.name + " (" + zoomOutShortcut.nativeText + ")"
+                onClicked: pane.zoomOut()
             }
             Controls.IconButton {
                 objectName: "zoomInButton"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: awesome.icons.fa_search_plus
                 enabled: pane.zoom <= pane.maxZoom - pane.zoomStep
-                onClicked: pane.zoomAbout(Math.min(pane.maxZoom, pane.zoom + pane.zoomStep),
-                                          scrollArea.width / 2)
+                Accessible.name: qsTr("Zoom in")
+                tooltip: Accessible.name + " (" + zoomInShortcut.nativeText + ")"
+                onClicked: pane.zoomIn()
             }
             Controls.IconButton {
                 objectName: "scalesButton"
@@ -245,11 +309,15 @@ Item {
             Controls.LabelButton {
                 objectName: "copyTsvButton"
                 text: "TSV"
+                Accessible.name: qsTr("Copy as TSV")
+                tooltip: Accessible.name + " (" + copyTsvShortcut.nativeText + ")"
                 onClicked: exportTSV.format(pane.fieldEntry, true)
             }
             Controls.LabelButton {
                 objectName: "copyCsvButton"
                 text: "CSV"
+                Accessible.name: qsTr("Copy as CSV")
+                tooltip: Accessible.name + " (" + copyCsvShortcut.nativeText + ")"
                 onClicked: exportCSV.format(pane.fieldEntry, true)
             }
             Item {
@@ -263,15 +331,13 @@ Item {
                 font.pixelSize: 10
             }
             Controls.LabelButton {
+                id: savePdfButton
                 objectName: "savePdfButton"
                 text: "PDF"
                 enabled: pane.fieldEntry !== null && pane.fieldEntry.loaded
-                onClicked: {
-                    fileDialog.save = pane.savePdf
-                    fileDialog.title = "Save PDF Report"
-                    fileDialog.nameFilters = ["PDF Files (*.pdf)"]
-                    fileDialog.open()
-                }
+                Accessible.name: qsTr("Save as PDF")
+                tooltip: Accessible.name + " (" + savePdfShortcut.nativeText + ")"
+                onClicked: pane.openPdfDialog()
             }
         }
     }
@@ -289,6 +355,8 @@ Item {
         color: "#888"
         font.pixelSize: 10
         elide: Text.ElideRight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Flickable {
@@ -301,6 +369,10 @@ Item {
         anchors.topMargin: 4
         clip: true
         flickableDirection: Flickable.HorizontalFlick
+        Accessible.role: Accessible.Chart
+        Accessible.name: pane.showAdvancedData ? qsTr("E-field and H-field against time")
+                                               : qsTr("Exposure against time")
+        Accessible.description: statistics.text
         boundsBehavior: Flickable.StopAtBounds
         contentWidth: Math.max(width, width * pane.zoom)
         contentHeight: height
@@ -453,6 +525,8 @@ Item {
             id: readoutBox
             objectName: "readoutBox"
             readonly property string text: readout.text
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: pointerArea.containsMouse && text !== ""
             // Beside the pointer, on its left near the visible area's right edge.
             x: pointerArea.mouseX + 8 + width > scrollArea.contentX + scrollArea.width

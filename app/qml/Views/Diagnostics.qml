@@ -1,4 +1,5 @@
 import QtQuick 2.5
+import QtQuick.Controls 1.4
 import quillon.korvane 1.0 as Korvane
 import "qrc:/Controls" as Controls
 
@@ -7,6 +8,12 @@ Rectangle {
     id: view
     objectName: "diagnosticsView"
     color: "#111"
+
+    // The keyboard starts on the way back, which Escape also takes.
+    Stack.onStatusChanged: {
+        if (Stack.status === Stack.Active)
+            backButton.forceActiveFocus()
+    }
 
     // The text put on the clipboard: labels padded to 13 characters so the values line up.
     function summary() {
@@ -178,7 +185,9 @@ Rectangle {
                 }
             }
             Controls.LabelButton {
+                id: backButton
                 objectName: "backButton"
+                tooltip: text + " (" + escapeShortcut.nativeText + ")"
                 text: "Back"
                 onClicked: flow.closeView()
             }

@@ -89,6 +89,7 @@ Rectangle {
         }
         Controls.LabelButton {
             objectName: "cancelButton"
+            tooltip: text + " (" + escapeShortcut.nativeText + ")"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Cancel"
             onClicked: if (view.exporter) view.exporter.cancel()
