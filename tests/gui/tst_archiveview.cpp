@@ -107,6 +107,14 @@ bool ArchiveViewTest::openArchive()
 {
     if (m_driver->currentViewName() == QLatin1String("archiveView"))
         return true;
+    // The archive opens from Not Connected or from the index's header; while the meter's index
+    // is still being read, neither is there yet.
+    QTest::qWaitFor(
+        [this] {
+            return m_driver->currentViewName() == QLatin1String("notConnectedView") ||
+                   m_driver->currentViewName() == QLatin1String("dataView");
+        },
+        UiTimeout);
     if (m_driver->currentViewName() == QLatin1String("notConnectedView")) {
         if (!m_driver->clickViewItem(QStringLiteral("openArchiveButton")))
             return false;
