@@ -30,6 +30,7 @@
 #include "CommaSeparatedExporter.h"
 #include "TabSeparatedExporter.h"
 
+#include "ArchiveKeeper.h"
 #include "AudiostreamPlayer.h"
 #include "ChartZoom.h"
 #include "Clipboard.h"
@@ -144,6 +145,9 @@ void KorvaneApplication::registerTypes()
 
     // Which view the main window shows.
     qmlRegisterType<ScreenFlow>(KorvaneUri, Major, Minor, "ScreenFlow");
+
+    // The meter's recordings kept in the archive as they are shown.
+    qmlRegisterType<ArchiveKeeper>(KorvaneUri, Major, Minor, "ArchiveKeeper");
     // clang-format on
 }
 

@@ -154,6 +154,7 @@ void RegistrationTest::everyRow_data()
     creatable("34 ChartZoom", "Korvane.ChartZoom", "ChartZoom");
     creatable("35 ReportMaker", "Korvane.ReportMaker", "ReportMaker");
     creatable("36 ScreenFlow", "Korvane.ScreenFlow", "ScreenFlow");
+    creatable("37 ArchiveKeeper", "Korvane.ArchiveKeeper", "ArchiveKeeper");
 }
 
 void RegistrationTest::everyRow()

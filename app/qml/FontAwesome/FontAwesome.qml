@@ -14,6 +14,7 @@ Item {
     readonly property bool loaded: loader.status === FontLoader.Ready
 
     readonly property var icons: ({
+        "fa_archive": "\uf187",
         "fa_area_chart": "\uf1fe",
         "fa_ban": "\uf05e",
         "fa_check": "\uf00c",
