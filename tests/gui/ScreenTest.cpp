@@ -11,6 +11,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextStream>
@@ -257,7 +258,8 @@ void ScreenTest::closeWindow()
     m_closedWindow = true;
 }
 
-int ScreenTest::run(int argc, char** argv, const std::function<ScreenTest*(ScreenDriver*)>& make)
+int ScreenTest::run(int argc, char** argv, const std::function<ScreenTest*(ScreenDriver*)>& make,
+                    bool archiving)
 {
     // A stall file that an earlier run left behind would hold the meter's first answers.
     const QString stallFile = simulatorPath(QStringLiteral("stall-file"));
@@ -270,6 +272,7 @@ int ScreenTest::run(int argc, char** argv, const std::function<ScreenTest*(Scree
         plug.open(QIODevice::WriteOnly);
     }
     KorvaneApplication application(argc, argv);
+    QSettings().setValue(QStringLiteral("archive/automatic"), archiving);
     // What loading the window warns of, for the first check.
     const QMetaObject::Connection loading = ScreenDriver::watchLoading(&application.engine());
     application.loadMainWindow();

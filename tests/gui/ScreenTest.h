@@ -46,7 +46,10 @@ public:
 
     // The main of every window test program: starts the application, loads the main window,
     // runs the test object that make() returns and checks that the program ends with its window.
-    static int run(int argc, char** argv, const std::function<ScreenTest*(ScreenDriver*)>& make);
+    // The meter's recordings go into the archive by themselves only where archiving says so
+    // (the run's settings and archive are its own: XDG_CONFIG_HOME, KORVANE_ARCHIVE).
+    static int run(int argc, char** argv, const std::function<ScreenTest*(ScreenDriver*)>& make,
+                   bool archiving = false);
 
     // The virtual meter's setting, and the path of its option name=PATH (empty when not set).
     static QString simulatorSetting();
