@@ -267,8 +267,11 @@ void ArchivingTest::failedCommitErasesNothing()
              qPrintable(query.lastError().text()));
 
     QSignalSpy refusals(k, &ArchiveKeeper::eraseRefused);
+    QSignalSpy sent(k, &ArchiveKeeper::eraseSent);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("archiveThenEraseButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(refusals.count() == 1, ExportTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(refusals.count() + sent.count() > 0, ExportTimeout);
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(refusals.count(), 1);
     QVERIFY2(refusals.at(0).at(0).toString().contains(QLatin1String("the disk refused the write")),
              qPrintable(refusals.at(0).at(0).toString()));
 
@@ -353,8 +356,11 @@ void ArchivingTest::archiveThatCannotOpenIsOneLine()
     QCOMPARE(m_driver->viewProperty(QStringLiteral("unarchivedWarning"), "text").toString(),
              QStringLiteral("%1 recordings are not in the archive").arg(entries().size()));
     QSignalSpy refusals(k, &ArchiveKeeper::eraseRefused);
+    QSignalSpy sent(k, &ArchiveKeeper::eraseSent);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("archiveThenEraseButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(refusals.count() == 1, UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(refusals.count() + sent.count() > 0, UiTimeout);
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(refusals.count(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("eraseRefusal")),
                              UiTimeout);
     QTest::qWait(1000);
