@@ -139,8 +139,11 @@ bool ArchiveKeeper::lookUp()
                 continue;
             connect(entry, &DataEntry::loadingChanged, this, &ArchiveKeeper::onEntryLoading,
                     Qt::UniqueConnection);
-            if (m_stored.contains(entry)) {
-                m_archived << entry;
+            // A recording without a valid stamp has no key to look up without its bytes: it is
+            // known archived once stored during this attachment.
+            if (!entry->dateTime().isValid()) {
+                if (m_stored.contains(entry))
+                    m_archived << entry;
                 continue;
             }
             ArchivedRecording archived;
@@ -310,7 +313,7 @@ void ArchiveKeeper::step()
         if (m_problem.isEmpty())
             m_problem = problem;
         report(problem);
-    } else if (!importer.wasCancelled()) {
+    } else if (counts.total() > 0) { // not a read that ended without its bytes
         m_stored << entry;
         m_archived << entry;
         ++m_revision;

@@ -201,9 +201,13 @@ void ArchivingTest::archivesOnlyWhatIsMissingAfterThePersonsRead()
     QVERIFY(chosen >= 0);
     auto* entry = qobject_cast<DataEntry*>(list.at(chosen));
     const int storedBefore = archive.list().size();
+    // Counted the moment the read is done: the archive goes on right after.
+    int storedMeanwhile = -1;
+    connect(entry, &DataEntry::loaded, this,
+            [&] { storedMeanwhile = archive.list().size() - storedBefore; });
     QVERIFY(selectRow(chosen));
     QTRY_VERIFY_WITH_TIMEOUT(entry->isLoaded(), LoadTimeout);
-    const int storedMeanwhile = archive.list().size() - storedBefore;
+    QVERIFY(storedMeanwhile >= 0);
     QVERIFY2(storedMeanwhile <= 1, qPrintable(QString::number(storedMeanwhile)));
     QVERIFY(k->isRunning());
     m_driver->screenshot(QStringLiteral("persons-read-first"));
