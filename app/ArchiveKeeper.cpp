@@ -290,6 +290,7 @@ void ArchiveKeeper::step()
         emit progressChanged();
     });
     m_importer = &importer;
+    m_readingEntry = entry;
     m_preempted = false;
     const QPointer<ArchiveKeeper> alive(this);
     const ImportCounts counts = importer.importFrom(m_device, {entry});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataEntry.h"
 #include "Message.h"
 
 #include <QList>
@@ -11,7 +12,7 @@
 
 class Archive;
 class ArchiveImporter;
-class DataEntry;
+
 class KorvaneDevice;
 
 // Keeps the meter's recordings in the archive while the window shows them.
@@ -72,6 +73,8 @@ public:
     // Goes up whenever what isArchived() says may have changed.
     int revision() const { return m_revision; }
     QString errorString() const { return m_error; }
+    // The recording being read for the archive right now, or null.
+    DataEntry* readingEntry() const { return m_importer ? m_readingEntry.data() : nullptr; }
 
     // Whether the archive holds the recording (an entry of the meter's index).
     Q_INVOKABLE bool isArchived(QObject* entry) const;
@@ -129,6 +132,7 @@ private:
     QString m_problem;
     QPointer<Message> m_eraseMessage;
     ArchiveImporter* m_importer = nullptr; // while a recording is read
+    QPointer<DataEntry> m_readingEntry;
     QTimer m_next;
     int m_revision = 0;
     QString m_problemText; // the reported problem without the line's words around it

@@ -248,10 +248,10 @@ int ScreenTest::runningLiveReloads() const
     return running;
 }
 
-void ScreenTest::closeWindow()
+void ScreenTest::closeWindow(const std::function<bool()>& press)
 {
     QSignalSpy finished(device(), SIGNAL(finished()));
-    QVERIFY(m_driver->clickWindowItem(QStringLiteral("closeButton")));
+    QVERIFY(press ? press() : m_driver->clickWindowItem(QStringLiteral("closeButton")));
     // The worker may be gone before the click returns.
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, UiTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!m_driver->window()->isVisible(), UiTimeout);

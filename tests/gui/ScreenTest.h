@@ -85,8 +85,10 @@ protected:
     // How many data views the stack holds, and how many live reloads run in them.
     int dataViewCount() const;
     int runningLiveReloads() const;
-    // Clicks the close button: the session ends, and with it the window.
-    void closeWindow();
+    // Clicks the close button: the session ends, and with it the window. With press given,
+    // press() arranges the click itself (for one made in the middle of something) and says
+    // whether it could.
+    void closeWindow(const std::function<bool()>& press = {});
 
     ScreenDriver* m_driver;
     QTemporaryDir m_folder;

@@ -21,6 +21,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
+
 class ArchivingTest : public ScreenTest
 {
     Q_OBJECT
@@ -40,6 +42,8 @@ private slots:
     void archiveThatCannotOpenIsOneLine();
 
     void closeEndsProgram() { closeWindow(); }
+    // KORVANE_GUI_ARCHIVING=on: the window closed while a recording is read for the archive.
+    void closeWhileArchivingEndsProgram();
 
 private:
     ArchiveKeeper* keeper() const
@@ -54,8 +58,11 @@ private:
     QString markOf(int index) const;
     // Every row carries the mark exactly when the archive holds its recording.
     void checkMarks(Archive* archive);
-    // Counts the erase messages the meter is sent.
-    void countErases(int* count);
+    // Counts the erase messages the meter is sent, from the first call on (m_erases).
+    void countErases();
+
+    int m_erases = 0;
+    bool m_countingErases = false;
 };
 
 bool ArchivingTest::openArchive(Archive* archive) const
@@ -116,13 +123,16 @@ void ArchivingTest::checkMarks(Archive* archive)
     }
 }
 
-void ArchivingTest::countErases(int* count)
+void ArchivingTest::countErases()
 {
     auto* meter = qobject_cast<Device*>(device());
     QVERIFY(meter);
-    connect(meter, &Device::sent, this, [count](Message* message) {
+    if (m_countingErases)
+        return;
+    m_countingErases = true;
+    connect(meter, &Device::sent, this, [this](Message* message) {
         if (qobject_cast<Erase*>(message))
-            ++*count;
+            ++m_erases;
     });
 }
 
@@ -185,30 +195,42 @@ void ArchivingTest::archivesOnlyWhatIsMissingAfterThePersonsRead()
     const int total = entries().size();
     QCOMPARE(k->count(), total - held);
 
-    // The person chooses the largest recording the archive lacks: it is read at once, and the
-    // archive waits for it (at most the read that had delivered its bytes is stored meanwhile).
-    int chosen = -1;
-    qint64 largest = 0;
+    // While the archive reads the largest recording it lacks, the person chooses another: the
+    // archive's read gives way at once, and no recording is stored until the person's is in.
     const QList<QObject*> list = entries();
-    for (int i = 0; i < list.size(); ++i) {
-        auto* entry = qobject_cast<DataEntry*>(list.at(i));
-        if (entry->type() == DataEntry::Field && !k->isArchived(entry) &&
-            entry->expectedBytes() > largest) {
-            largest = entry->expectedBytes();
-            chosen = i;
-        }
+    QList<DataEntry*> missing;
+    for (QObject* object : list) {
+        auto* entry = qobject_cast<DataEntry*>(object);
+        if (entry->type() == DataEntry::Field && !k->isArchived(entry))
+            missing << entry;
     }
-    QVERIFY(chosen >= 0);
-    auto* entry = qobject_cast<DataEntry*>(list.at(chosen));
-    const int storedBefore = archive.list().size();
-    // Counted the moment the read is done: the archive goes on right after.
+    std::sort(missing.begin(), missing.end(), [](const DataEntry* a, const DataEntry* b) {
+        return a->expectedBytes() > b->expectedBytes();
+    });
+    QVERIFY(missing.size() >= 2);
+    DataEntry* theirs = missing.at(1);
+    bool chosen = false;
+    int storedBefore = -1;
     int storedMeanwhile = -1;
-    connect(entry, &DataEntry::loaded, this,
-            [&] { storedMeanwhile = archive.list().size() - storedBefore; });
-    QVERIFY(selectRow(chosen));
-    QTRY_VERIFY_WITH_TIMEOUT(entry->isLoaded(), LoadTimeout);
-    QVERIFY(storedMeanwhile >= 0);
-    QVERIFY2(storedMeanwhile <= 1, qPrintable(QString::number(storedMeanwhile)));
+    bool archiveReadingAtTheirs = true;
+    // Everything here happens while the archive's read waits for the meter, as a click does.
+    const QMetaObject::Connection choose = connect(k, &ArchiveKeeper::progressChanged, this, [&] {
+        if (chosen || k->readingEntry() != missing.at(0) || k->progress() <= 0)
+            return;
+        chosen = true;
+        storedBefore = archive.list().size();
+        selectRow(list.indexOf(theirs));
+    });
+    const QMetaObject::Connection done = connect(theirs, &DataEntry::loaded, this, [&] {
+        storedMeanwhile = archive.list().size() - storedBefore;
+        archiveReadingAtTheirs = k->readingEntry() != nullptr;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(chosen, ExportTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(theirs->isLoaded(), LoadTimeout);
+    disconnect(choose);
+    disconnect(done);
+    QVERIFY(!archiveReadingAtTheirs);
+    QCOMPARE(storedMeanwhile, 0);
     QVERIFY(k->isRunning());
     m_driver->screenshot(QStringLiteral("persons-read-first"));
 
@@ -249,8 +271,8 @@ void ArchivingTest::failedCommitErasesNothing()
 {
     QVERIFY(waitForView(QStringLiteral("clearDeviceView"), UiTimeout));
     ArchiveKeeper* k = keeper();
-    int erases = 0;
-    countErases(&erases);
+    countErases();
+    const int erases = m_erases;
 
     // The archive refuses to take the oldest field recording.
     Archive archive;
@@ -282,7 +304,7 @@ void ArchivingTest::failedCommitErasesNothing()
     // The others are stored, the meter keeps everything, and the view says why.
     QCOMPARE(archive.list().size(), list.size() - 1);
     QTest::qWait(1500);
-    QCOMPARE(erases, 0);
+    QCOMPARE(m_erases, erases);
     QVERIFY(device()->property("connected").toBool());
     QCOMPARE(entries().size(), list.size());
     QCOMPARE(m_driver->currentViewName(), QStringLiteral("clearDeviceView"));
@@ -305,23 +327,24 @@ void ArchivingTest::archiveThenEraseErasesOnlyAfterEveryCommit()
     QVERIFY(query.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_one")));
     const int total = entries().size();
 
-    int erases = 0;
-    countErases(&erases);
+    countErases();
+    const int erases = m_erases;
     // When the erase goes out, every recording is in the archive and the meter has not been
     // sent the erase yet.
     int storedAtErase = -1;
     int erasesBefore = -1;
-    connect(k, &ArchiveKeeper::eraseSent, this, [&] {
+    const QMetaObject::Connection watch = connect(k, &ArchiveKeeper::eraseSent, this, [&] {
         storedAtErase = archive.list().size();
-        erasesBefore = erases;
+        erasesBefore = m_erases - erases;
     });
     QVERIFY(m_driver->clickViewItem(QStringLiteral("archiveThenEraseButton")));
     QTRY_VERIFY_WITH_TIMEOUT(storedAtErase >= 0, ExportTimeout);
+    disconnect(watch);
     QCOMPARE(storedAtErase, total);
     QCOMPARE(erasesBefore, 0);
 
     QVERIFY(waitForNotification(QStringLiteral("Erasing Device Memory...")));
-    QCOMPARE(erases, 1);
+    QCOMPARE(m_erases - erases, 1);
     QVERIFY(waitForView(QStringLiteral("notConnectedView"), ConnectTimeout));
     QVERIFY(waitForView(QStringLiteral("dataView"), ConnectTimeout));
     QCOMPARE(entries().size(), 0);
@@ -353,8 +376,8 @@ void ArchivingTest::archiveThatCannotOpenIsOneLine()
     m_driver->screenshot(QStringLiteral("archive-unopenable"));
 
     // Nothing can be known archived: the erase view warns of all, and erases nothing.
-    int erases = 0;
-    countErases(&erases);
+    countErases();
+    const int erases = m_erases;
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("clearButton")));
     QVERIFY(waitForView(QStringLiteral("clearDeviceView"), UiTimeout));
     QCOMPARE(m_driver->viewProperty(QStringLiteral("unarchivedWarning"), "text").toString(),
@@ -368,7 +391,7 @@ void ArchivingTest::archiveThatCannotOpenIsOneLine()
     QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("eraseRefusal")),
                              UiTimeout);
     QTest::qWait(1000);
-    QCOMPARE(erases, 0);
+    QCOMPARE(m_erases, erases);
     QVERIFY(device()->property("connected").toBool());
     m_driver->screenshot(QStringLiteral("erase-refused-unopenable"));
     QVERIFY(m_driver->clickViewItem(QStringLiteral("cancelButton")));
@@ -377,6 +400,21 @@ void ArchivingTest::archiveThatCannotOpenIsOneLine()
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("archiveDismissButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!m_driver->item(QStringLiteral("archiveLine"))->isVisible(),
                              UiTimeout);
+}
+
+void ArchivingTest::closeWhileArchivingEndsProgram()
+{
+    QVERIFY(waitForIndex());
+    ArchiveKeeper* k = keeper();
+    // The click comes while a read for the archive waits for the meter.
+    bool pressed = false;
+    closeWindow([&] {
+        connect(k, &ArchiveKeeper::progressChanged, this, [&] {
+            if (!pressed && k->readingEntry())
+                pressed = m_driver->clickWindowItem(QStringLiteral("closeButton"));
+        });
+        return QTest::qWaitFor([&] { return pressed; }, ConnectTimeout);
+    });
 }
 
 int main(int argc, char** argv)
