@@ -32,6 +32,7 @@
 #include "TabSeparatedExporter.h"
 
 #include "ArchiveBrowser.h"
+#include "ArchiveKeeper.h"
 #include "ArchiveSettings.h"
 #include "AudiostreamPlayer.h"
 #include "ChartZoom.h"
@@ -158,6 +159,8 @@ void KorvaneApplication::registerTypes()
     qmlRegisterType<ArchiveSettings>(KorvaneUri, Major, Minor, "ArchiveSettings");
     // The archive view: every archived recording, with or without a meter.
     qmlRegisterType<ArchiveBrowser>(KorvaneUri, Major, Minor, "ArchiveBrowser");
+    // The meter's recordings kept in the archive as they are shown.
+    qmlRegisterType<ArchiveKeeper>(KorvaneUri, Major, Minor, "ArchiveKeeper");
     // clang-format on
 }
 

@@ -105,6 +105,11 @@ void ArchiveImporter::count(Archive::StoreOutcome outcome, const ArchivedRecordi
 
 ImportCounts ArchiveImporter::importFrom(KorvaneDevice* device)
 {
+    return importFrom(device, device ? device->dataEntries() : QList<QObject*>());
+}
+
+ImportCounts ArchiveImporter::importFrom(KorvaneDevice* device, const QList<QObject*>& entries)
+{
     start();
     ImportCounts counts;
     if (!m_archive || !device)
@@ -129,7 +134,6 @@ ImportCounts ArchiveImporter::importFrom(KorvaneDevice* device)
     meter.program =
         QStringLiteral("Korvane %1").arg(QStringLiteral(KORVANE_ARCHIVE_PROGRAM_VERSION));
 
-    const QList<QObject*> entries = device->dataEntries();
     for (int i = 0; i < entries.size() && !m_cancelled; ++i) {
         const auto* entry = qobject_cast<const DataEntry*>(entries.at(i));
         if (!entry || entry->type() == DataEntry::Undefined)

@@ -43,6 +43,9 @@ public:
 
     // The device's catalogue must be complete (hasAllHeaders()).
     ImportCounts importFrom(KorvaneDevice* device);
+    // Only the given recordings of the device's catalogue (a program that archives one at a
+    // time, between the reads its user asks for); progress counts these.
+    ImportCounts importFrom(KorvaneDevice* device, const QList<QObject*>& entries);
     ImportCounts copyFrom(Archive* source);
 
     void cancel();

@@ -212,6 +212,16 @@ ApplicationWindow {
         objectName: "presenter"
     }
 
+    // The meter's recordings go into the archive once its index is complete; a folder export
+    // goes first.
+    Korvane.ArchiveKeeper {
+        id: archiveKeeper
+        objectName: "archiveKeeper"
+        settings: archiveSettings
+        device: device
+        paused: bulkFileExport.running
+    }
+
     // Which view is shown: the stack below carries out the flow's operations.
     Korvane.ScreenFlow {
         id: flow
@@ -482,10 +492,22 @@ ApplicationWindow {
         color: "#111"
         clip: true
 
+        Controls.ArchiveLine {
+            id: archiveLine
+            objectName: "archiveLine"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            keeper: archiveKeeper
+        }
+
         StackView {
             id: viewStack
             objectName: "viewStack"
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: archiveLine.bottom
+            anchors.bottom: parent.bottom
             initialItem: "qrc:/Views/NotConnected.qml"
         }
 

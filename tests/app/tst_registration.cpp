@@ -158,6 +158,7 @@ void RegistrationTest::everyRow_data()
     creatable("38 RecordingDescription", "Korvane.RecordingDescription", "RecordingDescription");
     creatable("39 ArchiveSettings", "Korvane.ArchiveSettings", "ArchiveSettings");
     creatable("40 ArchiveBrowser", "Korvane.ArchiveBrowser", "ArchiveBrowser");
+    creatable("41 ArchiveKeeper", "Korvane.ArchiveKeeper", "ArchiveKeeper");
 }
 
 void RegistrationTest::everyRow()

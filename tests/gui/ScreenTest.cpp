@@ -17,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextStream>
@@ -254,17 +255,18 @@ int ScreenTest::runningLiveReloads() const
     return running;
 }
 
-void ScreenTest::closeWindow()
+void ScreenTest::closeWindow(const std::function<bool()>& press)
 {
     QSignalSpy finished(device(), SIGNAL(finished()));
-    QVERIFY(m_driver->clickWindowItem(QStringLiteral("closeButton")));
+    QVERIFY(press ? press() : m_driver->clickWindowItem(QStringLiteral("closeButton")));
     // The worker may be gone before the click returns.
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, UiTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!m_driver->window()->isVisible(), UiTimeout);
     m_closedWindow = true;
 }
 
-int ScreenTest::run(int argc, char** argv, const std::function<ScreenTest*(ScreenDriver*)>& make)
+int ScreenTest::run(int argc, char** argv, const std::function<ScreenTest*(ScreenDriver*)>& make,
+                    bool archiving)
 {
     // A stall file that an earlier run left behind would hold the meter's first answers.
     const QString stallFile = simulatorPath(QStringLiteral("stall-file"));
@@ -277,6 +279,7 @@ int ScreenTest::run(int argc, char** argv, const std::function<ScreenTest*(Scree
         plug.open(QIODevice::WriteOnly);
     }
     KorvaneApplication application(argc, argv);
+    QSettings().setValue(QStringLiteral("archive/automatic"), archiving);
     // What loading the window warns of, for the first check.
     const QMetaObject::Connection loading = ScreenDriver::watchLoading(&application.engine());
     application.loadMainWindow();

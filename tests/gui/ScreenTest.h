@@ -47,7 +47,10 @@ public:
 
     // The main of every window test program: starts the application, loads the main window,
     // runs the test object that make() returns and checks that the program ends with its window.
-    static int run(int argc, char** argv, const std::function<ScreenTest*(ScreenDriver*)>& make);
+    // The meter's recordings go into the archive by themselves only where archiving says so
+    // (the run's settings and archive are its own: XDG_CONFIG_HOME, KORVANE_ARCHIVE).
+    static int run(int argc, char** argv, const std::function<ScreenTest*(ScreenDriver*)>& make,
+                   bool archiving = false);
 
     // The virtual meter's setting, and the path of its option name=PATH (empty when not set).
     static QString simulatorSetting();
@@ -91,8 +94,10 @@ protected:
     // How many data views the stack holds, and how many live reloads run in them.
     int dataViewCount() const;
     int runningLiveReloads() const;
-    // Clicks the close button: the session ends, and with it the window.
-    void closeWindow();
+    // Clicks the close button: the session ends, and with it the window. With press given,
+    // press() arranges the click itself (for one made in the middle of something) and says
+    // whether it could.
+    void closeWindow(const std::function<bool()>& press = {});
 
     ScreenDriver* m_driver;
     QTemporaryDir m_folder;

@@ -109,12 +109,13 @@ bool ArchiveViewTest::openArchive()
         return true;
     // The archive opens from Not Connected or from the index's header; while the meter's index
     // is still being read, neither is there yet.
-    QTest::qWaitFor(
-        [this] {
-            return m_driver->currentViewName() == QLatin1String("notConnectedView") ||
-                   m_driver->currentViewName() == QLatin1String("dataView");
-        },
-        UiTimeout);
+    if (!QTest::qWaitFor(
+            [this] {
+                return m_driver->currentViewName() == QLatin1String("notConnectedView") ||
+                       m_driver->currentViewName() == QLatin1String("dataView");
+            },
+            UiTimeout))
+        return false;
     if (m_driver->currentViewName() == QLatin1String("notConnectedView")) {
         if (!m_driver->clickViewItem(QStringLiteral("openArchiveButton")))
             return false;

@@ -284,8 +284,10 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-    return ScreenTest::run(argc, argv,
-                           [](ScreenDriver* driver) { return new SettingsTest(driver); });
+    // The settings as a first start finds them: the default archive, archived automatically.
+    qunsetenv("KORVANE_ARCHIVE");
+    return ScreenTest::run(
+        argc, argv, [](ScreenDriver* driver) { return new SettingsTest(driver); }, true);
 }
 
 #include "tst_settings.moc"

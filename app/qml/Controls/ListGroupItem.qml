@@ -1,6 +1,7 @@
 import QtQuick 2.5
 
-// One row of a ListGroup: a glyph (a spinner while loading) and a text. A click (or the list's
+// One row of a ListGroup: a glyph (a spinner while loading), a text and, at the right edge, an
+// optional small mark (a glyph, e.g. that the recording is archived). A click (or the list's
 // keys, through select()) makes it the list's current row and emits selected() with the row's
 // index and model object. Screen readers read the row as description.
 Rectangle {
@@ -10,6 +11,8 @@ Rectangle {
     property string icon: ""
     property bool loading: false
     property string description: text
+    property string mark: ""
+    property string markName: ""
 
     signal selected(int index, variant item)
 
@@ -61,11 +64,27 @@ Rectangle {
         id: label
         anchors.left: glyph.right
         anchors.leftMargin: 10
-        anchors.right: parent.right
+        anchors.right: markGlyph.left
         anchors.verticalCenter: parent.verticalCenter
         elide: Text.ElideRight
         color: row.foreground
         font.pixelSize: 14
+    }
+
+    Text {
+        id: markGlyph
+        objectName: "mark"
+        anchors.right: parent.right
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        visible: row.mark !== ""
+        text: row.mark
+        color: row.foreground
+        opacity: 0.7
+        font.family: awesome.family
+        font.pixelSize: 10
+        Accessible.role: Accessible.StaticText
+        Accessible.name: row.markName
     }
 
     MouseArea {

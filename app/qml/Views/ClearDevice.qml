@@ -2,11 +2,26 @@ import QtQuick 2.5
 import QtQuick.Controls 1.4
 import "qrc:/Controls" as Controls
 
-// Confirmation before the meter's memory is erased.
+// Confirmation before the meter's memory is erased. When the archive lacks some of the meter's
+// recordings it says how many and offers to archive them first: the erase is sent only once all
+// of them are stored.
 Rectangle {
     id: view
     objectName: "clearDeviceView"
     color: "#111"
+
+    readonly property int unarchived: archiveKeeper.unarchivedCount
+    property string refusal: ""
+
+    Connections {
+        target: archiveKeeper
+        function onEraseSent() {
+            flow.closeView()
+        }
+        function onEraseRefused(reason) {
+            view.refusal = qsTr("Nothing was erased: %1").arg(reason)
+        }
+    }
 
     // The keyboard starts on the way back, which Escape also takes.
     Stack.onStatusChanged: {
@@ -41,6 +56,26 @@ Rectangle {
             font.pixelSize: 14
         }
         Text {
+            objectName: "unarchivedWarning"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: view.unarchived > 0
+            text: view.unarchived === 1 ? qsTr("1 recording is not in the archive")
+                                        : qsTr("%1 recordings are not in the archive").arg(view.unarchived)
+            color: "#f6861f"
+            font.pixelSize: 14
+        }
+        Text {
+            objectName: "eraseRefusal"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 680
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            visible: text !== ""
+            text: view.refusal
+            color: "#ff5a5a"
+            font.pixelSize: 14
+        }
+        Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Instructions"
             color: "white"
@@ -68,9 +103,24 @@ Rectangle {
             spacing: 40
 
             Controls.LabelButton {
+                objectName: "archiveThenEraseButton"
+                visible: view.unarchived > 0
+                enabled: !archiveKeeper.erasing
+                text: qsTr("Archive, then erase")
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                onClicked: {
+                    view.refusal = ""
+                    archiveKeeper.archiveThenErase(eraseDevice)
+                }
+            }
+            Controls.LabelButton {
                 objectName: "eraseButton"
+                enabled: !archiveKeeper.erasing
                 text: "Erase Device"
                 onClicked: {
+                    // The archive's reads end before the meter forgets what they read.
+                    archiveKeeper.cancel()
                     device.send(eraseDevice)
                     flow.closeView()
                 }
@@ -80,7 +130,11 @@ Rectangle {
                 objectName: "cancelButton"
                 tooltip: text + " (" + escapeShortcut.nativeText + ")"
                 text: "Cancel"
-                onClicked: flow.closeView()
+                onClicked: {
+                    if (archiveKeeper.erasing)
+                        archiveKeeper.cancel()
+                    flow.closeView()
+                }
             }
         }
     }

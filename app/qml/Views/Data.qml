@@ -71,6 +71,10 @@ Rectangle {
             description: rowDescription.text
             icon: view.glyphFor(modelData)
             loading: modelData.loading
+            // The revision makes the mark follow what the archive holds.
+            mark: archiveKeeper.revision >= 0 && archiveKeeper.isArchived(modelData)
+                  ? awesome.icons.fa_archive : ""
+            markName: mark !== "" ? qsTr("In the archive") : ""
             onSelected: view.select(index, item)
 
             Korvane.RecordingDescription {

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "ArchiveSettings.h"
+#include "DataEntry.h"
+#include "Message.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+class Archive;
+class ArchiveImporter;
+
+class KorvaneDevice;
+
+// Keeps the meter's recordings in the archive while the window shows them.
+//
+// Each time the meter's index is complete (at first and after a refresh) the keeper looks up
+// which of its recordings the archive holds (isArchived(), the index's mark) and, while
+// archiving is automatic (the setting archive/automatic, on by default), reads those it does not
+// hold, one at a time, and stores each as soon as it is read. A recording archived before is not
+// read again (the one the meter may still be writing goes on where its archived read stopped).
+// The person's own reads go first: no recording is started while one of theirs is under way,
+// and a first read of a recording they choose ends the archive's read in hand at its next
+// exchange (that recording is read again afterwards). A folder export pauses the keeper too
+// (paused).
+//
+// archiveThenErase() reads every recording the archive lacks, automatic or not, and sends the
+// erase only once all of them are stored; anything short of that (a read or a store that
+// failed, the archive not opening, the meter going away, cancel()) erases nothing and says why
+// (eraseRefused).
+//
+// The archive is opened on the window's thread from the setting archive/location (empty: the
+// location KORVANE_ARCHIVE names, else the default file). A problem with it is one line
+// (errorString) and never stops the meter's screens.
+class ArchiveKeeper : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* device READ device WRITE setDevice NOTIFY deviceChanged)
+    // Where the archive is, with the server's password: it is opened again when they change.
+    // Without them: archive/location, else KORVANE_ARCHIVE, else the default file.
+    Q_PROPERTY(ArchiveSettings* settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(bool automatic READ isAutomatic WRITE setAutomatic NOTIFY automaticChanged)
+    Q_PROPERTY(bool paused READ isPaused WRITE setPaused NOTIFY pausedChanged)
+    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
+    Q_PROPERTY(bool erasing READ isErasing NOTIFY runningChanged)
+    Q_PROPERTY(int current READ current NOTIFY progressChanged)
+    Q_PROPERTY(int count READ count NOTIFY progressChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(int unarchivedCount READ unarchivedCount NOTIFY archivedChanged)
+    Q_PROPERTY(int revision READ revision NOTIFY archivedChanged)
+    Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
+
+public:
+    explicit ArchiveKeeper(QObject* parent = nullptr);
+    ~ArchiveKeeper() override;
+
+    QObject* device() const;
+    void setDevice(QObject* device);
+    ArchiveSettings* settings() const { return m_settings; }
+    void setSettings(ArchiveSettings* settings);
+    bool isAutomatic() const;
+    void setAutomatic(bool automatic);
+    bool isPaused() const { return m_paused; }
+    void setPaused(bool paused);
+
+    bool isRunning() const { return m_running; }
+    bool isErasing() const { return m_eraseMessage != nullptr; }
+    // The recording being archived (1-based) of count in this round.
+    int current() const { return m_running ? m_index + 1 : 0; }
+    int count() const { return m_pending.size(); }
+    // How far the round is, 0..1, the read in hand included.
+    double progress() const;
+    // Recordings of the index the archive does not hold.
+    int unarchivedCount() const;
+    // Goes up whenever what isArchived() says may have changed.
+    int revision() const { return m_revision; }
+    QString errorString() const { return m_error; }
+    // The recording being read for the archive right now, or null.
+    DataEntry* readingEntry() const { return m_importer ? m_readingEntry.data() : nullptr; }
+
+    // Whether the archive holds the recording (an entry of the meter's index).
+    Q_INVOKABLE bool isArchived(QObject* entry) const;
+
+public slots:
+    // Ends the round after the recording in hand; what is stored stays. An erase waiting for
+    // the round is called off.
+    void cancel();
+    // Reads what the archive lacks, then sends erase (the meter's erase message) on the device.
+    void archiveThenErase(QObject* erase);
+    void clearError();
+
+signals:
+    void settingsChanged();
+    void deviceChanged();
+    void automaticChanged();
+    void pausedChanged();
+    void runningChanged();
+    void progressChanged();
+    void archivedChanged();
+    void errorStringChanged();
+    // archiveThenErase(): the erase has been sent, or nothing was erased, for the reason given.
+    void eraseSent();
+    void eraseRefused(const QString& reason);
+
+private:
+    // The one place the archive is opened; false with errorString() set when it cannot be.
+    bool openArchive();
+    void onHeaders();
+    void onDisconnected();
+    // Looks up every recording of the index in the archive; false when the archive is closed.
+    bool lookUp();
+    void start();
+    void step();
+    void finish(const QString& problem);
+    // A problem with the archive, shown as the line "Not archived: ...".
+    void report(const QString& problem);
+    bool userReadPending() const;
+    void onEntryLoading();
+    void setRunning(bool running);
+
+    QPointer<KorvaneDevice> m_device;
+    QList<QMetaObject::Connection> m_deviceConnections;
+    QPointer<ArchiveSettings> m_settings;
+    Archive* m_archive = nullptr; // a child
+    QString m_openedLocation;
+    QSet<const QObject*> m_archived; // entries of the index the archive holds
+    QSet<const QObject*> m_growing;  // of those, the ones archived while the meter wrote them
+    QSet<const QObject*> m_stored;   // stored during this attachment (also those without a stamp)
+    QList<QPointer<DataEntry>> m_pending;
+    int m_index = 0;
+    double m_readFraction = 0;
+    bool m_running = false;
+    bool m_paused = false;
+    bool m_cancelled = false;
+    bool m_preempted = false;
+    QString m_problem;
+    QPointer<Message> m_eraseMessage;
+    ArchiveImporter* m_importer = nullptr; // while a recording is read
+    QPointer<DataEntry> m_readingEntry;
+    QTimer m_next;
+    int m_revision = 0;
+    QString m_problemText; // the reported problem without the line's words around it
+    QString m_error;
+};
