@@ -3,10 +3,13 @@
 #include "Device.h"
 #include "ReadAudioMemory.h"
 #include "ReadFieldMemory.h"
+#include "WorkerConnections.h"
 
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+
+#include <memory>
 
 RecordingRead::RecordingRead(Device* device, DataEntry::EntryType kind, quint32 address,
                              quint32 endBound, QObject* parent)
@@ -31,22 +34,32 @@ RecordingRead::~RecordingRead()
     // The worker may still be inside the read's last exchange even after its bytes arrived here
     // (it emits them before it finishes with the message): the read goes once the device has
     // moved on to another message, or disconnects, stops or goes away. A read still under way
-    // is cancelled first, so that it ends at its next exchange.
+    // is cancelled first, so that it ends at its next exchange. Whichever comes first ends all
+    // four connections before the read goes (WorkerConnections says why).
     if (m_inFlight)
         m_reader->setCancelled(true);
     ReadHeaderMemory* reader = m_reader;
-    const auto dispose = [reader] { reader->deleteLater(); };
-    connect(m_device.data(), &Device::sent, reader, [reader](Message* next) {
-        if (next != reader)
-            reader->deleteLater();
-    });
-    connect(m_device.data(), &Device::disconnected, reader, dispose);
-    // Once the worker has ended nothing touches the read any more: it goes when that is seen,
-    // since an event loop that would delete it later may never run again (the program is
-    // ending). The device may have deleted it itself, with its queue, when it stopped.
-    connect(m_device.data(), &QThread::finished, reader,
-            [guard = QPointer<ReadHeaderMemory>(reader)] { delete guard.data(); });
-    connect(m_device.data(), &QObject::destroyed, reader, dispose);
+    Device* device = m_device.data();
+    const auto worker = std::make_shared<WorkerConnections>();
+    const auto dispose = [reader, worker] {
+        worker->disconnectAll();
+        reader->deleteLater();
+    };
+    *worker << connect(device, &Device::sent, reader,
+                       [reader, dispose](Message* next) {
+                           if (next != reader)
+                               dispose();
+                       })
+            << connect(device, &Device::disconnected, reader, dispose)
+            // Once the worker has ended nothing touches the read any more: it goes when that
+            // is seen, since an event loop that would delete it later may never run again (the
+            // program is ending).
+            << connect(device, &QThread::finished, reader,
+                       [reader, worker] {
+                           worker->disconnectAll();
+                           delete reader;
+                       })
+            << connect(device, &QObject::destroyed, reader, dispose);
 }
 
 void RecordingRead::resumeFrom(const QByteArray& bytes, quint32 endAddress)
@@ -87,27 +100,30 @@ RecordingRead::Outcome RecordingRead::run(int timeoutMs)
     stalled.setSingleShot(true);
     stalled.setInterval(timeoutMs);
     connect(&stalled, &QTimer::timeout, &loop, [&] { finish(Outcome::TimedOut); });
-    // The read emits from the device's worker thread: every connection here is queued to this
-    // thread, where the loop runs.
-    connect(m_device.data(), &Device::received, &stalled, [&] { stalled.start(); });
-    connect(m_device.data(), &Device::disconnected, &loop, [&] { finish(Outcome::Disconnected); });
     connect(m_device.data(), &QObject::destroyed, &loop, [&] { finish(Outcome::Disconnected); });
-    connect(
-        m_reader, &ReadMemory::dataReceived, &loop,
-        [&](Device*, QByteArray data) {
-            m_inFlight = false;
-            m_bytes = data;
-            m_endAddress = quint32(m_reader->nextAddress());
-            finish(Outcome::Loaded);
-        },
-        Qt::QueuedConnection);
+    // The device and the read emit from the device's worker thread: these connections are queued
+    // to this thread, where the loop runs, and end with the wait, before the loop and the timer.
+    WorkerConnections worker;
+    worker << connect(m_device.data(), &Device::received, &stalled, [&] { stalled.start(); })
+           << connect(m_device.data(), &Device::disconnected, &loop,
+                      [&] { finish(Outcome::Disconnected); });
     const auto failed = [&] {
         m_inFlight = false;
         finish(m_cancelled ? Outcome::Interrupted : Outcome::Failed);
     };
-    connect(m_reader, &Message::sendFailed, &loop, failed, Qt::QueuedConnection);
-    connect(m_reader, &Message::receiveFailed, &loop, failed, Qt::QueuedConnection);
-    connect(m_reader, &ReadMemory::progress, this, &RecordingRead::progress, Qt::QueuedConnection);
+    worker << connect(
+                  m_reader, &ReadMemory::dataReceived, &loop,
+                  [&](Device*, QByteArray data) {
+                      m_inFlight = false;
+                      m_bytes = data;
+                      m_endAddress = quint32(m_reader->nextAddress());
+                      finish(Outcome::Loaded);
+                  },
+                  Qt::QueuedConnection)
+           << connect(m_reader, &Message::sendFailed, &loop, failed, Qt::QueuedConnection)
+           << connect(m_reader, &Message::receiveFailed, &loop, failed, Qt::QueuedConnection)
+           << connect(m_reader, &ReadMemory::progress, this, &RecordingRead::progress,
+                      Qt::QueuedConnection);
 
     m_inFlight = true;
     m_sent = true;
