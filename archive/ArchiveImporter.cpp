@@ -8,6 +8,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -134,13 +135,50 @@ ImportCounts ArchiveImporter::importFrom(KorvaneDevice* device, const QList<QObj
     meter.program =
         QStringLiteral("Korvane %1").arg(QStringLiteral(KORVANE_ARCHIVE_PROGRAM_VERSION));
 
-    for (int i = 0; i < entries.size() && !m_cancelled; ++i) {
+    // The read of each recording goes to the meter before the one read last is stored: the link
+    // works while the archive writes (a commit waits for the disk).
+    std::unique_ptr<PendingRead> next = startNextRead(device, entries, 0, meter, &counts);
+    while (next && !m_cancelled) {
+        const std::unique_ptr<PendingRead> current = std::move(next);
+        m_read = current->read.get();
+        const RecordingRead::Outcome outcome = current->read->wait();
+        m_read = nullptr;
+        if (outcome == RecordingRead::Outcome::Interrupted)
+            break;
+        ArchivedRecording& recording = current->recording;
+        if (outcome != RecordingRead::Outcome::Loaded) {
+            ++counts.failed;
+            problem(QStringLiteral("could not read %1: %2")
+                        .arg(describe(recording), EntryLoader::reason(outcome)));
+            if (outcome == RecordingRead::Outcome::Disconnected)
+                break;
+            next = startNextRead(device, entries, current->index + 1, meter, &counts);
+            continue;
+        }
+        if (!m_cancelled)
+            next = startNextRead(device, entries, current->index + 1, meter, &counts);
+        recording.endAddress = current->read->endAddress();
+        recording.imported = QDateTime::currentDateTimeUtc();
+        count(m_archive->store(recording, current->read->bytes()), recording, m_archive, &counts);
+        emit recordingDone(current->index + 1, entries.size());
+    }
+    return counts;
+}
+
+std::unique_ptr<ArchiveImporter::PendingRead>
+ArchiveImporter::startNextRead(KorvaneDevice* device, const QList<QObject*>& entries, int from,
+                               const ArchivedRecording& meter, ImportCounts* counts)
+{
+    for (int i = from; i < entries.size() && !m_cancelled; ++i) {
         const auto* entry = qobject_cast<const DataEntry*>(entries.at(i));
         if (!entry || entry->type() == DataEntry::Undefined)
             continue;
         emit progress(i + 1, entries.size());
 
-        ArchivedRecording recording = meter;
+        auto pending = std::make_unique<PendingRead>();
+        pending->index = i;
+        ArchivedRecording& recording = pending->recording;
+        recording = meter;
         recording.kind = entry->type();
         recording.start = entry->dateTime().toUTC();
         recording.address = quint32(entry->absoluteAddress());
@@ -148,51 +186,46 @@ ImportCounts ArchiveImporter::importFrom(KorvaneDevice* device, const QList<QObj
         const auto* field = qobject_cast<const FieldDataEntry*>(entry);
         recording.isPublic = field ? field->isFieldDataPublic() : device->isPublic();
 
-        RecordingRead read(device, recording.kind, recording.address, quint32(entry->readBound()));
+        QByteArray archivedBytes;
+        quint32 archivedEnd = 0;
         if (!m_fullRead && recording.start.isValid()) {
             ArchivedRecording archived;
             if (m_archive->current(recording.barcode, recording.kind, recording.start,
                                    recording.address, &archived)) {
                 if (!archived.growing) {
-                    ++counts.unchanged;
+                    ++counts->unchanged;
                     emit recordingDone(i + 1, entries.size());
                     continue;
                 }
                 bool ok = false;
-                const QByteArray archivedBytes = m_archive->bytes(archived.id, &ok);
+                archivedBytes = m_archive->bytes(archived.id, &ok);
                 if (!ok) {
-                    ++counts.failed;
+                    ++counts->failed;
                     problem(m_archive->errorString());
                     continue;
                 }
-                read.resumeFrom(archivedBytes, archived.endAddress);
+                archivedEnd = archived.endAddress;
             } else if (!m_archive->errorString().isEmpty()) {
-                ++counts.failed;
+                ++counts->failed;
                 problem(m_archive->errorString());
                 continue;
             }
         }
 
-        connect(&read, &RecordingRead::progress, this, &ArchiveImporter::readProgress);
-        m_read = &read;
-        const RecordingRead::Outcome outcome = read.run(m_readTimeoutMs);
-        m_read = nullptr;
-        if (outcome == RecordingRead::Outcome::Interrupted)
-            break;
-        if (outcome != RecordingRead::Outcome::Loaded) {
-            ++counts.failed;
-            problem(QStringLiteral("could not read %1: %2")
-                        .arg(describe(recording), EntryLoader::reason(outcome)));
-            if (outcome == RecordingRead::Outcome::Disconnected)
-                break;
-            continue;
+        pending->read = std::make_unique<RecordingRead>(device, recording.kind, recording.address,
+                                                        quint32(entry->readBound()));
+        if (!archivedBytes.isEmpty()) {
+            pending->read->resumeFrom(archivedBytes, archivedEnd);
+            // The read shares the bytes and adds to them on the worker thread once it starts:
+            // this thread lets go of them before.
+            archivedBytes.clear();
         }
-        recording.endAddress = read.endAddress();
-        recording.imported = QDateTime::currentDateTimeUtc();
-        count(m_archive->store(recording, read.bytes()), recording, m_archive, &counts);
-        emit recordingDone(i + 1, entries.size());
+        connect(pending->read.get(), &RecordingRead::progress, this,
+                &ArchiveImporter::readProgress);
+        pending->read->start(m_readTimeoutMs);
+        return pending;
     }
-    return counts;
+    return nullptr;
 }
 
 ImportCounts ArchiveImporter::copyFrom(Archive* source)

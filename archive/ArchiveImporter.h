@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class KorvaneDevice;
 class RecordingRead;
 
@@ -21,7 +23,7 @@ class RecordingRead;
 // its bytes: it is read each time, and stored only when its bytes are new. A full read
 // (setFullRead) reads every recording again and keeps bytes that differ from the archived ones
 // as a further version. Each recording is stored in a transaction of its own, as soon as it is
-// read.
+// read (while the meter already delivers the next one).
 //
 // From another archive, what the target lacks is copied, with where and when it was first
 // imported and what users wrote about it.
@@ -64,6 +66,20 @@ signals:
     void readProgress(qint64 bytesRead, qint64 bytesExpected);
 
 private:
+    // A recording's read handed to the meter, with what is known of the recording.
+    struct PendingRead
+    {
+        int index = 0; // in the device's list of entries
+        ArchivedRecording recording;
+        std::unique_ptr<RecordingRead> read;
+    };
+
+    // Starts the read of the first recording from index `from` on that is to be read, counting
+    // those skipped on the way; null when none is left.
+    std::unique_ptr<PendingRead> startNextRead(KorvaneDevice* device,
+                                               const QList<QObject*>& entries, int from,
+                                               const ArchivedRecording& meter,
+                                               ImportCounts* counts);
     void count(Archive::StoreOutcome outcome, const ArchivedRecording& recording, Archive* target,
                ImportCounts* counts);
     void problem(const QString& text);

@@ -2,12 +2,15 @@
 
 #include "DataEntry.h"
 #include "EntryLoader.h"
+#include "WorkerConnections.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class Device;
+class QEventLoop;
 class ReadHeaderMemory;
 
 // One read of a recording's raw bytes from the meter, for the archive: the bytes exactly as the
@@ -15,16 +18,19 @@ class ReadHeaderMemory;
 // stopped. A read can go on from one made earlier (its bytes and its stop), which costs one
 // exchange when the meter has written nothing since.
 //
-// run() waits on the caller's thread in a local event loop, so the device's replies and
-// everything else on that thread go on meanwhile; cancel() (from that thread) ends it at the
-// read's next exchange.
+// start() hands the read to the meter and returns; what the meter delivers is taken in whenever
+// the caller's thread handles its events, so the caller may do other work meanwhile (store the
+// recording read before). wait() waits for the end in a local event loop, so the device's replies
+// and everything else on that thread go on meanwhile; run() is both. cancel() (from that thread)
+// ends the read at its next exchange.
 class RecordingRead : public QObject
 {
     Q_OBJECT
 
 public:
     // Loaded (the bytes are there), Failed (at the link), Disconnected, TimedOut (no reply for
-    // the time-out) or Interrupted (cancelled); EntryLoader::reason() says them.
+    // the time-out) or Interrupted (cancelled, or the wait was ended from outside);
+    // EntryLoader::reason() says them.
     using Outcome = EntryLoader::Outcome;
 
     RecordingRead(Device* device, DataEntry::EntryType kind, quint32 address, quint32 endBound,
@@ -32,6 +38,9 @@ public:
     ~RecordingRead() override;
 
     void resumeFrom(const QByteArray& bytes, quint32 endAddress);
+    // timeoutMs: how long the read may go without any reply from the meter.
+    void start(int timeoutMs);
+    Outcome wait();
     Outcome run(int timeoutMs);
     void cancel();
 
@@ -42,12 +51,20 @@ signals:
     void progress(qint64 bytesRead, qint64 bytesExpected);
 
 private:
+    void finish(Outcome outcome);
+
     QPointer<Device> m_device;
     ReadHeaderMemory* m_reader = nullptr; // owned until handed to deleteLater
     bool m_inFlight = false;
     bool m_sent = false;
     bool m_cancelled = false;
+    bool m_started = false;
+    bool m_done = false;
+    Outcome m_outcome = Outcome::Interrupted;
     QByteArray m_bytes;
     quint32 m_endAddress = 0;
-    class QEventLoop* m_loop = nullptr;
+    QTimer m_stalled;
+    QEventLoop* m_loop = nullptr;
+    // The connections to the device's and the read's signals, which come from the worker thread.
+    WorkerConnections m_worker;
 };

@@ -25,6 +25,7 @@
 #include "HIDDevice.h"
 #include "Terminal.h"
 #include "TerminationWatcher.h"
+#include "WorkerConnections.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -223,11 +224,16 @@ void MeterCli::stop(KorvaneDevice* device)
     QTimer bound;
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(device, &QThread::finished, &loop, &QEventLoop::quit);
+    WorkerConnections worker;
+    worker << QObject::connect(device, &QThread::finished, &loop, &QEventLoop::quit);
     device->stop();
     bound.start(StopBoundMs);
     if (!device->isFinished())
         loop.exec();
-    if (!device->isFinished())
+    // A worker counts as finished while it is still announcing it: it is waited for until it
+    // has ended, which takes no longer than that.
+    if (device->isFinished())
+        device->wait();
+    else
         qWarning("The device did not stop within %d ms.", StopBoundMs);
 }

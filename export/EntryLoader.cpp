@@ -2,6 +2,7 @@
 
 #include "DataEntry.h"
 #include "Device.h"
+#include "WorkerConnections.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -46,9 +47,13 @@ EntryLoader::Outcome EntryLoader::load(DataEntry* dataEntry, Device* device, boo
     stalled.setSingleShot(true);
     stalled.setInterval(timeoutMs);
     QObject::connect(&stalled, &QTimer::timeout, &loop, [&] { finish(Outcome::TimedOut); });
+    // The device emits from its worker thread, which goes on after the wait: these connections
+    // end before the timer and the loop do.
+    WorkerConnections worker;
     // Every reply of the meter is progress: a long recording takes many of them.
-    QObject::connect(device, &Device::received, &stalled, [&] { stalled.start(); });
-    QObject::connect(device, &Device::disconnected, &loop, [&] { finish(Outcome::Disconnected); });
+    worker << QObject::connect(device, &Device::received, &stalled, [&] { stalled.start(); })
+           << QObject::connect(device, &Device::disconnected, &loop,
+                               [&] { finish(Outcome::Disconnected); });
     QObject::connect(device, &QObject::destroyed, &loop, [&] { finish(Outcome::Disconnected); });
     QObject::connect(dataEntry, &DataEntry::loadingChanged, &loop, settle);
     QObject::connect(dataEntry, &DataEntry::loaded, &loop, settle);

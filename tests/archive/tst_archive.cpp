@@ -469,7 +469,7 @@ void TestArchive::importKilledHalfWay()
 
     QProcess* again = startImport(image, location, QStringLiteral("delay=0"));
     QVERIFY(again->waitForFinished(120000));
-    QCOMPARE(again->exitCode(), 0);
+    QVERIFY2(again->exitCode() == 0, again->readAllStandardError().constData());
     QVERIFY(again->readAllStandardOutput().contains(
         QStringLiteral("added %1 updated 0").arg(12 - kept).toLatin1()));
     OPEN_ARCHIVE(archive, location)

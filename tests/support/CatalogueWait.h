@@ -28,6 +28,8 @@ inline bool start(KorvaneDevice* device, int timeoutMs = 60000)
     return device->hasAllHeaders();
 }
 
+// Stops the device and waits until its worker has ended: a worker counts as finished while it is
+// still announcing it, and the wait's own connection must not go while it does.
 inline void stop(Device* device)
 {
     QEventLoop loop;
@@ -35,6 +37,7 @@ inline void stop(Device* device)
     device->stop();
     if (!device->isFinished())
         loop.exec();
+    device->wait();
 }
 
 } // namespace CatalogueWait
