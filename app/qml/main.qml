@@ -76,7 +76,7 @@ ApplicationWindow {
         var label = ""
         if (latest)
             label = latest.name !== "" ? "v" + latest.name : latest.id
-        return (label !== "" ? label : "Update") + " Available"
+        return qsTr("%1 Available").arg(label !== "" ? label : qsTr("Update"))
     }
 
     Component.onCompleted: {
@@ -111,7 +111,7 @@ ApplicationWindow {
             console.info("Update check succeeded, latest update: "
                          + (latestVersion ? latestVersion.id : ""))
             if (updateAvailable)
-                notification.show("Software update available", awesome.icons.fa_cloud_download, 5000)
+                notification.show(qsTr("Software update available"), awesome.icons.fa_cloud_download, 5000)
         }
     }
 
@@ -140,7 +140,7 @@ ApplicationWindow {
         id: eraseDevice
         onSent: {
             console.info("Erasing device")
-            notification.show("Erasing Device Memory...", awesome.icons.fa_trash_o, 15000)
+            notification.show(qsTr("Erasing Device Memory..."), awesome.icons.fa_trash_o, 15000)
         }
     }
 
@@ -175,7 +175,7 @@ ApplicationWindow {
         statusRequest: diagnosticsStatus
         onPushed: viewStack.push(mainWindow.viewDocument(view))
         onPoppedTo: viewStack.pop(depth === 1 ? null : viewStack.get(depth - 1))
-        onExportRefused: notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
+        onExportRefused: notification.show(qsTr("Failed to save to folder"), awesome.icons.fa_warning, 3000)
     }
 
     // A voice note plays only while its recording is the one shown: choosing another recording
@@ -195,8 +195,8 @@ ApplicationWindow {
 
     KorvaneExport.BinaryFile {
         id: fileExport
-        onDataWritten: notification.show("Saved to file", awesome.icons.fa_floppy_o, 3000)
-        onError: notification.show("Failed to save file", awesome.icons.fa_warning, 3000)
+        onDataWritten: notification.show(qsTr("Saved to file"), awesome.icons.fa_floppy_o, 3000)
+        onError: notification.show(qsTr("Failed to save file"), awesome.icons.fa_warning, 3000)
     }
 
     KorvaneExport.BulkFileExport {
@@ -204,19 +204,19 @@ ApplicationWindow {
         objectName: "bulkFileExport"
         onDataSaved: {
             if (flow.folderExportFailed)
-                notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
+                notification.show(qsTr("Failed to save to folder"), awesome.icons.fa_warning, 3000)
             else
-                notification.show("Saved to folder", awesome.icons.fa_floppy_o, 3000)
+                notification.show(qsTr("Saved to folder"), awesome.icons.fa_floppy_o, 3000)
         }
-        onError: notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
-        onCancelled: notification.show("Export cancelled", awesome.icons.fa_ban, 3000)
+        onError: notification.show(qsTr("Failed to save to folder"), awesome.icons.fa_warning, 3000)
+        onCancelled: notification.show(qsTr("Export cancelled"), awesome.icons.fa_ban, 3000)
     }
 
     KorvaneExport.TSV {
         id: exportTSV
         onDataReady: {
             clipboard.setText(data.toString())
-            notification.show("Copied to clipboard", awesome.icons.fa_clipboard, 3000)
+            notification.show(qsTr("Copied to clipboard"), awesome.icons.fa_clipboard, 3000)
         }
     }
 
@@ -224,7 +224,7 @@ ApplicationWindow {
         id: exportCSV
         onDataReady: {
             clipboard.setText(data.toString())
-            notification.show("Copied to clipboard", awesome.icons.fa_clipboard, 3000)
+            notification.show(qsTr("Copied to clipboard"), awesome.icons.fa_clipboard, 3000)
         }
     }
 
@@ -235,8 +235,8 @@ ApplicationWindow {
         selectMultiple: false
         selectFolder: false
         selectExisting: false
-        title: "Save File"
-        nameFilters: ["All File Types (*.*)"]
+        title: qsTr("Save File")
+        nameFilters: [qsTr("All File Types (*.*)")]
         // The field pane saves reports, the audio pane voice notes.
         onAccepted: presenter.fieldDataEntry ? mainWindow.saveReportFile(fileUrl)
                                              : mainWindow.saveAudioFile(fileUrl)
@@ -248,7 +248,7 @@ ApplicationWindow {
         modality: Qt.ApplicationModal
         selectFolder: true
         selectExisting: false
-        title: "Select Folder"
+        title: qsTr("Select Folder")
         // fileUrl is the folder the user chose; folder is only the one the dialog was showing.
         onAccepted: flow.exportToFolder(fileUrl)
     }
@@ -322,10 +322,10 @@ ApplicationWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: device.connected
                 enabled: !bulkFileExport.running
-                text: "Export"
+                text: qsTr("Export")
                 onClicked: {
                     flow.beginExport()
-                    bulkDownloadFileDialog.title = "Save Log Files"
+                    bulkDownloadFileDialog.title = qsTr("Save Log Files")
                     bulkDownloadFileDialog.open()
                 }
             }
@@ -334,10 +334,10 @@ ApplicationWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: device.connected
                 enabled: !bulkFileExport.running
-                text: "RST"
+                text: qsTr("RST")
                 onClicked: {
                     device.send(resetDevice)
-                    notification.show("Device restarting", awesome.icons.fa_power_off, 5000)
+                    notification.show(qsTr("Device restarting"), awesome.icons.fa_power_off, 5000)
                 }
 
                 KorvanePackets.Reset {
@@ -350,7 +350,7 @@ ApplicationWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: device.connected
                 enabled: !bulkFileExport.running
-                text: "CLR"
+                text: qsTr("CLR")
                 onClicked: flow.openClearDevice()
             }
             Item {
@@ -450,7 +450,7 @@ ApplicationWindow {
                 if (updateManager.updateAvailable)
                     Qt.openUrlExternally(Vendor.installerUrl)
                 else
-                    notification.show("Version " + version + " is up to date",
+                    notification.show(qsTr("Version %1 is up to date").arg(version),
                                       awesome.icons.fa_cloud_download, 5000)
             }
 
@@ -521,7 +521,7 @@ ApplicationWindow {
                 Controls.StatusEntry {
                     objectName: "connectionLabel"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: device.connected ? "Connected" : "Not Connected"
+                    text: device.connected ? qsTr("Connected") : qsTr("Not Connected")
                     statusColor: device.connected ? "#9ed034" : "#bb171e"
                 }
             }

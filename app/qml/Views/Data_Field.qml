@@ -156,28 +156,28 @@ Item {
                 objectName: "legendExposure"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !pane.showAdvancedData
-                text: "Exposure"
+                text: qsTr("Exposure")
                 statusColor: "#f6861f"
             }
             Controls.StatusEntry {
                 objectName: "legendEField"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: pane.showAdvancedData
-                text: "E-Field"
+                text: qsTr("E-Field")
                 statusColor: "#035888"
             }
             Controls.StatusEntry {
                 objectName: "legendHField"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: pane.showAdvancedData
-                text: "H-Field"
+                text: qsTr("H-Field")
                 statusColor: "#d43f3a"
             }
             Text {
                 objectName: "limitLabel"
                 anchors.verticalCenter: parent.verticalCenter
-                text: device.isPublic ? "Percentage of Public exposure limit"
-                                      : "Percentage of Occupational exposure limit"
+                text: device.isPublic ? qsTr("Percentage of Public exposure limit")
+                                      : qsTr("Percentage of Occupational exposure limit")
                 color: "#888"
                 font.pixelSize: 10
             }
@@ -190,7 +190,7 @@ Item {
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Copy as"
+                text: qsTr("Copy as")
                 color: "#888"
                 font.pixelSize: 10
             }
@@ -210,7 +210,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Save as"
+                text: qsTr("Save as")
                 color: "#888"
                 font.pixelSize: 10
             }
@@ -219,8 +219,8 @@ Item {
                 text: "PDF"
                 enabled: presenter.fieldDataEntry !== null && presenter.fieldDataEntry.loaded
                 onClicked: {
-                    fileDialog.title = "Save PDF Report"
-                    fileDialog.nameFilters = ["PDF Files (*.pdf)"]
+                    fileDialog.title = qsTr("Save PDF Report")
+                    fileDialog.nameFilters = [qsTr("PDF Files (*.pdf)")]
                     fileDialog.open()
                 }
             }
@@ -335,7 +335,7 @@ Item {
         Text {
             objectName: "loadingPercent"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: parent.visible ? "Loading " + presenter.fieldDataEntry.loadProgress + " %" : ""
+            text: parent.visible ? qsTr("Loading %1 %").arg(presenter.fieldDataEntry.loadProgress) : ""
             color: "white"
             font.pixelSize: 14
         }
