@@ -1,0 +1,112 @@
+// The window for a user whose locale is German (the run's LC_ALL): its texts, its dates and its
+// numbers are German, while the data copied out of it reads as in every other locale.
+
+#include "ScreenDriver.h"
+#include "ScreenTest.h"
+
+#include "FieldDataEntry.h"
+#include "FieldStatistics.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+// A percentage as a German reader writes it: "76,0 %".
+QString germanPercent(double value)
+{
+    return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) +
+           QStringLiteral(" %");
+}
+
+} // namespace
+
+class GermanTest : public ScreenTest
+{
+    Q_OBJECT
+
+public:
+    using ScreenTest::ScreenTest;
+
+private slots:
+    void indexAndFieldPaneInGerman();
+    void copiedDataStaysTheSame();
+    void closeEndsProgram() { closeWindow(); }
+};
+
+void GermanTest::indexAndFieldPaneInGerman()
+{
+    QCOMPARE(QLocale::system().language(), QLocale::German);
+    QVERIFY(waitForIndex());
+    QCOMPARE(m_driver->find(QStringLiteral("connectionLabel"))->property("text").toString(),
+             QStringLiteral("Verbunden"));
+    QQuickItem* nothing = m_driver->viewItem(QStringLiteral("nothingPane"));
+    QVERIFY(nothing);
+    QCOMPARE(m_driver->find(QStringLiteral("title"), nothing)->property("text").toString(),
+             QStringLiteral("Nichts ausgewählt"));
+    // The newest day heads the index, written the German way.
+    const auto* newest = qobject_cast<DataEntry*>(entries().first());
+    QVERIFY(newest && newest->dateTime().isValid());
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("sectionHeader"), "text").toString(),
+             newest->dateTime().toLocalTime().toString(QStringLiteral("dd.MM.yyyy")));
+    QTest::qWait(300);
+    m_driver->screenshot(QStringLiteral("index"));
+
+    const int stored = showStoredFieldRecording();
+    QVERIFY(stored > 0);
+    auto* entry = qobject_cast<FieldDataEntry*>(entries().at(stored));
+    QVERIFY(entry);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("limitLabel"), "text").toString(),
+             QStringLiteral("Prozent des Grenzwerts für beruflich Exponierte"));
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("legendExposure"), "text").toString(),
+             QStringLiteral("Exposition"));
+    // The statistics in German words, with decimal commas.
+    const FieldStatistics s = entry->statistics();
+    QVERIFY(s.hasReadings());
+    const QString line =
+        m_driver->viewProperty(QStringLiteral("statisticsLine"), "text").toString();
+    QVERIFY2(line.startsWith(QStringLiteral("Spitze %1 um ").arg(germanPercent(s.peak.value))),
+             qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("    Mittel %1    ").arg(germanPercent(s.mean))),
+             qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("    Dauer ")), qPrintable(line));
+    QTest::qWait(300);
+    m_driver->screenshot(QStringLiteral("field-pane"));
+}
+
+void GermanTest::copiedDataStaysTheSame()
+{
+    const int stored = showStoredFieldRecording();
+    QVERIFY(stored > 0);
+    auto* entry = qobject_cast<FieldDataEntry*>(entries().at(stored));
+    QVERIFY(entry);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QTRY_VERIFY_WITH_TIMEOUT(clipboard->text().isEmpty(), UiTimeout);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("copyCsvButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!clipboard->text().isEmpty(), UiTimeout);
+    QVERIFY(waitForNotification(QStringLiteral("In die Zwischenablage kopiert")));
+
+    // The English heading, and six fields a line: no decimal comma split a number, and the
+    // fractions keep their points.
+    const QStringList lines = clipboard->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() > 2);
+    QCOMPARE(lines.first(), QStringLiteral("# Timestamp,Exposure [Occ %],EField [Occ %],"
+                                           "HField [Occ %],Alarm State,6min Avg"));
+    int fractions = 0;
+    for (const QString& line : lines.mid(1)) {
+        QVERIFY2(line.count(QLatin1Char(',')) == 5, qPrintable(line));
+        fractions += line.section(QLatin1Char(','), 1).contains(QLatin1Char('.')) ? 1 : 0;
+    }
+    QVERIFY(fractions > 0);
+}
+
+int main(int argc, char** argv)
+{
+    return ScreenTest::run(argc, argv, [](ScreenDriver* driver) { return new GermanTest(driver); });
+}
+
+#include "tst_german.moc"
