@@ -27,7 +27,7 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
     <message>
         <source>3. Press the power button, you will hear a beep and the device lights will turn off.</source>
-        <translation>3. Drücken Sie die Ein-/Aus-Taste: Ein Signalton ertönt und die Leuchten des Messgeräts gehen aus.</translation>
+        <translation>3. Drücken Sie die Ein-/Aus-Taste: Es piept, und die Leuchten des Messgeräts gehen aus.</translation>
     </message>
     <message>
         <source>4. Connect the device to your computer again to confirm that the data has been removed.</source>

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -34,6 +35,7 @@ public:
 private slots:
     void indexAndFieldPaneInGerman();
     void copiedDataStaysTheSame();
+    void diagnosticsAndEraseViewsInGerman();
     void closeEndsProgram() { closeWindow(); }
 };
 
@@ -102,6 +104,32 @@ void GermanTest::copiedDataStaysTheSame()
         fractions += line.section(QLatin1Char(','), 1).contains(QLatin1Char('.')) ? 1 : 0;
     }
     QVERIFY(fractions > 0);
+}
+
+void GermanTest::diagnosticsAndEraseViewsInGerman()
+{
+    QVERIFY(waitForIndex());
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("deviceStatusArea")));
+    QVERIFY(waitForView(QStringLiteral("diagnosticsView"), UiTimeout));
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("title"), "text").toString(),
+             QStringLiteral("Gerätediagnose"));
+    // The battery's voltage once the meter answered, with a decimal comma.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QRegularExpression(QStringLiteral("^\\d+,\\d\\dV$"))
+            .match(m_driver->viewProperty(QStringLiteral("batteryValue"), "text").toString())
+            .hasMatch(),
+        UiTimeout);
+    m_driver->screenshot(QStringLiteral("diagnostics"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("backButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("clearButton")));
+    QVERIFY(waitForView(QStringLiteral("clearDeviceView"), UiTimeout));
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("title"), "text").toString(),
+             QStringLiteral("Messgerät löschen"));
+    m_driver->screenshot(QStringLiteral("erase-confirmation"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("cancelButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
 }
 
 int main(int argc, char** argv)
