@@ -211,6 +211,153 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
+    <name>FieldReport</name>
+    <message>
+        <source>Field recording of %1</source>
+        <translation>Feldaufzeichnung vom %1</translation>
+    </message>
+    <message>
+        <source>Field recording without a time stamp</source>
+        <translation>Feldaufzeichnung ohne Zeitstempel</translation>
+    </message>
+    <message>
+        <source>no time stamp</source>
+        <translation>kein Zeitstempel</translation>
+    </message>
+    <message>
+        <source>Field recording report</source>
+        <translation>Bericht zur Feldaufzeichnung</translation>
+    </message>
+    <message>
+        <source>Meter barcode</source>
+        <translation>Barcode des Messgeräts</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>Firmware version</source>
+        <translation>Firmware-Version</translation>
+    </message>
+    <message>
+        <source>Meter name</source>
+        <translation>Name des Messgeräts</translation>
+    </message>
+    <message>
+        <source>Calibrated</source>
+        <translation>Kalibriert</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Messort</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Messtechniker</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Notiz</translation>
+    </message>
+    <message>
+        <source>Limit basis</source>
+        <translation>Bezugsgrenzwert</translation>
+    </message>
+    <message>
+        <source>Public exposure limit</source>
+        <translation>Grenzwert für die Allgemeinbevölkerung</translation>
+    </message>
+    <message>
+        <source>Occupational exposure limit</source>
+        <translation>Grenzwert für beruflich Exponierte</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Beginn</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>Ende</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistik</translation>
+    </message>
+    <message>
+        <source>Values in percent of the limit; times in local time.</source>
+        <translation>Werte in Prozent des Grenzwerts; Zeiten in Ortszeit.</translation>
+    </message>
+    <message>
+        <source>Values in percent of the limit.</source>
+        <translation>Werte in Prozent des Grenzwerts.</translation>
+    </message>
+    <message>
+        <source>Readings</source>
+        <translation>Messwerte</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>Peak exposure</source>
+        <translation>Höchste Exposition</translation>
+    </message>
+    <message>
+        <source>Peak E-Field</source>
+        <translation>Höchste E-Feldstärke</translation>
+    </message>
+    <message>
+        <source>Peak H-Field</source>
+        <translation>Höchste H-Feldstärke</translation>
+    </message>
+    <message>
+        <source>Mean exposure (time-weighted)</source>
+        <translation>Mittlere Exposition (zeitgewichtet)</translation>
+    </message>
+    <message>
+        <source>Highest six-minute average</source>
+        <translation>Höchster Sechs-Minuten-Mittelwert</translation>
+    </message>
+    <message>
+        <source>Time above the limit</source>
+        <translation>Zeit über dem Grenzwert</translation>
+    </message>
+    <message>
+        <source>Time per alarm state</source>
+        <translation>Zeit je Alarmstufe</translation>
+    </message>
+    <message>
+        <source>%1 % of the time</source>
+        <translation>%1 % der Zeit</translation>
+    </message>
+    <message>
+        <source>State %1 (%2)</source>
+        <translation>Stufe %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Exposure over the whole recording</source>
+        <translation>Exposition über die gesamte Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>Percent of the limit against %1; the red line is the limit (100 %).</source>
+        <translation>Prozent des Grenzwerts über %1; die rote Linie ist der Grenzwert (100 %).</translation>
+    </message>
+    <message>
+        <source>local time</source>
+        <translation>der Ortszeit</translation>
+    </message>
+    <message>
+        <source>the seconds since the recording began</source>
+        <translation>den Sekunden seit Beginn der Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>The recording holds no readings.</source>
+        <translation>Die Aufzeichnung enthält keine Messwerte.</translation>
+    </message>
+</context>
+<context>
     <name>FieldStatisticsSummary</name>
     <message>
         <source>No readings</source>
@@ -219,6 +366,21 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Peak %1 at %2    Mean %3    Highest 6-min average %4    Above the limit %5    Duration %6</source>
         <translation>Spitze %1 um %2    Mittel %3    Höchstes 6-Min.-Mittel %4    Über dem Grenzwert %5    Dauer %6</translation>
+    </message>
+</context>
+<context>
+    <name>LimitBasis</name>
+    <message>
+        <source>below %1 %</source>
+        <translation>unter %1 %</translation>
+    </message>
+    <message>
+        <source>%1 % and above</source>
+        <translation>ab %1 %</translation>
+    </message>
+    <message>
+        <source>%1 % to below %2 %</source>
+        <translation>%1 % bis unter %2 %</translation>
     </message>
 </context>
 <context>

@@ -6,13 +6,17 @@
 
 #include "FieldDataEntry.h"
 #include "FieldStatistics.h"
+#include "FieldStatisticsFormat.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QProcess>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -35,6 +39,7 @@ public:
 private slots:
     void indexAndFieldPaneInGerman();
     void copiedDataStaysTheSame();
+    void pdfReportInGerman();
     void diagnosticsAndEraseViewsInGerman();
     void closeEndsProgram() { closeWindow(); }
 };
@@ -104,6 +109,38 @@ void GermanTest::copiedDataStaysTheSame()
         fractions += line.section(QLatin1Char(','), 1).contains(QLatin1Char('.')) ? 1 : 0;
     }
     QVERIFY(fractions > 0);
+}
+
+void GermanTest::pdfReportInGerman()
+{
+    const int stored = showStoredFieldRecording();
+    QVERIFY(stored > 0);
+    auto* entry = qobject_cast<FieldDataEntry*>(entries().at(stored));
+    const FieldStatistics s = entry->statistics();
+    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
+    QVERIFY(dialog);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("savePdfButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("PDF-Bericht speichern"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
+
+    const QString path = m_folder.filePath(QStringLiteral("bericht.pdf"));
+    QVERIFY(QMetaObject::invokeMethod(m_driver->window(), "saveReportFile",
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
+    QVERIFY(waitForNotification(QStringLiteral("In Datei gespeichert")));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(LoadTimeout));
+    const QString report = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    // German words; the figures keep the report's fixed formats.
+    for (const QString& figure : {QStringLiteral("Bericht zur Feldaufzeichnung"),
+                                  QStringLiteral("Barcode des Messgeräts ") + DemoBarcode,
+                                  QStringLiteral("Stufe 0 (unter 50 %)"),
+                                  QStringLiteral("Höchste Exposition %1 %2")
+                                      .arg(FieldStatisticsFormat::percent(s.peak.value),
+                                           FieldStatisticsFormat::localTime(s.peak.time))})
+        QVERIFY2(report.contains(figure), qPrintable(QStringLiteral("lacks: ") + figure));
 }
 
 void GermanTest::diagnosticsAndEraseViewsInGerman()
