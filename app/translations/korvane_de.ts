@@ -369,6 +369,17 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
+    <name>HidapiTransport</name>
+    <message>
+        <source>The meter is in use by another program.</source>
+        <translation>Das Messgerät wird von einem anderen Programm verwendet.</translation>
+    </message>
+    <message>
+        <source>A meter is attached, but it cannot be opened (%1): unplug it and plug it in again.</source>
+        <translation>Ein Messgerät ist angeschlossen, lässt sich aber nicht öffnen (%1): Trennen Sie es und schließen Sie es wieder an.</translation>
+    </message>
+</context>
+<context>
     <name>LimitBasis</name>
     <message>
         <source>below %1 %</source>
@@ -499,6 +510,17 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>UdevRule</name>
+    <message>
+        <source>A meter is attached, but Korvane may not open it yet: unplug it and plug it in again (see korvane(1)).</source>
+        <translation>Ein Messgerät ist angeschlossen, aber Korvane darf es noch nicht öffnen: Trennen Sie es und schließen Sie es wieder an (siehe korvane(1)).</translation>
+    </message>
+    <message>
+        <source>A meter is attached, but Korvane may not open it: install the udev rule %1 (see korvane(1)).</source>
+        <translation>Ein Messgerät ist angeschlossen, aber Korvane darf es nicht öffnen: Installieren Sie die udev-Regel %1 (siehe korvane(1)).</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 // scripts and tests, leaves the English texts untouched.
 
 #include "Translations.h"
+#include "UdevRule.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -52,6 +53,10 @@ void LanguagesTest::followsTheLocale()
     QCOMPARE(QCoreApplication::translate("ListGroup", "dd-MM-yyyy"), heading);
     QCOMPARE(QCoreApplication::translate("FieldStatisticsSummary", "No readings"),
              translated ? QStringLiteral("Keine Messwerte") : QStringLiteral("No readings"));
+    // The libraries' texts that the window shows: why a meter cannot be opened.
+    QVERIFY(UdevRule::openProblem(QStringLiteral("/etc/udev/rules.d/70-korvane.rules"), QString())
+                .startsWith(translated ? QStringLiteral("Ein Messgerät ist angeschlossen")
+                                       : QStringLiteral("A meter is attached")));
 }
 
 QTEST_GUILESS_MAIN(LanguagesTest)
