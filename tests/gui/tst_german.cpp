@@ -41,6 +41,7 @@ private slots:
     void copiedDataStaysTheSame();
     void pdfReportInGerman();
     void diagnosticsAndEraseViewsInGerman();
+    void audioPaneInGerman();
     void closeEndsProgram() { closeWindow(); }
 };
 
@@ -167,6 +168,23 @@ void GermanTest::diagnosticsAndEraseViewsInGerman()
     m_driver->screenshot(QStringLiteral("erase-confirmation"));
     QVERIFY(m_driver->clickViewItem(QStringLiteral("cancelButton")));
     QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+}
+
+void GermanTest::audioPaneInGerman()
+{
+    QVERIFY(waitForIndex());
+    const int row = findEntry(DataEntry::Audio, 0);
+    QVERIFY(row >= 0);
+    auto* entry = qobject_cast<DataEntry*>(entries().at(row));
+    QVERIFY(selectRow(row));
+    QTRY_VERIFY_WITH_TIMEOUT(entry->isLoaded(), LoadTimeout);
+    // The run has no sound server: the pane says so.
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("noAudioPanel")),
+                             UiTimeout);
+    QQuickItem* panel = m_driver->viewItem(QStringLiteral("noAudioPanel"));
+    QCOMPARE(m_driver->find(QStringLiteral("title"), panel)->property("text").toString(),
+             QStringLiteral("Kein Audiogerät"));
+    m_driver->screenshot(QStringLiteral("audio-no-device"));
 }
 
 int main(int argc, char** argv)
