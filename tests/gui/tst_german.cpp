@@ -4,17 +4,21 @@
 #include "ScreenDriver.h"
 #include "ScreenTest.h"
 
+#include "BulkFileExporter.h"
 #include "FieldDataEntry.h"
 #include "FieldStatistics.h"
 #include "FieldStatisticsFormat.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -42,6 +46,8 @@ private slots:
     void pdfReportInGerman();
     void diagnosticsAndEraseViewsInGerman();
     void audioPaneInGerman();
+    // Last: after an export the stack holds the data view twice, which keeps Diagnostics away.
+    void exportInGermanSavesTheSameFiles();
     void closeEndsProgram() { closeWindow(); }
 };
 
@@ -185,6 +191,59 @@ void GermanTest::audioPaneInGerman()
     QCOMPARE(m_driver->find(QStringLiteral("title"), panel)->property("text").toString(),
              QStringLiteral("Kein Audiogerät"));
     m_driver->screenshot(QStringLiteral("audio-no-device"));
+}
+
+void GermanTest::exportInGermanSavesTheSameFiles()
+{
+    QVERIFY(waitForIndex());
+    QObject* dialog = m_driver->find(QStringLiteral("bulkDownloadFileDialog"));
+    QVERIFY(dialog);
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("exportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Aufzeichnungen speichern"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
+
+    const QDir folder(m_folder.filePath(QStringLiteral("export")));
+    QVERIFY(QDir().mkpath(folder.path()));
+    auto* exporter =
+        qobject_cast<BulkFileExporter*>(m_driver->find(QStringLiteral("bulkFileExport")));
+    QVERIFY(exporter);
+    // What the Saving Files view says of each recording as the export reaches it.
+    QStringList details;
+    const QMetaObject::Connection watch =
+        connect(exporter, &BulkFileExporter::progressChanged, this, [&] {
+            if (m_driver->currentViewName() != QLatin1String("savingFilesView"))
+                return;
+            const QString text =
+                m_driver->viewProperty(QStringLiteral("recordingDetails"), "text").toString();
+            if (!text.isEmpty() && !details.contains(text))
+                details << text;
+        });
+    QSignalSpy saved(exporter, &BulkFileExporter::dataSaved);
+    QVERIFY(QMetaObject::invokeMethod(flow(), "exportToFolder", Qt::QueuedConnection,
+                                      Q_ARG(QUrl, QUrl::fromLocalFile(folder.path()))));
+    QTRY_VERIFY_WITH_TIMEOUT(saved.size() == 1, ExportTimeout);
+    disconnect(watch);
+    QVERIFY(waitForNotification(QStringLiteral("Im Ordner gespeichert")));
+    QVERIFY(!details.isEmpty());
+    const QRegularExpression german(QStringLiteral(
+        "^(Feldaufzeichnung|Sprachnotiz) vom \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
+    for (const QString& text : details)
+        QVERIFY2(german.match(text).hasMatch(), qPrintable(text));
+
+    // The files are named and written as in every locale.
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    const QRegularExpression name(QStringLiteral("^\\d{8}-\\d{6}_(data\\.(csv|tsv)|audio\\.wav)$"));
+    for (const QString& file : files) {
+        QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
+        if (!file.endsWith(QLatin1String(".csv")))
+            continue;
+        QFile csv(folder.filePath(file));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY2(csv.readLine().startsWith("# Timestamp,Exposure ["), qPrintable(file));
+    }
 }
 
 int main(int argc, char** argv)
