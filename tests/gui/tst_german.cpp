@@ -87,6 +87,20 @@ void GermanTest::indexAndFieldPaneInGerman()
     QVERIFY2(line.contains(QStringLiteral("    Mittel %1    ").arg(germanPercent(s.mean))),
              qPrintable(line));
     QVERIFY2(line.contains(QStringLiteral("    Dauer ")), qPrintable(line));
+    // The pointer over the chart reads out the reading there, in German.
+    QQuickItem* chartArea = m_driver->viewItem(QStringLiteral("chartArea"));
+    QQuickItem* box = m_driver->viewItem(QStringLiteral("readoutBox"));
+    QVERIFY(chartArea && box);
+    QTest::mouseMove(
+        m_driver->window(),
+        chartArea->mapToScene(QPointF(chartArea->width() / 2, chartArea->height() / 2)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), UiTimeout);
+    const QString readout =
+        m_driver->viewProperty(QStringLiteral("readoutText"), "text").toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  Exposition \\d+,\\d %$"))
+                 .match(readout)
+                 .hasMatch(),
+             qPrintable(readout));
     QTest::qWait(300);
     m_driver->screenshot(QStringLiteral("field-pane"));
 }
