@@ -32,12 +32,15 @@ void FieldStatisticsSummary::update()
     if (m_entry && m_entry->isLoaded()) {
         const FieldStatistics s = m_entry->statistics();
         if (!s.hasReadings()) {
-            text = QStringLiteral("No readings");
+            text = tr("No readings");
         } else {
-            text = QStringLiteral("Peak %1 at %2    Mean %3    Highest 6-min average %4    "
-                                  "Above the limit %5    Duration %6")
-                       .arg(Format::percent(s.peak.value), Format::clockTime(s.peak.time),
-                            Format::percent(s.mean), Format::percent(s.maxSixMinAvg.value),
+            // The numbers in the format of the user's locale, which the window's language follows.
+            const QLocale locale;
+            text = tr("Peak %1 at %2    Mean %3    Highest 6-min average %4    "
+                      "Above the limit %5    Duration %6")
+                       .arg(Format::percent(s.peak.value, locale), Format::clockTime(s.peak.time),
+                            Format::percent(s.mean, locale),
+                            Format::percent(s.maxSixMinAvg.value, locale),
                             Format::duration(s.secondsAboveLimit),
                             Format::duration(s.durationSeconds));
         }

@@ -1,4 +1,5 @@
 #include "KorvaneApplication.h"
+#include "Translations.h"
 
 #include "korvane_build.h"
 #include "korvane_revision.h"
@@ -88,6 +89,8 @@ KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(ar
     setOrganizationName(QStringLiteral("Korvane"));
     setOrganizationDomain(QStringLiteral(KORVANE_ORGANIZATION_DOMAIN));
     setDesktopFileName(QStringLiteral(KORVANE_APP_ID));
+    // The window speaks the language of the user's locale where the program has it.
+    (new Translations(this))->install(QLocale::system());
 }
 
 KorvaneApplication::~KorvaneApplication() = default;

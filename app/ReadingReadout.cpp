@@ -122,10 +122,11 @@ QString ReadingReadout::textAt(double msecs) const
         return QString();
     const FieldReading* reading = m_entry->fieldReadings().at(index);
     const QString time = FieldStatisticsFormat::clockTime(reading->dateTime());
+    const QLocale locale;
     if (m_advanced)
-        return QStringLiteral("%1  E-Field %2  H-Field %3")
-            .arg(time, FieldStatisticsFormat::percent(reading->EField()),
-                 FieldStatisticsFormat::percent(reading->HField()));
-    return QStringLiteral("%1  Exposure %2")
-        .arg(time, FieldStatisticsFormat::percent(reading->MaxField()));
+        return tr("%1  E-Field %2  H-Field %3")
+            .arg(time, FieldStatisticsFormat::percent(reading->EField(), locale),
+                 FieldStatisticsFormat::percent(reading->HField(), locale));
+    return tr("%1  Exposure %2")
+        .arg(time, FieldStatisticsFormat::percent(reading->MaxField(), locale));
 }

@@ -27,8 +27,9 @@ class HidTransport;
 //
 // openProblem is empty unless a meter is attached that cannot be opened (no permission without
 // the udev rule, for more than a second; another program has it open): then it is one line for
-// the user saying so and naming the fix. It is set on the worker thread; its change signal
-// reaches the screens queued.
+// the user saying so and naming the fix, in the window's language (only the window installs a
+// translation; the console programs print it in English). It is set on the worker thread; its
+// change signal reaches the screens queued.
 //
 // Several meters: with one meter attached and none asked for, that one is opened, as ever. With
 // several attached, or with one asked for by its barcode (meterBarcode), each attached meter is

@@ -3,6 +3,7 @@
 #include "HidLogging.h"
 #include "UdevRule.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -149,7 +150,8 @@ Device::ErrorCode HidapiTransport::open()
         warnOpenFailed(QStringLiteral("The meter at %1 is in use by another program (%2).")
                            .arg(QString::fromLocal8Bit(path), m_lock.holder()));
         m_permissionDenied.invalidate();
-        m_openProblem = QStringLiteral("The meter is in use by another program.");
+        m_openProblem = QCoreApplication::translate("HidapiTransport",
+                                                    "The meter is in use by another program.");
         m_inUseElsewhere = true;
         return Device::Failed;
     }
@@ -173,8 +175,10 @@ Device::ErrorCode HidapiTransport::open()
             m_permissionDenied.invalidate();
             warnOpenFailed(QStringLiteral("Cannot open the meter at %1: %2")
                                .arg(QString::fromLocal8Bit(path), error));
-            m_openProblem = QStringLiteral("A meter is attached, but it cannot be opened (%1): "
-                                           "unplug it and plug it in again.")
+            m_openProblem = QCoreApplication::translate("HidapiTransport",
+                                                        "A meter is attached, but it cannot be "
+                                                        "opened (%1): unplug it and plug it in "
+                                                        "again.")
                                 .arg(error);
             return Device::Failed;
         }

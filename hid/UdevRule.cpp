@@ -1,5 +1,6 @@
 #include "UdevRule.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -41,10 +42,11 @@ QString UdevRule::builtPath()
 QString UdevRule::openProblem(const QString& installed, const QString& built)
 {
     if (!installed.isEmpty())
-        return QStringLiteral("A meter is attached, but Korvane may not open it yet: unplug it "
-                              "and plug it in again (see korvane(1)).");
-    return QStringLiteral("A meter is attached, but Korvane may not open it: install the udev "
-                          "rule %1 (see korvane(1)).")
+        return QCoreApplication::translate("UdevRule",
+                                           "A meter is attached, but Korvane may not open it yet: "
+                                           "unplug it and plug it in again (see korvane(1)).");
+    return QCoreApplication::translate("UdevRule", "A meter is attached, but Korvane may not open "
+                                                   "it: install the udev rule %1 (see korvane(1)).")
         .arg(built.isEmpty() ? fileName() : built);
 }
 

@@ -56,9 +56,8 @@ QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter,
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     ReportPage::setUp(&writer);
-    writer.setTitle(start.isValid()
-                        ? QStringLiteral("Field recording of %1").arg(Format::localTime(start))
-                        : QStringLiteral("Field recording without a time stamp"));
+    writer.setTitle(start.isValid() ? tr("Field recording of %1").arg(Format::localTime(start))
+                                    : tr("Field recording without a time stamp"));
     QPainter painter(&writer);
     ReportPage::scaleToPoints(&painter);
     paint(&painter, entry, meter, organisation);
@@ -78,83 +77,70 @@ void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Me
     // A recording whose stamp could not be read has no times of day: its start and end say so,
     // and its chart runs over the time since it began.
     const bool timed = start.isValid();
-    const QString noStamp = QStringLiteral("no time stamp");
+    const QString noStamp = tr("no time stamp");
 
-    page.heading(QStringLiteral("Field recording report"), organisation.name, organisation.logo);
+    page.heading(tr("Field recording report"), organisation.name, organisation.logo);
     page.text(timed ? Format::localTime(start) : noStamp, 11, false, QuietColor);
     page.skip(8);
 
     const QVector<double> pair{Margin, Margin + 140};
-    page.row({QStringLiteral("Meter barcode"),
-              meter.barcode.isEmpty() ? QStringLiteral("unknown") : meter.barcode},
-             pair);
-    page.row({QStringLiteral("Firmware version"),
-              meter.firmwareVersion.isEmpty() ? QStringLiteral("unknown") : meter.firmwareVersion},
+    page.row({tr("Meter barcode"), meter.barcode.isEmpty() ? tr("unknown") : meter.barcode}, pair);
+    page.row({tr("Firmware version"),
+              meter.firmwareVersion.isEmpty() ? tr("unknown") : meter.firmwareVersion},
              pair);
     if (!meter.name.isEmpty())
-        page.row({QStringLiteral("Meter name"), meter.name}, pair);
+        page.row({tr("Meter name"), meter.name}, pair);
     if (meter.calibrated.isValid())
-        page.row({QStringLiteral("Calibrated"), meter.calibrated.toString(Qt::ISODate)}, pair);
+        page.row({tr("Calibrated"), meter.calibrated.toString(Qt::ISODate)}, pair);
     if (!meter.site.isEmpty())
-        page.row({QStringLiteral("Site"), meter.site}, pair);
+        page.row({tr("Site"), meter.site}, pair);
     if (!meter.operatorName.isEmpty())
-        page.row({QStringLiteral("Operator"), meter.operatorName}, pair);
+        page.row({tr("Operator"), meter.operatorName}, pair);
     if (!meter.note.isEmpty())
-        page.row({QStringLiteral("Note"), meter.note}, pair);
-    page.row({QStringLiteral("Limit basis"), s.isPublic
-                                                 ? QStringLiteral("Public exposure limit")
-                                                 : QStringLiteral("Occupational exposure limit")},
+        page.row({tr("Note"), meter.note}, pair);
+    page.row({tr("Limit basis"),
+              s.isPublic ? tr("Public exposure limit") : tr("Occupational exposure limit")},
              pair);
-    page.row({QStringLiteral("Start"), timed ? Format::localTimeWithOffset(start) : noStamp}, pair);
-    page.row({QStringLiteral("End"), timed ? Format::localTimeWithOffset(end) : noStamp}, pair);
+    page.row({tr("Start"), timed ? Format::localTimeWithOffset(start) : noStamp}, pair);
+    page.row({tr("End"), timed ? Format::localTimeWithOffset(end) : noStamp}, pair);
     page.skip(14);
 
-    page.text(QStringLiteral("Statistics"), 13, true);
-    page.text(timed ? QStringLiteral("Values in percent of the limit; times in local time.")
-                    : QStringLiteral("Values in percent of the limit."),
+    page.text(tr("Statistics"), 13, true);
+    page.text(timed ? tr("Values in percent of the limit; times in local time.")
+                    : tr("Values in percent of the limit."),
               9, false, QuietColor);
     const QVector<double> table{Margin, Margin + 190, Margin + 290};
-    page.row({QStringLiteral("Readings"), QString::number(s.readings)}, table);
+    page.row({tr("Readings"), QString::number(s.readings)}, table);
     if (s.hasReadings()) {
-        page.row({QStringLiteral("Duration"), Format::duration(s.durationSeconds)}, table);
-        page.row(
-            {QStringLiteral("Peak exposure"), Format::percent(s.peak.value), extremeTime(s.peak)},
-            table);
-        page.row(
-            {QStringLiteral("Peak E-Field"), Format::percent(s.peakE.value), extremeTime(s.peakE)},
-            table);
-        page.row(
-            {QStringLiteral("Peak H-Field"), Format::percent(s.peakH.value), extremeTime(s.peakH)},
-            table);
-        page.row({QStringLiteral("Mean exposure (time-weighted)"), Format::percent(s.mean)}, table);
-        page.row({QStringLiteral("Highest six-minute average"),
-                  Format::percent(s.maxSixMinAvg.value), extremeTime(s.maxSixMinAvg)},
+        page.row({tr("Duration"), Format::duration(s.durationSeconds)}, table);
+        page.row({tr("Peak exposure"), Format::percent(s.peak.value), extremeTime(s.peak)}, table);
+        page.row({tr("Peak E-Field"), Format::percent(s.peakE.value), extremeTime(s.peakE)}, table);
+        page.row({tr("Peak H-Field"), Format::percent(s.peakH.value), extremeTime(s.peakH)}, table);
+        page.row({tr("Mean exposure (time-weighted)"), Format::percent(s.mean)}, table);
+        page.row({tr("Highest six-minute average"), Format::percent(s.maxSixMinAvg.value),
+                  extremeTime(s.maxSixMinAvg)},
                  table);
-        page.row({QStringLiteral("Time above the limit"), Format::duration(s.secondsAboveLimit)},
-                 table);
+        page.row({tr("Time above the limit"), Format::duration(s.secondsAboveLimit)}, table);
         page.skip(14);
 
-        page.text(QStringLiteral("Time per alarm state"), 13, true);
+        page.text(tr("Time per alarm state"), 13, true);
         for (int state = 0; state < FieldStatistics::AlarmStates; ++state) {
             const qint64 seconds = s.secondsInAlarm[size_t(state)];
             const QString share =
                 s.durationSeconds > 0
-                    ? QStringLiteral("%1 % of the time")
+                    ? tr("%1 % of the time")
                           .arg(100.0 * double(seconds) / double(s.durationSeconds), 0, 'f', 1)
                     : QString();
-            page.row({QStringLiteral("State %1 (%2)")
-                          .arg(state)
-                          .arg(LimitBasis::alarmRange(state, s.isPublic)),
+            page.row({tr("State %1 (%2)").arg(state).arg(LimitBasis::alarmRange(state, s.isPublic)),
                       Format::duration(seconds), share},
                      table);
         }
         page.skip(18);
 
-        page.text(QStringLiteral("Exposure over the whole recording"), 13, true);
-        page.text(QStringLiteral("Percent of the limit against %1; the red line is the limit "
-                                 "(100 %).")
-                      .arg(timed ? QStringLiteral("local time")
-                                 : QStringLiteral("the seconds since the recording began")),
+        page.text(tr("Exposure over the whole recording"), 13, true);
+        page.text(tr("Percent of the limit against %1; the red line is the limit "
+                     "(100 %).")
+                      .arg(timed ? tr("local time") : tr("the seconds since the recording began")),
                   9, false, QuietColor);
         // As tall as the page leaves room for, up to 260 pt.
         const double top = page.y() + 4;
@@ -164,6 +150,6 @@ void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Me
         ReportChart::paint(painter, chart, readings, s.isPublic,
                            timed ? std::vector<qint64>() : entry.secondsSinceStart());
     } else {
-        page.text(QStringLiteral("The recording holds no readings."), BodySize);
+        page.text(tr("The recording holds no readings."), BodySize);
     }
 }

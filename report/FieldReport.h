@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDate>
 #include <QImage>
 #include <QString>
@@ -13,8 +14,12 @@ class QPainter;
 // The PDF report of a field recording, for handing on: A4 portrait with the meter's identity,
 // the limit basis, start and end in local time with their UTC offset, the statistics as a
 // table, the time in each alarm state, and the chart of the whole recording.
+// Its texts are translated where the program installed a translation, which only the window
+// does: the console programs' reports stay English. Numbers and times keep their fixed formats.
 class FieldReport
 {
+    Q_DECLARE_TR_FUNCTIONS(FieldReport)
+
 public:
     // Who measured: the meter's barcode and firmware version, as texts (empty: unknown); and,
     // for an archived recording, what users set for the meter and wrote about the recording,

@@ -79,7 +79,7 @@ ApplicationWindow {
         var label = ""
         if (latest)
             label = latest.name !== "" ? "v" + latest.name : latest.id
-        return (label !== "" ? label : "Update") + " Available"
+        return qsTr("%1 Available").arg(label !== "" ? label : qsTr("Update"))
     }
 
     // The footer's version: the installer when an update is on offer, else that none is.
@@ -87,14 +87,14 @@ ApplicationWindow {
         if (updateManager.updateAvailable)
             Qt.openUrlExternally(Vendor.installerUrl)
         else
-            notification.show("Version " + version + " is up to date",
+            notification.show(qsTr("Version %1 is up to date").arg(version),
                               awesome.icons.fa_cloud_download, 5000)
     }
 
     // Export: the meter's recordings go to the export, and the folder dialog opens.
     function startExport() {
         flow.beginExport()
-        bulkDownloadFileDialog.title = "Save Log Files"
+        bulkDownloadFileDialog.title = qsTr("Save Log Files")
         bulkDownloadFileDialog.open()
     }
 
@@ -158,7 +158,7 @@ ApplicationWindow {
             console.info("Update check succeeded, latest update: "
                          + (latestVersion ? latestVersion.id : ""))
             if (updateAvailable)
-                notification.show("Software update available", awesome.icons.fa_cloud_download, 5000)
+                notification.show(qsTr("Software update available"), awesome.icons.fa_cloud_download, 5000)
         }
     }
 
@@ -187,7 +187,7 @@ ApplicationWindow {
         id: eraseDevice
         onSent: {
             console.info("Erasing device")
-            notification.show("Erasing Device Memory...", awesome.icons.fa_trash_o, 15000)
+            notification.show(qsTr("Erasing Device Memory..."), awesome.icons.fa_trash_o, 15000)
         }
     }
 
@@ -232,7 +232,7 @@ ApplicationWindow {
         statusRequest: diagnosticsStatus
         onPushed: viewStack.push(mainWindow.viewDocument(view))
         onPoppedTo: viewStack.pop(depth === 1 ? null : viewStack.get(depth - 1))
-        onExportRefused: notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
+        onExportRefused: notification.show(qsTr("Failed to save to folder"), awesome.icons.fa_warning, 3000)
     }
 
     // A voice note plays only while its recording is the one shown: choosing another recording
@@ -270,8 +270,8 @@ ApplicationWindow {
 
     KorvaneExport.BinaryFile {
         id: fileExport
-        onDataWritten: notification.show("Saved to file", awesome.icons.fa_floppy_o, 3000)
-        onError: notification.show("Failed to save file", awesome.icons.fa_warning, 3000)
+        onDataWritten: notification.show(qsTr("Saved to file"), awesome.icons.fa_floppy_o, 3000)
+        onError: notification.show(qsTr("Failed to save file"), awesome.icons.fa_warning, 3000)
     }
 
     KorvaneExport.BulkFileExport {
@@ -279,19 +279,19 @@ ApplicationWindow {
         objectName: "bulkFileExport"
         onDataSaved: {
             if (flow.folderExportFailed)
-                notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
+                notification.show(qsTr("Failed to save to folder"), awesome.icons.fa_warning, 3000)
             else
-                notification.show("Saved to folder", awesome.icons.fa_floppy_o, 3000)
+                notification.show(qsTr("Saved to folder"), awesome.icons.fa_floppy_o, 3000)
         }
-        onError: notification.show("Failed to save to folder", awesome.icons.fa_warning, 3000)
-        onCancelled: notification.show("Export cancelled", awesome.icons.fa_ban, 3000)
+        onError: notification.show(qsTr("Failed to save to folder"), awesome.icons.fa_warning, 3000)
+        onCancelled: notification.show(qsTr("Export cancelled"), awesome.icons.fa_ban, 3000)
     }
 
     KorvaneExport.TSV {
         id: exportTSV
         onDataReady: {
             clipboard.setText(data.toString())
-            notification.show("Copied to clipboard", awesome.icons.fa_clipboard, 3000)
+            notification.show(qsTr("Copied to clipboard"), awesome.icons.fa_clipboard, 3000)
         }
     }
 
@@ -299,7 +299,7 @@ ApplicationWindow {
         id: exportCSV
         onDataReady: {
             clipboard.setText(data.toString())
-            notification.show("Copied to clipboard", awesome.icons.fa_clipboard, 3000)
+            notification.show(qsTr("Copied to clipboard"), awesome.icons.fa_clipboard, 3000)
         }
     }
 
@@ -310,8 +310,8 @@ ApplicationWindow {
         selectMultiple: false
         selectFolder: false
         selectExisting: false
-        title: "Save File"
-        nameFilters: ["All File Types (*.*)"]
+        title: qsTr("Save File")
+        nameFilters: [qsTr("All File Types (*.*)")]
         // What the view that opens the dialog writes, as a function of the chosen file's URL;
         // null: the meter's recording shown, its report (field pane) or voice note (audio pane).
         property var save: null
@@ -331,7 +331,7 @@ ApplicationWindow {
         modality: Qt.ApplicationModal
         selectFolder: true
         selectExisting: false
-        title: "Select Folder"
+        title: qsTr("Select Folder")
         // fileUrl is the folder the user chose; folder is only the one the dialog was showing.
         onAccepted: flow.exportToFolder(fileUrl)
     }
@@ -418,7 +418,7 @@ ApplicationWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: device.connected
                 enabled: !bulkFileExport.running
-                text: "Export"
+                text: qsTr("Export")
                 Accessible.name: qsTr("Export all recordings")
                 tooltip: Accessible.name + " (" + exportShortcut.nativeText + ")"
                 onClicked: mainWindow.startExport()
@@ -428,12 +428,12 @@ ApplicationWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: device.connected
                 enabled: !bulkFileExport.running
-                text: "RST"
+                text: qsTr("RST")
                 Accessible.name: qsTr("Restart the meter")
                 tooltip: Accessible.name
                 onClicked: {
                     device.send(resetDevice)
-                    notification.show("Device restarting", awesome.icons.fa_power_off, 5000)
+                    notification.show(qsTr("Device restarting"), awesome.icons.fa_power_off, 5000)
                 }
 
                 KorvanePackets.Reset {
@@ -446,7 +446,7 @@ ApplicationWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: device.connected
                 enabled: !bulkFileExport.running
-                text: "CLR"
+                text: qsTr("CLR")
                 Accessible.name: qsTr("Erase the meter")
                 tooltip: Accessible.name
                 onClicked: flow.openClearDevice()
@@ -673,7 +673,7 @@ ApplicationWindow {
                 Controls.StatusEntry {
                     objectName: "connectionLabel"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: device.connected ? "Connected" : "Not Connected"
+                    text: device.connected ? qsTr("Connected") : qsTr("Not Connected")
                     statusColor: device.connected ? "#9ed034" : "#bb171e"
                 }
             }

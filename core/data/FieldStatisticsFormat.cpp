@@ -7,6 +7,13 @@ QString FieldStatisticsFormat::percent(double value)
     return QStringLiteral("%1 %").arg(value, 0, 'f', 1);
 }
 
+QString FieldStatisticsFormat::percent(double value, const QLocale& locale)
+{
+    QLocale plain = locale;
+    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+    return QStringLiteral("%1 %").arg(plain.toString(value, 'f', 1));
+}
+
 QString FieldStatisticsFormat::duration(qint64 seconds)
 {
     const qint64 magnitude = std::llabs(seconds);

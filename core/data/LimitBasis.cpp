@@ -1,5 +1,7 @@
 #include "LimitBasis.h"
 
+#include <QCoreApplication>
+
 double LimitBasis::chartScale(bool isPublic)
 {
     return isPublic ? 10.0 : 2.0;
@@ -32,10 +34,11 @@ QString LimitBasis::alarmRange(int state, bool isPublic)
 {
     const double lowest = alarmThreshold(state, isPublic);
     if (state <= 0)
-        return QStringLiteral("below %1 %").arg(alarmThreshold(1, isPublic));
+        return QCoreApplication::translate("LimitBasis", "below %1 %")
+            .arg(alarmThreshold(1, isPublic));
     if (state >= AlarmStates - 1)
-        return QStringLiteral("%1 % and above").arg(lowest);
-    return QStringLiteral("%1 % to below %2 %")
+        return QCoreApplication::translate("LimitBasis", "%1 % and above").arg(lowest);
+    return QCoreApplication::translate("LimitBasis", "%1 % to below %2 %")
         .arg(lowest)
         .arg(alarmThreshold(state + 1, isPublic));
 }

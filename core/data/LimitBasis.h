@@ -26,6 +26,7 @@ public:
     // The alarm state (0..3) of a reading whose larger field value is maxField percent.
     static int alarmStateFor(double maxField, bool isPublic);
     // The range of an alarm state as a text: "below 50 %", "50 % to below 100 %",
-    // "100 % to below 200 %", "200 % and above".
+    // "100 % to below 200 %", "200 % and above"; translated where the program installed a
+    // translation (only the window does, for its PDF report).
     static QString alarmRange(int state, bool isPublic);
 };

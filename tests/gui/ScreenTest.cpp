@@ -3,6 +3,7 @@
 #include "ScreenDriver.h"
 
 #include "BulkFileExporter.h"
+#include "FieldDataEntry.h"
 #include "GraphSeries.h"
 #include "KorvaneApplication.h"
 
@@ -127,6 +128,20 @@ bool ScreenTest::selectRow(int index)
     QMetaObject::invokeMethod(list, "forceLayout");
     QQuickItem* row = m_driver->item(QStringLiteral("indexRow%1").arg(index), list);
     return m_driver->click(row);
+}
+
+int ScreenTest::showStoredFieldRecording()
+{
+    if (!waitForIndex())
+        return -1;
+    const int row = findEntry(DataEntry::Field, 1);
+    auto* entry = row > 0 ? qobject_cast<FieldDataEntry*>(entries().at(row)) : nullptr;
+    if (!entry || !selectRow(row) ||
+        !QTest::qWaitFor([&] { return m_driver->isViewItemVisible(QStringLiteral("fieldPane")); },
+                         UiTimeout) ||
+        !QTest::qWaitFor([entry] { return entry->isLoaded(); }, LoadTimeout))
+        return -1;
+    return row;
 }
 
 bool ScreenTest::waitForView(const QString& name, int timeout)

@@ -73,6 +73,9 @@ protected:
     bool waitForIndex();
     // Clicks the row of the index that lists entry number index; false when it cannot.
     bool selectRow(int index);
+    // Shows a field recording that no longer grows (the first after the newest), read whole;
+    // its row, or -1.
+    int showStoredFieldRecording();
     bool waitForView(const QString& name, int timeout);
     bool waitForNotification(const QString& text);
     GraphSeries* series(const QString& name) const;

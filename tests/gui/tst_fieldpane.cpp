@@ -79,26 +79,7 @@ private slots:
     void copiesFieldData();
     void fieldPaneShowsLoadingPercent();
     void closeEndsProgram() { closeWindow(); }
-
-private:
-    // Shows a field recording that no longer grows (the first after the newest), read whole;
-    // its row, or -1.
-    int showStoredFieldRecording();
 };
-
-int FieldPaneTest::showStoredFieldRecording()
-{
-    if (!waitForIndex())
-        return -1;
-    const int row = findEntry(DataEntry::Field, 1);
-    auto* entry = row > 0 ? qobject_cast<FieldDataEntry*>(entries().at(row)) : nullptr;
-    if (!entry || !selectRow(row) ||
-        !QTest::qWaitFor([&] { return m_driver->isViewItemVisible(QStringLiteral("fieldPane")); },
-                         UiTimeout) ||
-        !QTest::qWaitFor([entry] { return entry->isLoaded(); }, LoadTimeout))
-        return -1;
-    return row;
-}
 
 void FieldPaneTest::fieldRecordingShowsGraph()
 {

@@ -78,7 +78,13 @@ ListView {
         objectName: "sectionHeader"
         width: list.width
         height: 30
-        text: section
+        // The day in the date format of the program's language; the rows stay grouped by the
+        // entries' fixed dateString ("dd-MM-yyyy"). No day (no time stamp) stays empty.
+        text: {
+            var day = Date.fromLocaleString(Qt.locale("C"), section, "dd-MM-yyyy")
+            //: The day heading the index's rows, as a Qt date format
+            return isNaN(day.getTime()) ? section : Qt.formatDate(day, qsTr("dd-MM-yyyy"))
+        }
         color: "white"
         font.pixelSize: 14
         verticalAlignment: Text.AlignVCenter

@@ -43,15 +43,15 @@ Rectangle {
         Text {
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Erase Device"
+            text: qsTr("Erase Device")
             color: "white"
             font.pixelSize: 30
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
-            text: "Erasing your device will remove any recorded field data and voice notes.\n"
-                  + "This action cannot be undone and all data will be permanently lost."
+            text: qsTr("Erasing your device will remove any recorded field data and voice notes.\n"
+                  + "This action cannot be undone and all data will be permanently lost.")
             color: "white"
             font.pixelSize: 14
         }
@@ -77,16 +77,16 @@ Rectangle {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Instructions"
+            text: qsTr("Instructions")
             color: "white"
             font.pixelSize: 20
         }
         Repeater {
             model: [
-                "1. Click the Erase Device button and wait for the 'Not Connected' message.",
-                "2. Disconnect the device from your computer and wait for the status lights to come on.",
-                "3. Press the power button, you will hear a beep and the device lights will turn off.",
-                "4. Connect the device to your computer again to confirm that the data has been removed."
+                qsTr("1. Click the Erase Device button and wait for the 'Not Connected' message."),
+                qsTr("2. Disconnect the device from your computer and wait for the status lights to come on."),
+                qsTr("3. Press the power button, you will hear a beep and the device lights will turn off."),
+                qsTr("4. Connect the device to your computer again to confirm that the data has been removed.")
             ]
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -117,7 +117,7 @@ Rectangle {
             Controls.LabelButton {
                 objectName: "eraseButton"
                 enabled: !archiveKeeper.erasing
-                text: "Erase Device"
+                text: qsTr("Erase Device")
                 onClicked: {
                     // The archive's reads end before the meter forgets what they read.
                     archiveKeeper.cancel()
@@ -129,7 +129,7 @@ Rectangle {
                 id: cancelButton
                 objectName: "cancelButton"
                 tooltip: text + " (" + escapeShortcut.nativeText + ")"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 onClicked: {
                     if (archiveKeeper.erasing)
                         archiveKeeper.cancel()

@@ -45,7 +45,7 @@ Item {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             visible: player.isPlaying
-            text: "Playing"
+            text: qsTr("Playing")
             statusColor: "#f6861f"
         }
 
@@ -57,7 +57,7 @@ Item {
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Save as"
+                text: qsTr("Save as")
                 color: "#888"
                 font.pixelSize: 10
             }
@@ -67,8 +67,8 @@ Item {
                 Accessible.name: qsTr("Save as WAV")
                 onClicked: {
                     fileDialog.save = pane.saveWav
-                    fileDialog.title = "Save Audio File"
-                    fileDialog.nameFilters = ["WAV Audio Files (*.wav)"]
+                    fileDialog.title = qsTr("Save Audio File")
+                    fileDialog.nameFilters = [qsTr("WAV Audio Files (*.wav)")]
                     fileDialog.open()
                 }
             }
@@ -99,20 +99,20 @@ Item {
             Text {
                 objectName: "title"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "No Audio Device"
+                text: qsTr("No Audio Device")
                 color: "white"
                 font.pixelSize: 30
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Please make sure you have a set of speakers connected"
+                text: qsTr("Please make sure you have a set of speakers connected")
                 color: "white"
                 font.pixelSize: 14
             }
             Controls.LabelButton {
                 objectName: "retryButton"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Retry"
+                text: qsTr("Retry")
                 onClicked: player.initialize()
             }
         }
@@ -132,7 +132,7 @@ Item {
             Text {
                 objectName: "title"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Loading Audio"
+                text: qsTr("Loading Audio")
                 color: "white"
                 font.pixelSize: 30
             }
@@ -146,7 +146,7 @@ Item {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "This may take some time, please be patient."
+                text: qsTr("This may take some time, please be patient.")
                 color: "white"
                 font.pixelSize: 14
             }
@@ -170,13 +170,13 @@ Item {
             Text {
                 objectName: "title"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Play Audio"
+                text: qsTr("Play Audio")
                 color: "white"
                 font.pixelSize: 30
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Click the play button to start listening"
+                text: qsTr("Click the play button to start listening")
                 color: "white"
                 font.pixelSize: 14
             }
@@ -200,13 +200,13 @@ Item {
             Text {
                 objectName: "title"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Playing Audio"
+                text: qsTr("Playing Audio")
                 color: "white"
                 font.pixelSize: 30
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Click the stop button to stop listening"
+                text: qsTr("Click the stop button to stop listening")
                 color: "white"
                 font.pixelSize: 14
             }

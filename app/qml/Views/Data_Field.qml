@@ -73,8 +73,8 @@ Item {
     // "PDF": the save dialog for the recording's report; its acceptance writes it.
     function openPdfDialog() {
         fileDialog.save = pane.savePdf
-        fileDialog.title = "Save PDF Report"
-        fileDialog.nameFilters = ["PDF Files (*.pdf)"]
+        fileDialog.title = qsTr("Save PDF Report")
+        fileDialog.nameFilters = [qsTr("PDF Files (*.pdf)")]
         fileDialog.open()
     }
 
@@ -261,28 +261,28 @@ Item {
                 objectName: "legendExposure"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !pane.showAdvancedData
-                text: "Exposure"
+                text: qsTr("Exposure")
                 statusColor: "#f6861f"
             }
             Controls.StatusEntry {
                 objectName: "legendEField"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: pane.showAdvancedData
-                text: "E-Field"
+                text: qsTr("E-Field")
                 statusColor: "#035888"
             }
             Controls.StatusEntry {
                 objectName: "legendHField"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: pane.showAdvancedData
-                text: "H-Field"
+                text: qsTr("H-Field")
                 statusColor: "#d43f3a"
             }
             Text {
                 objectName: "limitLabel"
                 anchors.verticalCenter: parent.verticalCenter
-                text: pane.isPublic ? "Percentage of Public exposure limit"
-                                      : "Percentage of Occupational exposure limit"
+                text: pane.isPublic ? qsTr("Percentage of Public exposure limit")
+                                      : qsTr("Percentage of Occupational exposure limit")
                 color: "#888"
                 font.pixelSize: 10
             }
@@ -302,7 +302,7 @@ Item {
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Copy as"
+                text: qsTr("Copy as")
                 color: "#888"
                 font.pixelSize: 10
             }
@@ -326,7 +326,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Save as"
+                text: qsTr("Save as")
                 color: "#888"
                 font.pixelSize: 10
             }
@@ -565,7 +565,7 @@ Item {
         Text {
             objectName: "loadingPercent"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: parent.visible ? "Loading " + pane.fieldEntry.loadProgress + " %" : ""
+            text: parent.visible ? qsTr("Loading %1 %").arg(pane.fieldEntry.loadProgress) : ""
             color: "white"
             font.pixelSize: 14
         }

@@ -18,13 +18,13 @@ Item {
         Text {
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Nothing Selected"
+            text: qsTr("Nothing Selected")
             color: "white"
             font.pixelSize: 30
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Please select an item from the index on the left to view its data"
+            text: qsTr("Please select an item from the index on the left to view its data")
             color: "white"
             font.pixelSize: 14
         }

@@ -58,13 +58,13 @@ Rectangle {
         Text {
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Device Diagnostics"
+            text: qsTr("Device Diagnostics")
             color: "white"
             font.pixelSize: 30
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "This information is useful for diagnosing problems with your device."
+            text: qsTr("This information is useful for diagnosing problems with your device.")
             color: "white"
             font.pixelSize: 14
         }
@@ -77,7 +77,7 @@ Rectangle {
             Text {
                 width: 200
                 horizontalAlignment: Text.AlignRight
-                text: "Barcode"
+                text: qsTr("Barcode")
                 color: "#888"
                 font.pixelSize: 14
             }
@@ -92,7 +92,7 @@ Rectangle {
             Text {
                 width: 200
                 horizontalAlignment: Text.AlignRight
-                text: "Database"
+                text: qsTr("Database")
                 color: "#888"
                 font.pixelSize: 14
             }
@@ -107,7 +107,7 @@ Rectangle {
             Text {
                 width: 200
                 horizontalAlignment: Text.AlignRight
-                text: "Bootloader"
+                text: qsTr("Bootloader")
                 color: "#888"
                 font.pixelSize: 14
             }
@@ -122,7 +122,7 @@ Rectangle {
             Text {
                 width: 200
                 horizontalAlignment: Text.AlignRight
-                text: "Firmware"
+                text: qsTr("Firmware")
                 color: "#888"
                 font.pixelSize: 14
             }
@@ -137,14 +137,14 @@ Rectangle {
             Text {
                 width: 200
                 horizontalAlignment: Text.AlignRight
-                text: "Battery"
+                text: qsTr("Battery")
                 color: "#888"
                 font.pixelSize: 14
             }
             Text {
                 objectName: "batteryValue"
                 width: 200
-                text: view.statusValue(deviceStatus.batteryVoltage.toFixed(2) + "V")
+                text: view.statusValue(Number(deviceStatus.batteryVoltage).toLocaleString(Qt.locale(), "f", 2) + "V")
                 color: "#fff"
                 font.pixelSize: 14
             }
@@ -152,14 +152,14 @@ Rectangle {
             Text {
                 width: 200
                 horizontalAlignment: Text.AlignRight
-                text: "Memory"
+                text: qsTr("Memory")
                 color: "#888"
                 font.pixelSize: 14
             }
             Text {
                 objectName: "memoryValue"
                 width: 200
-                text: view.statusValue(deviceStatus.memoryDisabled ? "Disabled" : "Enabled")
+                text: view.statusValue(deviceStatus.memoryDisabled ? qsTr("Disabled") : qsTr("Enabled"))
                 color: "#fff"
                 font.pixelSize: 14
             }
@@ -167,8 +167,8 @@ Rectangle {
         Text {
             objectName: "statusNote"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: view.statusState === Korvane.ScreenFlow.Asking ? "Asking the meter\u2026"
-                : view.statusState === Korvane.ScreenFlow.NoAnswer ? "No answer from the meter" : ""
+            text: view.statusState === Korvane.ScreenFlow.Asking ? qsTr("Asking the meter\u2026")
+                : view.statusState === Korvane.ScreenFlow.NoAnswer ? qsTr("No answer from the meter") : ""
             color: view.statusState === Korvane.ScreenFlow.NoAnswer ? "#f6861f" : "#888"
             font.pixelSize: 14
         }
@@ -178,17 +178,17 @@ Rectangle {
 
             Controls.LabelButton {
                 objectName: "copyButton"
-                text: "Copy to Clipboard"
+                text: qsTr("Copy to Clipboard")
                 onClicked: {
                     diagnosticsClipboard.setText(view.summary())
-                    notification.show("Copied to Clipboard", awesome.icons.fa_clipboard, 3000)
+                    notification.show(qsTr("Copied to Clipboard"), awesome.icons.fa_clipboard, 3000)
                 }
             }
             Controls.LabelButton {
                 id: backButton
                 objectName: "backButton"
                 tooltip: text + " (" + escapeShortcut.nativeText + ")"
-                text: "Back"
+                text: qsTr("Back")
                 onClicked: flow.closeView()
             }
         }

@@ -21,13 +21,13 @@ Rectangle {
         Text {
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Loading Index"
+            text: qsTr("Loading Index")
             color: "white"
             font.pixelSize: 30
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "This may take some time, please be patient"
+            text: qsTr("This may take some time, please be patient")
             color: "white"
             font.pixelSize: 14
         }

@@ -21,28 +21,28 @@ Rectangle {
         Text {
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Device Malfunctioning"
+            text: qsTr("Device Malfunctioning")
             color: "white"
             font.pixelSize: 30
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Your device did not respond in an expected manner which generally indicates that it is malfunctioning."
+            text: qsTr("Your device did not respond in an expected manner which generally indicates that it is malfunctioning.")
             color: "white"
             font.pixelSize: 14
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Troubleshooting"
+            text: qsTr("Troubleshooting")
             color: "white"
             font.pixelSize: 20
         }
         Repeater {
             model: [
-                "1. Attempt to restart the device to determine whether that solves the problem.",
-                "2. Connect the device to a different computer, or different USB port on your computer.",
-                "3. Replace the device's batteries if any of the above methods solve the problem.",
-                "4. Contact us for assistance if none of the above methods solve the problem."
+                qsTr("1. Attempt to restart the device to determine whether that solves the problem."),
+                qsTr("2. Connect the device to a different computer, or different USB port on your computer."),
+                qsTr("3. Replace the device's batteries if any of the above methods solve the problem."),
+                qsTr("4. Contact us for assistance if none of the above methods solve the problem.")
             ]
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -57,7 +57,7 @@ Rectangle {
         Controls.LabelButton {
             objectName: "restartButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Restart Device"
+            text: qsTr("Restart Device")
             onClicked: {
                 device.send(resetDevice)
                 flow.closeView()

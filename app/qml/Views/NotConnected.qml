@@ -21,13 +21,13 @@ Rectangle {
         Text {
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Not Connected"
+            text: qsTr("Not Connected")
             color: "white"
             font.pixelSize: 30
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Please connect a Korvane device to your computer"
+            text: qsTr("Please connect a Korvane device to your computer")
             color: "white"
             font.pixelSize: 14
         }

@@ -27,14 +27,14 @@ Rectangle {
         Text {
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Saving Files"
+            text: qsTr("Saving Files")
             color: "white"
             font.pixelSize: 30
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
-            text: "All entries are being exported - this may take a while.\n Please be patient."
+            text: qsTr("All entries are being exported - this may take a while.\n Please be patient.")
             color: "white"
             font.pixelSize: 14
         }
@@ -42,8 +42,8 @@ Rectangle {
             objectName: "recordingText"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: view.exporter !== null && view.exporter.recordingIndex > 0
-            text: view.exporter ? "Recording " + view.exporter.recordingIndex + " of "
-                                  + view.exporter.recordingCount : ""
+            text: view.exporter ? qsTr("Recording %1 of %2").arg(view.exporter.recordingIndex)
+                                  .arg(view.exporter.recordingCount) : ""
             color: "white"
             font.pixelSize: 14
         }
@@ -52,9 +52,10 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: text !== ""
             text: view.exporter && view.exporter.recordingKind !== ""
-                  ? (view.exporter.recordingKind === "audio" ? "Audio recording" : "Field recording")
-                    + " of " + Qt.formatDateTime(view.exporter.recordingStart,
-                                                 "dd-MM-yyyy HH:mm:ss")
+                  ? (view.exporter.recordingKind === "audio" ? qsTr("Audio recording of %1")
+                                                             : qsTr("Field recording of %1"))
+                    //: The start of the recording being saved, as a Qt date format
+                    .arg(Qt.formatDateTime(view.exporter.recordingStart, qsTr("dd-MM-yyyy HH:mm:ss")))
                   : ""
             color: "#aaa"
             font.pixelSize: 12
@@ -81,9 +82,9 @@ Rectangle {
         Text {
             objectName: "progressText"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: view.percent + " %"
+            text: qsTr("%1 %").arg(view.percent)
                   + (view.exporter && view.exporter.remainingText !== ""
-                     ? " - about " + view.exporter.remainingText + " remaining" : "")
+                     ? qsTr(" - about %1 remaining").arg(view.exporter.remainingText) : "")
             color: "white"
             font.pixelSize: 12
         }
@@ -91,7 +92,7 @@ Rectangle {
             objectName: "cancelButton"
             tooltip: text + " (" + escapeShortcut.nativeText + ")"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Cancel"
+            text: qsTr("Cancel")
             onClicked: if (view.exporter) view.exporter.cancel()
         }
     }

@@ -1,0 +1,621 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>ClearDevice</name>
+    <message>
+        <source>Erase Device</source>
+        <translation>Messgerät löschen</translation>
+    </message>
+    <message>
+        <source>Erasing your device will remove any recorded field data and voice notes.
+This action cannot be undone and all data will be permanently lost.</source>
+        <translation>Beim Löschen werden alle Feldaufzeichnungen und Sprachnotizen im Messgerät entfernt.
+Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderruflich verloren.</translation>
+    </message>
+    <message>
+        <source>Instructions</source>
+        <translation>Anleitung</translation>
+    </message>
+    <message>
+        <source>1. Click the Erase Device button and wait for the &apos;Not Connected&apos; message.</source>
+        <translation>1. Klicken Sie auf „Messgerät löschen“ und warten Sie auf die Meldung „Nicht verbunden“.</translation>
+    </message>
+    <message>
+        <source>2. Disconnect the device from your computer and wait for the status lights to come on.</source>
+        <translation>2. Trennen Sie das Messgerät vom Computer und warten Sie, bis die Statusleuchten angehen.</translation>
+    </message>
+    <message>
+        <source>3. Press the power button, you will hear a beep and the device lights will turn off.</source>
+        <translation>3. Drücken Sie die Ein-/Aus-Taste: Es piept, und die Leuchten des Messgeräts gehen aus.</translation>
+    </message>
+    <message>
+        <source>4. Connect the device to your computer again to confirm that the data has been removed.</source>
+        <translation>4. Schließen Sie das Messgerät wieder an, um zu prüfen, dass die Daten entfernt wurden.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>Data_Audio</name>
+    <message>
+        <source>Playing</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation>Speichern als</translation>
+    </message>
+    <message>
+        <source>Save Audio File</source>
+        <translation>Audiodatei speichern</translation>
+    </message>
+    <message>
+        <source>WAV Audio Files (*.wav)</source>
+        <translation>WAV-Audiodateien (*.wav)</translation>
+    </message>
+    <message>
+        <source>No Audio Device</source>
+        <translation>Kein Audiogerät</translation>
+    </message>
+    <message>
+        <source>Please make sure you have a set of speakers connected</source>
+        <translation>Bitte prüfen Sie, ob Lautsprecher angeschlossen sind</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Loading Audio</source>
+        <translation>Sprachnotiz wird geladen</translation>
+    </message>
+    <message>
+        <source>This may take some time, please be patient.</source>
+        <translation>Das kann eine Weile dauern, bitte haben Sie etwas Geduld.</translation>
+    </message>
+    <message>
+        <source>Play Audio</source>
+        <translation>Sprachnotiz abspielen</translation>
+    </message>
+    <message>
+        <source>Click the play button to start listening</source>
+        <translation>Klicken Sie auf die Wiedergabetaste, um die Sprachnotiz anzuhören</translation>
+    </message>
+    <message>
+        <source>Playing Audio</source>
+        <translation>Sprachnotiz wird abgespielt</translation>
+    </message>
+    <message>
+        <source>Click the stop button to stop listening</source>
+        <translation>Klicken Sie auf die Stopptaste, um die Wiedergabe zu beenden</translation>
+    </message>
+</context>
+<context>
+    <name>Data_Field</name>
+    <message>
+        <source>Exposure</source>
+        <translation>Exposition</translation>
+    </message>
+    <message>
+        <source>E-Field</source>
+        <translation>E-Feld</translation>
+    </message>
+    <message>
+        <source>H-Field</source>
+        <translation>H-Feld</translation>
+    </message>
+    <message>
+        <source>Percentage of Public exposure limit</source>
+        <translation>Prozent des Grenzwerts für die Allgemeinbevölkerung</translation>
+    </message>
+    <message>
+        <source>Percentage of Occupational exposure limit</source>
+        <translation>Prozent des Grenzwerts für beruflich Exponierte</translation>
+    </message>
+    <message>
+        <source>Copy as</source>
+        <translation>Kopieren als</translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation>Speichern als</translation>
+    </message>
+    <message>
+        <source>Save PDF Report</source>
+        <translation>PDF-Bericht speichern</translation>
+    </message>
+    <message>
+        <source>PDF Files (*.pdf)</source>
+        <translation>PDF-Dateien (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Loading %1 %</source>
+        <translation>Wird geladen: %1 %</translation>
+    </message>
+</context>
+<context>
+    <name>Data_Nothing</name>
+    <message>
+        <source>Nothing Selected</source>
+        <translation>Nichts ausgewählt</translation>
+    </message>
+    <message>
+        <source>Please select an item from the index on the left to view its data</source>
+        <translation>Bitte wählen Sie links in der Liste eine Aufzeichnung aus, um ihre Daten anzuzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>Diagnostics</name>
+    <message>
+        <source>Device Diagnostics</source>
+        <translation>Gerätediagnose</translation>
+    </message>
+    <message>
+        <source>This information is useful for diagnosing problems with your device.</source>
+        <translation>Diese Angaben helfen, Probleme mit Ihrem Messgerät zu erkennen.</translation>
+    </message>
+    <message>
+        <source>Barcode</source>
+        <translation>Barcode</translation>
+    </message>
+    <message>
+        <source>Database</source>
+        <translation>Datenbank</translation>
+    </message>
+    <message>
+        <source>Bootloader</source>
+        <translation>Bootloader</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Batterie</translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation>Speicher</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Gesperrt</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Freigegeben</translation>
+    </message>
+    <message>
+        <source>Asking the meter…</source>
+        <translation>Messgerät wird abgefragt…</translation>
+    </message>
+    <message>
+        <source>No answer from the meter</source>
+        <translation>Keine Antwort vom Messgerät</translation>
+    </message>
+    <message>
+        <source>Copy to Clipboard</source>
+        <translation>In die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Copied to Clipboard</source>
+        <translation>In die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+</context>
+<context>
+    <name>FieldReport</name>
+    <message>
+        <source>Field recording of %1</source>
+        <translation>Feldaufzeichnung vom %1</translation>
+    </message>
+    <message>
+        <source>Field recording without a time stamp</source>
+        <translation>Feldaufzeichnung ohne Zeitstempel</translation>
+    </message>
+    <message>
+        <source>no time stamp</source>
+        <translation>kein Zeitstempel</translation>
+    </message>
+    <message>
+        <source>Field recording report</source>
+        <translation>Bericht zur Feldaufzeichnung</translation>
+    </message>
+    <message>
+        <source>Meter barcode</source>
+        <translation>Barcode des Messgeräts</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>Firmware version</source>
+        <translation>Firmware-Version</translation>
+    </message>
+    <message>
+        <source>Meter name</source>
+        <translation>Name des Messgeräts</translation>
+    </message>
+    <message>
+        <source>Calibrated</source>
+        <translation>Kalibriert</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Messort</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Messtechniker</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Notiz</translation>
+    </message>
+    <message>
+        <source>Limit basis</source>
+        <translation>Bezugsgrenzwert</translation>
+    </message>
+    <message>
+        <source>Public exposure limit</source>
+        <translation>Grenzwert für die Allgemeinbevölkerung</translation>
+    </message>
+    <message>
+        <source>Occupational exposure limit</source>
+        <translation>Grenzwert für beruflich Exponierte</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Beginn</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>Ende</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistik</translation>
+    </message>
+    <message>
+        <source>Values in percent of the limit; times in local time.</source>
+        <translation>Werte in Prozent des Grenzwerts; Zeiten in Ortszeit.</translation>
+    </message>
+    <message>
+        <source>Values in percent of the limit.</source>
+        <translation>Werte in Prozent des Grenzwerts.</translation>
+    </message>
+    <message>
+        <source>Readings</source>
+        <translation>Messwerte</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>Peak exposure</source>
+        <translation>Höchste Exposition</translation>
+    </message>
+    <message>
+        <source>Peak E-Field</source>
+        <translation>Höchste E-Feldstärke</translation>
+    </message>
+    <message>
+        <source>Peak H-Field</source>
+        <translation>Höchste H-Feldstärke</translation>
+    </message>
+    <message>
+        <source>Mean exposure (time-weighted)</source>
+        <translation>Mittlere Exposition (zeitgewichtet)</translation>
+    </message>
+    <message>
+        <source>Highest six-minute average</source>
+        <translation>Höchster Sechs-Minuten-Mittelwert</translation>
+    </message>
+    <message>
+        <source>Time above the limit</source>
+        <translation>Zeit über dem Grenzwert</translation>
+    </message>
+    <message>
+        <source>Time per alarm state</source>
+        <translation>Zeit je Alarmstufe</translation>
+    </message>
+    <message>
+        <source>%1 % of the time</source>
+        <translation>%1 % der Zeit</translation>
+    </message>
+    <message>
+        <source>State %1 (%2)</source>
+        <translation>Stufe %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Exposure over the whole recording</source>
+        <translation>Exposition über die gesamte Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>Percent of the limit against %1; the red line is the limit (100 %).</source>
+        <translation>Prozent des Grenzwerts über %1; die rote Linie ist der Grenzwert (100 %).</translation>
+    </message>
+    <message>
+        <source>local time</source>
+        <translation>der Ortszeit</translation>
+    </message>
+    <message>
+        <source>the seconds since the recording began</source>
+        <translation>den Sekunden seit Beginn der Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>The recording holds no readings.</source>
+        <translation>Die Aufzeichnung enthält keine Messwerte.</translation>
+    </message>
+</context>
+<context>
+    <name>FieldStatisticsSummary</name>
+    <message>
+        <source>No readings</source>
+        <translation>Keine Messwerte</translation>
+    </message>
+    <message>
+        <source>Peak %1 at %2    Mean %3    Highest 6-min average %4    Above the limit %5    Duration %6</source>
+        <translation>Spitze %1 um %2    Mittel %3    Höchstes 6-Min.-Mittel %4    Über dem Grenzwert %5    Dauer %6</translation>
+    </message>
+</context>
+<context>
+    <name>HidapiTransport</name>
+    <message>
+        <source>The meter is in use by another program.</source>
+        <translation>Das Messgerät wird von einem anderen Programm verwendet.</translation>
+    </message>
+    <message>
+        <source>A meter is attached, but it cannot be opened (%1): unplug it and plug it in again.</source>
+        <translation>Ein Messgerät ist angeschlossen, lässt sich aber nicht öffnen (%1): Trennen Sie es und schließen Sie es wieder an.</translation>
+    </message>
+</context>
+<context>
+    <name>LimitBasis</name>
+    <message>
+        <source>below %1 %</source>
+        <translation>unter %1 %</translation>
+    </message>
+    <message>
+        <source>%1 % and above</source>
+        <translation>ab %1 %</translation>
+    </message>
+    <message>
+        <source>%1 % to below %2 %</source>
+        <translation>%1 % bis unter %2 %</translation>
+    </message>
+</context>
+<context>
+    <name>ListGroup</name>
+    <message>
+        <source>dd-MM-yyyy</source>
+        <extracomment>The day heading the index&apos;s rows, as a Qt date format</extracomment>
+        <translation>dd.MM.yyyy</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingHeaders</name>
+    <message>
+        <source>Loading Index</source>
+        <translation>Liste wird geladen</translation>
+    </message>
+    <message>
+        <source>This may take some time, please be patient</source>
+        <translation>Das kann eine Weile dauern, bitte haben Sie etwas Geduld</translation>
+    </message>
+</context>
+<context>
+    <name>NoHeaders</name>
+    <message>
+        <source>Device Malfunctioning</source>
+        <translation>Störung des Messgeräts</translation>
+    </message>
+    <message>
+        <source>Your device did not respond in an expected manner which generally indicates that it is malfunctioning.</source>
+        <translation>Ihr Messgerät hat nicht wie erwartet geantwortet; das deutet in der Regel auf eine Störung hin.</translation>
+    </message>
+    <message>
+        <source>Troubleshooting</source>
+        <translation>Fehlerbehebung</translation>
+    </message>
+    <message>
+        <source>1. Attempt to restart the device to determine whether that solves the problem.</source>
+        <translation>1. Starten Sie das Messgerät neu und prüfen Sie, ob das Problem damit behoben ist.</translation>
+    </message>
+    <message>
+        <source>2. Connect the device to a different computer, or different USB port on your computer.</source>
+        <translation>2. Schließen Sie das Messgerät an einen anderen Computer oder einen anderen USB-Anschluss an.</translation>
+    </message>
+    <message>
+        <source>3. Replace the device&apos;s batteries if any of the above methods solve the problem.</source>
+        <translation>3. Ersetzen Sie die Batterien des Messgeräts, falls einer der obigen Schritte das Problem behebt.</translation>
+    </message>
+    <message>
+        <source>4. Contact us for assistance if none of the above methods solve the problem.</source>
+        <translation>4. Wenden Sie sich an uns, wenn keiner der obigen Schritte das Problem behebt.</translation>
+    </message>
+    <message>
+        <source>Restart Device</source>
+        <translation>Messgerät neu starten</translation>
+    </message>
+</context>
+<context>
+    <name>NotConnected</name>
+    <message>
+        <source>Not Connected</source>
+        <translation>Nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Please connect a Korvane device to your computer</source>
+        <translation>Bitte schließen Sie ein Korvane-Messgerät an Ihren Computer an</translation>
+    </message>
+</context>
+<context>
+    <name>ReadingReadout</name>
+    <message>
+        <source>%1  E-Field %2  H-Field %3</source>
+        <translation>%1  E-Feld %2  H-Feld %3</translation>
+    </message>
+    <message>
+        <source>%1  Exposure %2</source>
+        <translation>%1  Exposition %2</translation>
+    </message>
+</context>
+<context>
+    <name>SavingFiles</name>
+    <message>
+        <source>Saving Files</source>
+        <translation>Dateien werden gespeichert</translation>
+    </message>
+    <message>
+        <source>All entries are being exported - this may take a while.
+ Please be patient.</source>
+        <translation>Alle Aufzeichnungen werden exportiert – das kann eine Weile dauern.
+ Bitte haben Sie etwas Geduld.</translation>
+    </message>
+    <message>
+        <source>Recording %1 of %2</source>
+        <translation>Aufzeichnung %1 von %2</translation>
+    </message>
+    <message>
+        <source>Audio recording of %1</source>
+        <translation>Sprachnotiz vom %1</translation>
+    </message>
+    <message>
+        <source>Field recording of %1</source>
+        <translation>Feldaufzeichnung vom %1</translation>
+    </message>
+    <message>
+        <source>dd-MM-yyyy HH:mm:ss</source>
+        <extracomment>The start of the recording being saved, as a Qt date format</extracomment>
+        <translation>dd.MM.yyyy HH:mm:ss</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source> - about %1 remaining</source>
+        <translation> – noch etwa %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>UdevRule</name>
+    <message>
+        <source>A meter is attached, but Korvane may not open it yet: unplug it and plug it in again (see korvane(1)).</source>
+        <translation>Ein Messgerät ist angeschlossen, aber Korvane darf es noch nicht öffnen: Trennen Sie es und schließen Sie es wieder an (siehe korvane(1)).</translation>
+    </message>
+    <message>
+        <source>A meter is attached, but Korvane may not open it: install the udev rule %1 (see korvane(1)).</source>
+        <translation>Ein Messgerät ist angeschlossen, aber Korvane darf es nicht öffnen: Installieren Sie die udev-Regel %1 (siehe korvane(1)).</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Korvane</source>
+        <translation>Korvane</translation>
+    </message>
+    <message>
+        <source>%1 Available</source>
+        <translation>%1 verfügbar</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Software update available</source>
+        <translation>Softwareaktualisierung verfügbar</translation>
+    </message>
+    <message>
+        <source>Erasing Device Memory...</source>
+        <translation>Speicher des Messgeräts wird gelöscht …</translation>
+    </message>
+    <message>
+        <source>Failed to save to folder</source>
+        <translation>Speichern im Ordner fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Saved to file</source>
+        <translation>In Datei gespeichert</translation>
+    </message>
+    <message>
+        <source>Failed to save file</source>
+        <translation>Speichern der Datei fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Saved to folder</source>
+        <translation>Im Ordner gespeichert</translation>
+    </message>
+    <message>
+        <source>Export cancelled</source>
+        <translation>Export abgebrochen</translation>
+    </message>
+    <message>
+        <source>Copied to clipboard</source>
+        <translation>In die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Datei speichern</translation>
+    </message>
+    <message>
+        <source>All File Types (*.*)</source>
+        <translation>Alle Dateitypen (*.*)</translation>
+    </message>
+    <message>
+        <source>Select Folder</source>
+        <translation>Ordner auswählen</translation>
+    </message>
+    <message>
+        <source>KORVANE</source>
+        <translation>KORVANE</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Save Log Files</source>
+        <translation>Aufzeichnungen speichern</translation>
+    </message>
+    <message>
+        <source>RST</source>
+        <translation>RST</translation>
+    </message>
+    <message>
+        <source>Device restarting</source>
+        <translation>Messgerät startet neu</translation>
+    </message>
+    <message>
+        <source>CLR</source>
+        <translation>CLR</translation>
+    </message>
+    <message>
+        <source>Version %1 is up to date</source>
+        <translation>Version %1 ist aktuell</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Not Connected</source>
+        <translation>Nicht verbunden</translation>
+    </message>
+</context>
+</TS>
