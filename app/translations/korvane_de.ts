@@ -2,6 +2,256 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Archive</name>
+    <message>
+        <source>No survey report written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Meter&apos;s index</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished">Zurück</translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search site, operator, note, meter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose all recordings shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose no recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Survey report (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save the survey report of the chosen recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Survey Report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF Files (*.pdf)</source>
+        <translation type="unfinished">PDF-Dateien (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Meter name</source>
+        <translation type="unfinished">Name des Messgeräts</translation>
+    </message>
+    <message>
+        <source>Calibrated (yyyy-MM-dd)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose every recording of this day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the recording of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose for the survey report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation type="unfinished">Messort</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation type="unfinished">Messtechniker</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation type="unfinished">Notiz</translation>
+    </message>
+    <message>
+        <source>Choose site</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose every recording of this site</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Meter %1 · recording %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing Selected</source>
+        <translation type="unfinished">Nichts ausgewählt</translation>
+    </message>
+    <message>
+        <source>The archive is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ArchiveBrowser</name>
+    <message>
+        <source>The archive&apos;s location cannot be used: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Without a valid time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a date: write it as 2026-06-30</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No field recording is chosen: the survey report needs at least one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read the logo %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ArchiveKeeper</name>
+    <message>
+        <source>the meter&apos;s index is not complete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the meter went away</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>archiving was cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the meter is not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 recording is still not in the archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 recordings are still not in the archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not archived: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ArchiveLine</name>
+    <message>
+        <source>Archiving %1 of %2 …</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archiving</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">Abbrechen</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ArchiveSettings</name>
+    <message>
+        <source>The server&apos;s address is incomplete: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The logo %1 cannot be read: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This location cannot be used: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server asks for a password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server did not accept the password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The archive cannot be opened: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChooseMeter</name>
+    <message>
+        <source>Choose a Meter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Meter %1 is not attached. Which one shall Korvane use?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Several meters are attached. Which one shall Korvane use?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In use by another program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not identified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Meter %1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Meter %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ClearDevice</name>
     <message>
         <source>Erase Device</source>
@@ -36,6 +286,41 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Nothing was erased: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 recording is not in the archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 recordings are not in the archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archive, then erase</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Data</name>
+    <message>
+        <source>Recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In the archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Earlier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -92,6 +377,18 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <source>Click the stop button to stop listening</source>
         <translation>Klicken Sie auf die Stopptaste, um die Wiedergabe zu beenden</translation>
     </message>
+    <message>
+        <source>Save as WAV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Data_Field</name>
@@ -134,6 +431,50 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Loading %1 %</source>
         <translation>Wird geladen: %1 %</translation>
+    </message>
+    <message>
+        <source>Show exposure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show E-field and H-field</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show scales</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playing voice note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy as TSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy as CSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save as PDF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E-field and H-field against time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exposure against time</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -458,6 +799,10 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <source>Please connect a Korvane device to your computer</source>
         <translation>Bitte schließen Sie ein Korvane-Messgerät an Ihren Computer an</translation>
     </message>
+    <message>
+        <source>Open archive</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ReadingReadout</name>
@@ -468,6 +813,58 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>%1  Exposure %2</source>
         <translation>%1  Exposition %2</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingDescription</name>
+    <message>
+        <source>Field recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Voice note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording of unknown kind</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 reading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 readings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 second</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>d MMMM yyyy hh:mm</source>
+        <comment>date and time of a recording</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no time stamp</source>
+        <translation type="unfinished">kein Zeitstempel</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unreadable</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -513,6 +910,161 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Choose the archive&apos;s file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archive recordings automatically</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Where the archive is kept:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The default file (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The archive&apos;s file (.sqlite)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archive file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the archive file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A PostgreSQL server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>host or socket folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server host</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database</source>
+        <translation type="unfinished">Datenbank</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No keychain on this system: the password is kept only until Korvane ends.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Organisation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>named in the header of each PDF report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No logo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the logo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove the logo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening the archive…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">Abbrechen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archive File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archives (*.sqlite)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logo for Reports</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Images (*.png *.jpg *.jpeg *.bmp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>UdevRule</name>
     <message>
         <source>A meter is attached, but Korvane may not open it yet: unplug it and plug it in again (see korvane(1)).</source>
@@ -521,6 +1073,17 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>A meter is attached, but Korvane may not open it: install the udev rule %1 (see korvane(1)).</source>
         <translation>Ein Messgerät ist angeschlossen, aber Korvane darf es nicht öffnen: Installieren Sie die udev-Regel %1 (siehe korvane(1)).</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceNoteMarks</name>
+    <message>
+        <source>Voice note %1, loading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Voice note %1, %2 s</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -616,6 +1179,58 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Not Connected</source>
         <translation>Nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Web site</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export all recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restart the meter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Erase the meter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Minimise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected, meter %1, firmware %2, diagnostics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Diagnostics</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>
