@@ -5,250 +5,250 @@
     <name>Archive</name>
     <message>
         <source>No survey report written</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Messbericht gespeichert</translation>
     </message>
     <message>
         <source>Meter&apos;s index</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste des Messgeräts</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="unfinished">Zurück</translation>
+        <translation>Zurück</translation>
     </message>
     <message>
         <source>Archive</source>
-        <translation type="unfinished"></translation>
+        <translation>Archiv</translation>
     </message>
     <message>
         <source>Search site, operator, note, meter</source>
-        <translation type="unfinished"></translation>
+        <translation>Messort, Messtechniker, Notiz, Messgerät suchen</translation>
     </message>
     <message>
         <source>%1 recordings</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Aufzeichnungen</translation>
     </message>
     <message>
         <source>Choose</source>
-        <translation type="unfinished"></translation>
+        <translation>Auswählen</translation>
     </message>
     <message>
         <source>All shown</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle angezeigten</translation>
     </message>
     <message>
         <source>Choose all recordings shown</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle angezeigten Aufzeichnungen auswählen</translation>
     </message>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine</translation>
     </message>
     <message>
         <source>Choose no recording</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Aufzeichnung auswählen</translation>
     </message>
     <message>
         <source>Survey report (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Messbericht (%1)</translation>
     </message>
     <message>
         <source>Save the survey report of the chosen recordings</source>
-        <translation type="unfinished"></translation>
+        <translation>Messbericht der ausgewählten Aufzeichnungen speichern</translation>
     </message>
     <message>
         <source>Save Survey Report</source>
-        <translation type="unfinished"></translation>
+        <translation>Messbericht speichern</translation>
     </message>
     <message>
         <source>PDF Files (*.pdf)</source>
-        <translation type="unfinished">PDF-Dateien (*.pdf)</translation>
+        <translation>PDF-Dateien (*.pdf)</translation>
     </message>
     <message>
         <source>Meter name</source>
-        <translation type="unfinished">Name des Messgeräts</translation>
+        <translation>Name des Messgeräts</translation>
     </message>
     <message>
         <source>Calibrated (yyyy-MM-dd)</source>
-        <translation type="unfinished"></translation>
+        <translation>Kalibriert (JJJJ-MM-TT)</translation>
     </message>
     <message>
         <source>Choose day</source>
-        <translation type="unfinished"></translation>
+        <translation>Tag auswählen</translation>
     </message>
     <message>
         <source>Choose every recording of this day</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Aufzeichnungen dieses Tages auswählen</translation>
     </message>
     <message>
         <source>Show the recording of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Aufzeichnung von %1 anzeigen</translation>
     </message>
     <message>
         <source>Choose for the survey report</source>
-        <translation type="unfinished"></translation>
+        <translation>Für den Messbericht auswählen</translation>
     </message>
     <message>
         <source>Site</source>
-        <translation type="unfinished">Messort</translation>
+        <translation>Messort</translation>
     </message>
     <message>
         <source>Operator</source>
-        <translation type="unfinished">Messtechniker</translation>
+        <translation>Messtechniker</translation>
     </message>
     <message>
         <source>Note</source>
-        <translation type="unfinished">Notiz</translation>
+        <translation>Notiz</translation>
     </message>
     <message>
         <source>Choose site</source>
-        <translation type="unfinished"></translation>
+        <translation>Messort auswählen</translation>
     </message>
     <message>
         <source>Choose every recording of this site</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Aufzeichnungen dieses Messorts auswählen</translation>
     </message>
     <message>
         <source>Meter %1 · recording %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Messgerät %1 · Aufzeichnung %2</translation>
     </message>
     <message>
         <source>Nothing Selected</source>
-        <translation type="unfinished">Nichts ausgewählt</translation>
+        <translation>Nichts ausgewählt</translation>
     </message>
     <message>
         <source>The archive is empty</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Archiv ist leer</translation>
     </message>
 </context>
 <context>
     <name>ArchiveBrowser</name>
     <message>
         <source>The archive&apos;s location cannot be used: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Speicherort des Archivs ist nicht verwendbar: %1</translation>
     </message>
     <message>
         <source>Without a valid time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ohne gültige Zeit</translation>
     </message>
     <message>
         <source>%1 is not a date: write it as 2026-06-30</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ist kein Datum: Schreiben Sie es als 2026-06-30</translation>
     </message>
     <message>
         <source>No field recording is chosen: the survey report needs at least one.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Feldaufzeichnung ausgewählt: Der Messbericht braucht mindestens eine.</translation>
     </message>
     <message>
         <source>Cannot read the logo %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Logo %1 kann nicht gelesen werden: %2</translation>
     </message>
 </context>
 <context>
     <name>ArchiveKeeper</name>
     <message>
         <source>the meter&apos;s index is not complete</source>
-        <translation type="unfinished"></translation>
+        <translation>die Liste des Messgeräts ist unvollständig</translation>
     </message>
     <message>
         <source>the meter went away</source>
-        <translation type="unfinished"></translation>
+        <translation>das Messgerät wurde getrennt</translation>
     </message>
     <message>
         <source>archiving was cancelled</source>
-        <translation type="unfinished"></translation>
+        <translation>die Archivierung wurde abgebrochen</translation>
     </message>
     <message>
         <source>the meter is not connected</source>
-        <translation type="unfinished"></translation>
+        <translation>das Messgerät ist nicht verbunden</translation>
     </message>
     <message>
         <source>1 recording is still not in the archive</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Aufzeichnung ist noch nicht im Archiv</translation>
     </message>
     <message>
         <source>%1 recordings are still not in the archive</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Aufzeichnungen sind noch nicht im Archiv</translation>
     </message>
     <message>
         <source>Not archived: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht archiviert: %1</translation>
     </message>
 </context>
 <context>
     <name>ArchiveLine</name>
     <message>
         <source>Archiving %1 of %2 …</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird archiviert: %1 von %2 …</translation>
     </message>
     <message>
         <source>Archiving</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivierung</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Abbrechen</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Dismiss</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausblenden</translation>
     </message>
 </context>
 <context>
     <name>ArchiveSettings</name>
     <message>
         <source>The server&apos;s address is incomplete: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Adresse des Servers ist unvollständig: %1.</translation>
     </message>
     <message>
         <source>The logo %1 cannot be read: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Logo %1 kann nicht gelesen werden: %2.</translation>
     </message>
     <message>
         <source>This location cannot be used: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Speicherort ist nicht verwendbar: %1.</translation>
     </message>
     <message>
         <source>The server asks for a password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server verlangt ein Passwort.</translation>
     </message>
     <message>
         <source>The server did not accept the password.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat das Passwort nicht angenommen.</translation>
     </message>
     <message>
         <source>The archive cannot be opened: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Archiv lässt sich nicht öffnen: %1.</translation>
     </message>
 </context>
 <context>
     <name>ChooseMeter</name>
     <message>
         <source>Choose a Meter</source>
-        <translation type="unfinished"></translation>
+        <translation>Messgerät auswählen</translation>
     </message>
     <message>
         <source>Meter %1 is not attached. Which one shall Korvane use?</source>
-        <translation type="unfinished"></translation>
+        <translation>Messgerät %1 ist nicht angeschlossen. Welches soll Korvane verwenden?</translation>
     </message>
     <message>
         <source>Several meters are attached. Which one shall Korvane use?</source>
-        <translation type="unfinished"></translation>
+        <translation>Mehrere Messgeräte sind angeschlossen. Welches soll Korvane verwenden?</translation>
     </message>
     <message>
         <source>In use by another program</source>
-        <translation type="unfinished"></translation>
+        <translation>Von einem anderen Programm verwendet</translation>
     </message>
     <message>
         <source>Not identified</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht erkannt</translation>
     </message>
     <message>
         <source>Meter %1, %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Messgerät %1, %2</translation>
     </message>
     <message>
         <source>Meter %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Messgerät %1</translation>
     </message>
 </context>
 <context>
@@ -289,38 +289,38 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
     <message>
         <source>Nothing was erased: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurde nichts gelöscht: %1</translation>
     </message>
     <message>
         <source>1 recording is not in the archive</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Aufzeichnung ist nicht im Archiv</translation>
     </message>
     <message>
         <source>%1 recordings are not in the archive</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Aufzeichnungen sind nicht im Archiv</translation>
     </message>
     <message>
         <source>Archive, then erase</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivieren, dann löschen</translation>
     </message>
 </context>
 <context>
     <name>Data</name>
     <message>
         <source>Recordings</source>
-        <translation type="unfinished"></translation>
+        <translation>Aufzeichnungen</translation>
     </message>
     <message>
         <source>In the archive</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Archiv</translation>
     </message>
     <message>
         <source>Earlier</source>
-        <translation type="unfinished"></translation>
+        <translation>Früher</translation>
     </message>
     <message>
         <source>Later</source>
-        <translation type="unfinished"></translation>
+        <translation>Später</translation>
     </message>
 </context>
 <context>
@@ -379,15 +379,15 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
     <message>
         <source>Save as WAV</source>
-        <translation type="unfinished"></translation>
+        <translation>Als WAV speichern</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Abspielen</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Stoppen</translation>
     </message>
 </context>
 <context>
@@ -434,47 +434,47 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
     <message>
         <source>Show exposure</source>
-        <translation type="unfinished"></translation>
+        <translation>Exposition anzeigen</translation>
     </message>
     <message>
         <source>Show E-field and H-field</source>
-        <translation type="unfinished"></translation>
+        <translation>E-Feld und H-Feld anzeigen</translation>
     </message>
     <message>
         <source>Zoom out</source>
-        <translation type="unfinished"></translation>
+        <translation>Verkleinern</translation>
     </message>
     <message>
         <source>Zoom in</source>
-        <translation type="unfinished"></translation>
+        <translation>Vergrößern</translation>
     </message>
     <message>
         <source>Show scales</source>
-        <translation type="unfinished"></translation>
+        <translation>Skalen anzeigen</translation>
     </message>
     <message>
         <source>Playing voice note</source>
-        <translation type="unfinished"></translation>
+        <translation>Sprachnotiz wird abgespielt</translation>
     </message>
     <message>
         <source>Copy as TSV</source>
-        <translation type="unfinished"></translation>
+        <translation>Als TSV kopieren</translation>
     </message>
     <message>
         <source>Copy as CSV</source>
-        <translation type="unfinished"></translation>
+        <translation>Als CSV kopieren</translation>
     </message>
     <message>
         <source>Save as PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>Als PDF speichern</translation>
     </message>
     <message>
         <source>E-field and H-field against time</source>
-        <translation type="unfinished"></translation>
+        <translation>E-Feld und H-Feld über der Zeit</translation>
     </message>
     <message>
         <source>Exposure against time</source>
-        <translation type="unfinished"></translation>
+        <translation>Exposition über der Zeit</translation>
     </message>
 </context>
 <context>
@@ -801,7 +801,7 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
     <message>
         <source>Open archive</source>
-        <translation type="unfinished"></translation>
+        <translation>Archiv öffnen</translation>
     </message>
 </context>
 <context>
@@ -819,52 +819,52 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <name>RecordingDescription</name>
     <message>
         <source>Field recording</source>
-        <translation type="unfinished"></translation>
+        <translation>Feldaufzeichnung</translation>
     </message>
     <message>
         <source>Voice note</source>
-        <translation type="unfinished"></translation>
+        <translation>Sprachnotiz</translation>
     </message>
     <message>
         <source>Recording of unknown kind</source>
-        <translation type="unfinished"></translation>
+        <translation>Aufzeichnung unbekannter Art</translation>
     </message>
     <message>
         <source>1 reading</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Messwert</translation>
     </message>
     <message>
         <source>%1 readings</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Messwerte</translation>
     </message>
     <message>
         <source>1 second</source>
-        <translation type="unfinished"></translation>
+        <translation>1 Sekunde</translation>
     </message>
     <message>
         <source>%1 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Sekunden</translation>
     </message>
     <message>
         <source>%1 min %2 s</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 min %2 s</translation>
     </message>
     <message>
         <source>d MMMM yyyy hh:mm</source>
         <comment>date and time of a recording</comment>
-        <translation type="unfinished"></translation>
+        <translation>d. MMMM yyyy hh:mm</translation>
     </message>
     <message>
         <source>no time stamp</source>
-        <translation type="unfinished">kein Zeitstempel</translation>
+        <translation>kein Zeitstempel</translation>
     </message>
     <message>
         <source>loading</source>
-        <translation type="unfinished"></translation>
+        <translation>wird geladen</translation>
     </message>
     <message>
         <source>unreadable</source>
-        <translation type="unfinished"></translation>
+        <translation>unlesbar</translation>
     </message>
 </context>
 <context>
@@ -913,155 +913,155 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <name>SettingsDialog</name>
     <message>
         <source>Choose the archive&apos;s file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie die Archivdatei aus.</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <source>Archive</source>
-        <translation type="unfinished"></translation>
+        <translation>Archiv</translation>
     </message>
     <message>
         <source>Archive recordings automatically</source>
-        <translation type="unfinished"></translation>
+        <translation>Aufzeichnungen automatisch archivieren</translation>
     </message>
     <message>
         <source>Where the archive is kept:</source>
-        <translation type="unfinished"></translation>
+        <translation>Speicherort des Archivs:</translation>
     </message>
     <message>
         <source>The default file (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Standarddatei (%1)</translation>
     </message>
     <message>
         <source>Another file</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine andere Datei</translation>
     </message>
     <message>
         <source>The archive&apos;s file (.sqlite)</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivdatei (.sqlite)</translation>
     </message>
     <message>
         <source>Archive file</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivdatei</translation>
     </message>
     <message>
         <source>Choose…</source>
-        <translation type="unfinished"></translation>
+        <translation>Auswählen…</translation>
     </message>
     <message>
         <source>Choose the archive file</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivdatei auswählen</translation>
     </message>
     <message>
         <source>A PostgreSQL server</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein PostgreSQL-Server</translation>
     </message>
     <message>
         <source>Host</source>
-        <translation type="unfinished"></translation>
+        <translation>Host</translation>
     </message>
     <message>
         <source>host or socket folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Host oder Socket-Ordner</translation>
     </message>
     <message>
         <source>Server host</source>
-        <translation type="unfinished"></translation>
+        <translation>Server-Host</translation>
     </message>
     <message>
         <source>Port</source>
-        <translation type="unfinished"></translation>
+        <translation>Port</translation>
     </message>
     <message>
         <source>Server port</source>
-        <translation type="unfinished"></translation>
+        <translation>Server-Port</translation>
     </message>
     <message>
         <source>Database</source>
-        <translation type="unfinished">Datenbank</translation>
+        <translation>Datenbank</translation>
     </message>
     <message>
         <source>User</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzer</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort</translation>
     </message>
     <message>
         <source>Server password</source>
-        <translation type="unfinished"></translation>
+        <translation>Server-Passwort</translation>
     </message>
     <message>
         <source>No keychain on this system: the password is kept only until Korvane ends.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Schlüsselbund auf diesem System: Das Passwort bleibt nur erhalten, bis Korvane beendet wird.</translation>
     </message>
     <message>
         <source>Reports</source>
-        <translation type="unfinished"></translation>
+        <translation>Berichte</translation>
     </message>
     <message>
         <source>Organisation</source>
-        <translation type="unfinished"></translation>
+        <translation>Organisation</translation>
     </message>
     <message>
         <source>named in the header of each PDF report</source>
-        <translation type="unfinished"></translation>
+        <translation>steht im Kopf jedes PDF-Berichts</translation>
     </message>
     <message>
         <source>Logo</source>
-        <translation type="unfinished"></translation>
+        <translation>Logo</translation>
     </message>
     <message>
         <source>No logo</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Logo</translation>
     </message>
     <message>
         <source>Choose the logo</source>
-        <translation type="unfinished"></translation>
+        <translation>Logo auswählen</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>Entfernen</translation>
     </message>
     <message>
         <source>Remove the logo</source>
-        <translation type="unfinished"></translation>
+        <translation>Logo entfernen</translation>
     </message>
     <message>
         <source>Opening the archive…</source>
-        <translation type="unfinished"></translation>
+        <translation>Archiv wird geöffnet…</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Abbrechen</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern</translation>
     </message>
     <message>
         <source>Archive File</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivdatei</translation>
     </message>
     <message>
         <source>Archives (*.sqlite)</source>
-        <translation type="unfinished"></translation>
+        <translation>Archive (*.sqlite)</translation>
     </message>
     <message>
         <source>All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Logo for Reports</source>
-        <translation type="unfinished"></translation>
+        <translation>Logo für Berichte</translation>
     </message>
     <message>
         <source>Images (*.png *.jpg *.jpeg *.bmp)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder (*.png *.jpg *.jpeg *.bmp)</translation>
     </message>
 </context>
 <context>
@@ -1079,11 +1079,11 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <name>VoiceNoteMarks</name>
     <message>
         <source>Voice note %1, loading</source>
-        <translation type="unfinished"></translation>
+        <translation>Sprachnotiz %1, wird geladen</translation>
     </message>
     <message>
         <source>Voice note %1, %2 s</source>
-        <translation type="unfinished"></translation>
+        <translation>Sprachnotiz %1, %2 s</translation>
     </message>
 </context>
 <context>
@@ -1182,55 +1182,55 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
     <message>
         <source>Web site</source>
-        <translation type="unfinished"></translation>
+        <translation>Website</translation>
     </message>
     <message>
         <source>Archive</source>
-        <translation type="unfinished"></translation>
+        <translation>Archiv</translation>
     </message>
     <message>
         <source>Open archive</source>
-        <translation type="unfinished"></translation>
+        <translation>Archiv öffnen</translation>
     </message>
     <message>
         <source>Export all recordings</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Aufzeichnungen exportieren</translation>
     </message>
     <message>
         <source>Restart the meter</source>
-        <translation type="unfinished"></translation>
+        <translation>Messgerät neu starten</translation>
     </message>
     <message>
         <source>Erase the meter</source>
-        <translation type="unfinished"></translation>
+        <translation>Messgerät löschen</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <source>Minimise</source>
-        <translation type="unfinished"></translation>
+        <translation>Minimieren</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <source>Version %1, %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1, %2</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1</translation>
     </message>
     <message>
         <source>Connected, meter %1, firmware %2, diagnostics</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbunden, Messgerät %1, Firmware %2, Diagnose</translation>
     </message>
     <message>
         <source>Diagnostics</source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnose</translation>
     </message>
 </context>
 </TS>
