@@ -207,10 +207,10 @@ void ArchiveBrowser::rebuildRows()
                     {QStringLiteral("kind"), QStringLiteral("day")},
                     {QStringLiteral("barcode"), barcode},
                     {QStringLiteral("day"), day},
-                    {QStringLiteral("title"), day.isEmpty()
-                                                  ? tr("Without a valid time")
-                                                  : recording->start.toLocalTime().toString(
-                                                        QStringLiteral("dddd, dd-MM-yyyy"))},
+                    {QStringLiteral("title"),
+                     day.isEmpty() ? tr("Without a valid time")
+                                   : recording->start.toLocalTime().toString(
+                                         tr("dddd, dd-MM-yyyy", "day heading in the archive"))},
                 });
             }
             m_rows.append(QVariantMap{

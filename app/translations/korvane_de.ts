@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>Search site, operator, note, meter</source>
-        <translation>Messort, Messtechniker, Notiz, Messgerät suchen</translation>
+        <translation>Ort, Techniker, Notiz, Gerät suchen</translation>
     </message>
     <message>
         <source>%1 recordings</source>
@@ -65,7 +65,7 @@
     </message>
     <message>
         <source>Meter name</source>
-        <translation>Name des Messgeräts</translation>
+        <translation>Gerätename</translation>
     </message>
     <message>
         <source>Calibrated (yyyy-MM-dd)</source>
@@ -141,6 +141,11 @@
     <message>
         <source>Cannot read the logo %1: %2</source>
         <translation>Das Logo %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>dddd, dd-MM-yyyy</source>
+        <comment>day heading in the archive</comment>
+        <translation>dddd, dd.MM.yyyy</translation>
     </message>
 </context>
 <context>
