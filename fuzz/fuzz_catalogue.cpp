@@ -23,14 +23,16 @@ constexpr int MaxExchanges = 3000;
 void checkList(const FetchDataEntries& catalogue)
 {
     const QList<QObject*> entries = catalogue.dataEntries();
-    qint64 previous = 0;
+    // Newest first, and within one second the higher address first: never one recording twice.
+    QPair<qint64, qint64> previous;
     for (int i = 0; i < entries.size(); ++i) {
         const auto* entry = qobject_cast<const DataEntry*>(entries.at(i));
         FUZZ_CHECK(entry);
         FUZZ_CHECK(entry->type() == DataEntry::Field || entry->type() == DataEntry::Audio);
+        const QPair<qint64, qint64> key(entry->sortOrder(), -qint64(entry->absoluteAddress()));
         if (i > 0)
-            FUZZ_CHECK(entry->sortOrder() > previous);
-        previous = entry->sortOrder();
+            FUZZ_CHECK(key > previous);
+        previous = key;
     }
     if (catalogue.hasAllHeaders())
         FUZZ_CHECK(catalogue.hasFieldHeaders() && catalogue.hasAudioHeaders());

@@ -105,11 +105,11 @@ void FetchDataEntries::addDataEntry(DataEntry* entry)
     if (!entry)
         return;
     QObject::connect(this, &QObject::destroyed, entry, &QObject::deleteLater, Qt::UniqueConnection);
-    const qint64 key = entry->sortOrder();
+    const QPair<qint64, qint64> key(entry->sortOrder(), -qint64(entry->absoluteAddress()));
     {
         QMutexLocker locker(&m_entriesLock);
         if (m_entries.contains(key))
-            return; // same time stamp to the millisecond: not listed, still deleted with us
+            return; // the same recording found again: not listed, still deleted with us
         m_entries.insert(key, entry);
         assignReadBounds();
     }

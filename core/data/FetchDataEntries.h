@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QPair>
 
 #include <atomic>
 
@@ -90,7 +91,10 @@ private:
     // catalogue to its own thread, and is destroyed as a member.
     ReadHeader m_headerRead{this};
     mutable QMutex m_entriesLock;
-    QMap<qint64, QObject*> m_entries; // key: -(time stamp in ms since the epoch)
+    // Key: the entry's sortOrder() (newest first), then the higher address first. Two recordings
+    // started in the same second (a voice note spoken as a field recording starts) are both
+    // listed; the same recording found twice is listed once.
+    QMap<QPair<qint64, qint64>, QObject*> m_entries;
     // Set by the walk on the worker thread, read by the screens on theirs.
     std::atomic<bool> m_hasFieldHeaders{false};
     std::atomic<bool> m_hasAudioHeaders{false};

@@ -123,26 +123,29 @@ private slots:
         script({{0xF0000100, 1, 0xF0000008, stampAt(10)},
                 {0xF0000200, 1, 0xF0000108, stampAt(12)},
                 {0xF0000300, 1, 0xF0000208, stampAt(11)},
-                {0xF0000400, 2, 0xF0100008, stampAt(12)}, // same stamp: not listed
+                {0xF0000400, 2, 0xF0100008, stampAt(12)}, // a voice note of the same second
                 {0xF0000500, 0},                          // empty slot
                 {0xF0000600, 7, 0xF0000508, stampAt(9)},  // unknown kind
+                {0xF0000700, 1, 0xF0000108, stampAt(12)}, // the same recording again
                 {0xF0400000}});
         auto catalogue = std::make_unique<FetchDataEntries>();
         QSignalSpy changed(catalogue.get(), &FetchDataEntries::dataEntriesChanged);
         pump(catalogue.get());
-        QCOMPARE(changed.count(), 3);
+        QCOMPARE(changed.count(), 4);
         const QList<QObject*> entries = catalogue->dataEntries();
-        QCOMPARE(entries.size(), 3);
-        QStringList times;
+        QStringList listed;
         for (QObject* o : entries) {
             auto entry = qobject_cast<DataEntry*>(o);
             QVERIFY(entry);
             QCOMPARE(entry->thread(), QThread::currentThread());
-            QCOMPARE(entry->type(), DataEntry::Field);
-            times.append(entry->dateTime().toUTC().toString("HH:mm"));
+            listed.append(QStringLiteral("%1 %2 %3")
+                              .arg(entry->dateTime().toUTC().toString("HH:mm"))
+                              .arg(entry->type() == DataEntry::Field ? "field" : "audio")
+                              .arg(entry->absoluteAddress(), 0, 16));
         }
-        QCOMPARE(times, QStringList({"12:00", "11:00", "10:00"}));
-        QCOMPARE(qobject_cast<DataEntry*>(entries.first())->absoluteAddress(), 0xF0000108ul);
+        // Within one second the later written (higher address) comes first.
+        QCOMPARE(listed, QStringList({"12:00 audio f0100008", "12:00 field f0000108",
+                                      "11:00 field f0000208", "10:00 field f0000008"}));
 
         // Every entry ever found, the unlisted duplicate too, goes with the catalogue.
         QSignalSpy gone(entries.first(), &QObject::destroyed);
