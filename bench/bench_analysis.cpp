@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exposure analysis of a 260 000-reading recording:
 //
 // - statistics: the entry adds up its statistics while it decodes, handing the accumulator each

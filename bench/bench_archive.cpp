@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive.
 //
 // archive_import: every recording of the demo meter imported into a fresh SQLite archive over a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chart paint: the exposure series of a 260 000-reading recording (520 000 vertices) painted by
 // the field pane's line chart into a 1140 x 550 image with the screens' pen (antialiased, width
 // 2), against a polyline of 2 280 points, a minimum and a maximum per pixel column, with the

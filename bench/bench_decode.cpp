@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Field decode: a 260 000-reading recording delivered to a FieldDataEntry (readings with alarm
 // states and six-minute averages), against a plain decode of the same bytes into an array of
 // structs (PlainDecode), the limit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text exports: a 260 000-reading recording as comma- and tab-separated text with backfill
 // (two lines a reading), through the exporter that the screens use (format() on this thread, the
 // text made on the exporter's worker, dataReady back here), against the same bytes written the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link engine over the real USB path: HIDDevice (hidapi, hidraw) reading a block of the
 // external memory from a virtual meter on an emulated bus (umockdev), against a bare hidapi loop
 // that writes and reads the same reports through the same node. Both pay the emulation's cost

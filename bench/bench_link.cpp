@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link engine: the whole 4 MiB external memory read through Device and ReadBlockMemory from
 // the virtual meter with no link delay, against the same exchanges made straight on a virtual
 // meter (the transport's own cost, which no engine can undercut). The engine should add well

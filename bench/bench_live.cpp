@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live reload tick: the recording the meter is still writing, 259 000 readings long, grows
 // by one reading; the field pane reloads it with force through the device, the entry decodes
 // it, and the three field series of the pane follow. Against the same reload made by a bare

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory: the peak resident size that decoding a 260 000-reading recording and showing it adds
 // to a process, against the plain way (MemoryProbe): a struct array, three vertex arrays and a
 // polyline. Each is measured in a fresh process.

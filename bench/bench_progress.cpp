@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What progress costs and what a whole save takes.
 //
 // link_progress: the link engine reading the whole 4 MiB external memory with the read's progress

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane-bench: runs the benchmarks and prints one table on standard output; the machine, its
 // load and the progress go to standard error. Usage:
 //   korvane-bench [--benchmark_filter=REGEX]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane-cli: the meter's recordings from a script. Lists them, or saves them all into a folder
 // as the desktop program's Export does; --help tells the rest.
 

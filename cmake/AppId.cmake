@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's reverse-DNS id and its organisation's domain, from the vendor's address
 # (https://www.korvane.example gives example.korvane.Korvane and korvane.example). The desktop
 # entry, the icon and the metainfo carry the id in their names; the desktop program sets it as

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where the installed files go (below the install prefix; the Debian package's prefix is /usr):
 #   bin/                     the three programs, under the names users type: korvane,
 #                            korvane-diagnostics, korvane-cli

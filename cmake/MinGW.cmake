@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Toolchain file for the Windows build: MinGW-w64 from Debian (the compilers with POSIX threads,
 # as the Qt that scripts/windows-qt builds uses). Pass the static Qt and hidapi for Windows as
 # CMAKE_PREFIX_PATH, as scripts/windows-qt prints it:

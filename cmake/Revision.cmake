@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The build's version and source revision. The version is project()'s; the revision (the 40-digit
 # commit of the checkout, 40 zeros outside a git checkout) is taken again at every build by the
 # target korvane_revision, which rewrites generated/korvane_revision.h only when it changed: a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a Ninja file that compiles, syntax only, every C++ source of the libraries and programs
 # with a Windows cross compiler, using the build's own flags and definitions as compile_commands.json
 # of a configured build tree records them (scripts/check-windows runs it).

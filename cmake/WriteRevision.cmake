@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the source revision header: the 40-digit commit of the checkout, or 40 zeros outside a
 # git checkout. Run at every build (the target korvane_revision) and once when the build is
 # configured; the header is rewritten only when the revision changed, so that a build after a

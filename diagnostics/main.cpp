@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Diagnostics: the meter's link for service staff, on the command line.
 
 #include "ConsoleOutput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A meter session whose transport answers from the fuzzer's bytes: every read takes the next

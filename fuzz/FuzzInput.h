@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Takes a fuzzer's bytes apart: fixed fields first, the rest as a script or a text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio recording decoding: the expansion of recorded bytes into samples, the cut at both ends,
 // the WAV image, and the entry that does all three on a delivery.
 //

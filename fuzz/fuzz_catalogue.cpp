@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue walk: a catalogue sent to a session in the state a handshake leaves, answered
 // with the input's header-read replies for as many exchanges as it asks for (up to a bound),
 // then refreshed and walked again.

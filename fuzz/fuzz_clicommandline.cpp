@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The korvane-cli command line: any arguments parse into a command the program can carry out,
 // or fail with a reason.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Diagnostics command line: any arguments parse, or fail with a message; what they ask for
 // is always something the tool can do.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Field recording decoding: the decoder on arbitrary bytes, and the entry's incremental decode of
 // a recording that grows, delivered again and again with the earlier bytes in front, as a live
 // recording is. The incremental result must be the one-shot result.

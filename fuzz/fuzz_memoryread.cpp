@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory-read copy and end rules: a block read, a field recording read or an audio
 // recording read, each fed arbitrary replies for as many exchanges as it asks for (up to a
 // bound), sent once and then again as a live recording's reload is.

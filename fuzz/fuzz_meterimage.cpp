@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual meter's side: its scan of a memory image and its header walk, and the session's
 // catalogue and recording reads against it.
 //

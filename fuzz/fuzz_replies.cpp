@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every message class's reply handling, against a session in the state a handshake leaves: the
 // virtual meter's memory map, then one message of a class the input picks, answered with the
 // input's reports. Reads and the catalogue queue themselves again; every exchange they ask for

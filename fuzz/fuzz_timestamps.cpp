@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter's six-byte BCD time stamps: any six bytes decode to a valid time or to an invalid
 // one, never to a crash; a valid time encodes back to a stamp that decodes to the same instant.
 //

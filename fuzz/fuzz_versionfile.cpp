@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update check's version file, as the vendor's server (or anyone in between) sends it: any
 // bytes give a release or a reason, and a release only ever carries a well-formed id and name.
 //

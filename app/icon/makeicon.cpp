@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's icon, a meter dial, and writes it as a Windows icon holding the sizes
 // 16, 32, 48 and 256 pixels. Run by the build: makeicon OUTPUT.ico
 // With --hicolor it writes the same drawing as PNG files for the desktop's icon theme instead:

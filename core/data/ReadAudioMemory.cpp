@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReadAudioMemory.h"
 
 ReadAudioMemory::ReadAudioMemory(unsigned long startAddress, QObject* parent)

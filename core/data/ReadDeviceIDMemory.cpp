@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReadDeviceIDMemory.h"
 
 ReadDeviceIDMemory::ReadDeviceIDMemory(DeviceID* deviceID, MemoryBlock* block, QObject* parent)

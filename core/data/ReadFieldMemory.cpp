@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReadFieldMemory.h"
 
 ReadFieldMemory::ReadFieldMemory(unsigned long startAddress, QObject* parent)

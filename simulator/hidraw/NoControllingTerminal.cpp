@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane-hidraw-noctty: preloaded before umockdev's library into the programs that
 // korvane-image serve-hidraw runs. The emulated /dev/hidrawN is a pseudo-terminal; a real hidraw
 // node is not. A program that opens a terminal without O_NOCTTY while it leads a session that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane-image: makes and inspects images of the meter's external memory for the virtual meter.
 //
 //   korvane-image demo OUT [--now TIME]   writes the demo meter's image

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a text of the window has no translation: runs lupdate over the program's sources into
 # a copy of each translation (the same options as the update-translations target) and looks for
 # unfinished messages, i.e. texts that are new or changed since the translation was made.

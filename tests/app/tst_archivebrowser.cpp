@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the archive view shows of an archive: the demo meter's recordings and a second meter's
 // copies of some of them, grouped by meter and day, searched, chosen for a survey report; and an
 // archive location that cannot be used.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive's settings without a window: the keys they are kept under, a location that cannot
 // be opened leaving the one in use, and a PostgreSQL server of the test's own whose user must give
 // a password. No keychain is reachable here (the session bus named by the test does not exist):

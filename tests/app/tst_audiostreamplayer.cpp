@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio player on the default sound output. Which half of this test runs depends on the
 // sound server: CI runs it twice, once pointed at no server (the unavailable player) and once
 // under scripts/with-audio, which starts PulseAudio with a null sink (the playing player). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the field pane reads from its chart, in C++: the reading in force under the pointer and
 // its text, the zoom and pan arithmetic of the wheel and the buttons, and the statistics line
 // that follows a growing recording. Runs with TZ=Europe/Berlin.

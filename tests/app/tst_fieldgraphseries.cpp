@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field series turn a recording into a staircase of one quantity against time and follow
 // the recording as it grows, is replaced or goes away.
 

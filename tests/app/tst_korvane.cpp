@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a user starts it: on an X display (a private Xvfb), with the demo virtual meter.
 // It must show its window, begin a fresh log that holds only its info lines, talk to the meter,
 // and end cleanly when asked to terminate.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which language the window speaks: the translation follows the locale's language (any German
 // locale gets German), and a locale the program has no translation for, or the C locale of
 // scripts and tests, leaves the English texts untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Not Connected view's line for a meter that is attached but cannot be opened: hidden while
 // the session's openProblem is empty, showing it word for word under the view's text otherwise.
 // (tests/hid checks that an unprivileged program's HIDDevice sets openProblem.)

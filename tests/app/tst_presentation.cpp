@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The presenter tells the screens which pane shows the selected recording; the clipboard object
 // carries text to and from the system clipboard.
 

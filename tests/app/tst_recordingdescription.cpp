@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an index row says to a screen reader, for recordings delivered as a read of the meter
 // delivers them: the kind, the local date and time, and how much a loaded recording holds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screens reach the program's classes only through the QML registration table: every row
 // must be creatable from a QML document, or refused with its own message.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's resource bundle: the documents the start-up loads, the icon and the icon font
 // with the names of the glyphs the screens ask for.
 

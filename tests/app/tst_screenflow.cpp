@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which view the main window shows: the flow follows the session's signals and the person's
 // requests, and says each change as one stack operation. Each row of the table is a sequence
 // of events and the stack it must end in; the stack operations the flow announced, carried out

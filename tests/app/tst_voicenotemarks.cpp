@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which voice notes are marked on a field recording's graph: those whose start lies within the
 // recording, from its stamp to its last reading, following a recording that grows.
 

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- The archive's tables as the first version of the archive made them ({ID} and {BLOB} are the
 -- dialect's row id and byte types). Kept as released, so that the climb from it is tested.
 CREATE TABLE schema_version (

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Imports the meter of KORVANE_SIMULATOR into an archive, as a program of its own: the tests run
 // two at once, and kill one half-way. Prints "stored N" after each recording and at the end
 // "added A updated U unchanged K versions V failed F".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive against both of its kinds: every test runs once on a SQLite file and once on a
 // PostgreSQL server of the test's own (PostgresServer). The meter is the virtual meter of
 // KORVANE_SIMULATOR, holding images this test writes, as a user's program would find it.

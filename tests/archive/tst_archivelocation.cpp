@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where an archive lives, and the SQLite files that are not archives: locations as users write
 // them (and the password that must not be in one), network file systems, and files that are
 // damaged or belong to another program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue walk against crafted header replies: flag signals and their order, the end of
 // the walk, the order and de-duplication of entries, and the request lengths near the end of the
 // external memory.

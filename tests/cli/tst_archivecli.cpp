@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane-cli's archive commands from the outside, as a script runs them, against the virtual
 // meter and both kinds of archive: every case runs once on a SQLite file and once on a
 // PostgreSQL server of the test's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of korvane-cli in process, where a test needs what a virtual meter started from
 // the command line cannot give:
 // - a field recording whose stamp could not be read (the meter lists it with a warning glyph) is

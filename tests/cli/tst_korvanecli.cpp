@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane-cli as a process against a virtual meter that holds an image this test wrote: the
 // files of `save` against a plain decode of what went into the image, `--new-only`, `list`,
 // unwritable targets, a read that fails, no meter, and bad command lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio recordings: expansion of the meter's codes, the cut at both ends and the WAV image.
 
 #include "AudioDataEntry.h"

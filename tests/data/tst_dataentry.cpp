@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data entries: the header checks, the state table and its signals, the local-time texts, and
 // loading through a device whose transport serves a small memory image (or fails).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Field recordings: value codes, alarm states, the decoder's walk over the recording bytes and
 // the six-minute averages.
 

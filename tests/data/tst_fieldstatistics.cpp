@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of a field recording against hand-computed figures, and the live recording's
 // running statistics against a full count of the same readings. Runs with TZ=Europe/Berlin.
 

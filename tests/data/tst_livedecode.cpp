@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recording that is still being written is delivered again and again, each time longer. The
 // entry keeps what it decoded before; the result must equal a fresh decode of the same bytes, and
 // the readings it replaces must not pile up.

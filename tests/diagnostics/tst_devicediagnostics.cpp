@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DeviceDiagnostics controller in-process, for what the virtual meter cannot show from the
 // outside: a memory map without the block the dump asks for. The meter's map is trimmed on the
 // worker thread the moment the handshake completes, before the controller hears of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Diagnostics program from the outside, as service staff run it: against the virtual meter,
 // with its standard output compared line by line and its dump files byte by byte.
 

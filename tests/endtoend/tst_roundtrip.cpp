@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random recordings written into a meter image the way the meter lays them out (short and long,
 // crossing sectors, filling a sector to its last byte, filling each area to its end) come back
 // through the catalogue walk and the recording reads exactly as written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter session end to end against the virtual meter: attach, handshake, catalogue, every
 // recording loaded and decoded equal to what was written into the meter's memory, the live
 // recording followed, a whole memory block read back, unplug and re-attach.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Field recordings for the export tests: entries built as the catalogue builds them (a UTC

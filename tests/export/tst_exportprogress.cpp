@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress of a folder export over the bytes of all its recordings: the estimates the
 // catalogue gives, corrected as recordings finish, a percentage that never falls, the time left.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing files: BinaryFileExporter, and BulkFileExporter's files for entries it is handed
 // loaded (naming, counters, contents, failures). Reading from a meter is tst_folderexport's.
 

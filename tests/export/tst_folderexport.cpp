@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder export end to end against the virtual meter: every recording read afresh and
 // written as a plain decode of the image expects, and the ways a read can end badly (the meter
 // unplugged, a read that fails, a read that makes no progress), each reported and skipped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast number and time-stamp formatting of the text exports, against what Qt itself gives
 // (QString::number(v, 'g', 6) and QDateTime::toString), over tables of edge cases and wide sweeps.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard texts: CommaSeparatedExporter and TabSeparatedExporter on their worker threads,
 // the line layout, backfill, labels, names, the order of answers, shutdown, and the copy of the
 // readings that a request takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Diagnostics program when the meter fails under it: it reports the disconnect and ends
 // (or, with --keep-open, goes back to waiting), writes no dump file for a dump it did not get,
 // and sits out a meter that stops answering. Every run is bounded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session against a virtual meter that misbehaves: it stalls, its link fails with errors, it
 // is unplugged in the middle of the handshake, of the catalogue walk or of a recording read, it
 // restarts or is erased while a recording loads, it sends foreign reports before its replies,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meter at the limits of its memory: ten thousand recordings of one reading each, and a
 // single recording that fills the whole field area. The catalogue lists every one, in bounded
 // time, and the recordings read back as written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The axes' labels and tick positions. Runs with TZ=Europe/Berlin.
 
 #include <DateAxis.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Chart item in a real Qt Quick scene: it paints its chart to fill itself, follows the
 // chart's changes and its own size, and the chart types work when declared in QML as the
 // field view declares them.

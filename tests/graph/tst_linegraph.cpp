@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line chart painted into images: where lines land for the data and the axes' ranges,
 // that thinning a quarter of a million points keeps every peak, that the chart shows exactly
 // the series it was given, and that it paints nowhere but its rectangle.

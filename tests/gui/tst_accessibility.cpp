@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader is told, read from Qt's accessibility tree of the real window with
 // accessibility switched on in the process (as an assistive technology does): every control has
 // a role and a name, the index rows read as sentences, the statistics line and the read-out are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive view: opened without a meter, its recordings shown in the meter's own panes, the
 // meter plugged in and pulled while it is open; annotations and a meter's name written in place
 // and found again after the program has started anew; the survey report of chosen recordings.

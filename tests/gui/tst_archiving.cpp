@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window keeps the meter's recordings in the archive: once the index is complete they are
 // archived in the background under the header (progress and Cancel), a recording the person
 // chooses is read before the archive's, archived rows carry a mark, and the erase view warns of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio pane: a voice note loads, plays, stops and is saved as a WAV file; playback stops when
 // another recording or view is shown; without a sound output the pane says so. The run says
 // through KORVANE_GUI_AUDIO whether a sound server is running ("device") or not ("none").

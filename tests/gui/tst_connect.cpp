@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journey of a meter through the window: connecting shows the index, the footer names the
 // meter and tells of updates, a restart brings the same index back, and an erase empties it.
 

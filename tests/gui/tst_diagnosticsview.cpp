@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Diagnostics view: the meter's identity, versions, battery and memory state and the copy for
 // the clipboard; a meter that does not answer, also while the view closes; and the daily refresh
 // of the index, which leaves the view, the selection and (when it fails) the index as they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folder exports as a person works them: Export, the folder dialog, the Saving Files view with
 // its progress and Cancel, and back to the view the export started from; what runs meanwhile
 // (the header's actions held off, the live reload paused), and the meter going away or coming

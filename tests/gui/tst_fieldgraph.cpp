@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field graph beyond its line: the voice notes spoken during a recording, marked at their
 // start (hover tells start and length, a click plays the note), and the scales on demand (time
 // and percentage axes with a grid and a dashed line at the limit), remembered over a restart and

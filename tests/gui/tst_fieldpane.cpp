@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field pane: a recording's staircase chart, its zoom, pan and advanced view, the statistics
 // line, the read-out under the pointer, the PDF report, the newest recording growing while it is
 // shown, the copies as CSV and TSV, and the loading percentage over a slow link.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window for a user whose locale is German (the run's LC_ALL): its texts, its dates and its
 // numbers are German, while the data copied out of it reads as in every other locale.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program from the keyboard, as a person works it: the index walked with the arrow and page
 // keys (the recording shown follows), Tab through the header, the index and the pane with the
 // focus in sight, the shortcuts that the buttons' tooltips name, and Escape out of the views

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two meters attached: the window asks which one, connects to the one clicked, returns to the
 // choice when that one is pulled, and takes it again when it comes back. The run serves two
 // meters on an emulated bus (korvane-image serve-hidraw ... --also ...): 1111111, which the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A meter that goes wrong: unplugged for good, the window returns to Not Connected and stays
 // there; stalling during its index walk, the malfunction notice replaces Loading Index. Each run
 // names the fault through KORVANE_SIMULATOR (unplug-after=N, stall-after=N).

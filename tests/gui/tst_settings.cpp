@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog from the header, on the Not Connected screen and over the index: switching
 // the archive to a PostgreSQL server of the test's own whose user must give a password (kept in
 // memory only: the test names a session bus that does not exist, so there is no keychain), a

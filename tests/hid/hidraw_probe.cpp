@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hidraw_probe: a HIDDevice as the programs make it (the real USB bus unless KORVANE_SIMULATOR is
 // set), telling on standard output what a screen would show: "openProblem: TEXT" each time that
 // property changes, "connected" when the session is up (and then it ends). It gives up after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HIDDevice on the machines we have: no USB bus, so the hidapi backend only ever sees an empty
 // bus; the virtual meter stands in for an attached one.
 

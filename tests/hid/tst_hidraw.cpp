@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session through the real USB path: HIDDevice with hidapi's hidraw backend, against a meter
 // on an emulated bus (umockdev). The test runs under libumockdev-preload (see CMakeLists.txt), so
 // hidapi's udev, sysfs, open, ioctl and write calls reach the emulated meter; its reads and polls

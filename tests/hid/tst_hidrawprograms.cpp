@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programs over the real USB path, started the way a person would: korvane-image serve-hidraw
 // puts the meter on an emulated bus and runs the program with no KORVANE_SIMULATOR, so that
 // hidapi finds the meter as /dev/hidraw0. What they do must match what they do over the

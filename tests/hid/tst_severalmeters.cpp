@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two meters on one emulated bus (korvane-image serve-hidraw IMAGE --also IMAGE): the console
 // programs list them, read the one --meter names and nothing else, refuse to guess without
 // --meter, and never talk to a meter that another program has open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device engine: worker loop, queue, transfers, time-outs and the connection state machine,
 // driven through a scripted transport with short waiting intervals.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoded readings keep their times as instants and their values from a table of the 256 codes;
 // what they give must be exactly what computing each local QDateTime and each power gave: the
 // same QDateTimes, the same doubles, and the same time stamps in the exported text, in zones

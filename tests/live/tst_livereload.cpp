@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live reload of the recording that the meter is still writing, through the device and the
 // virtual meter, as the field pane does it once a second (here back to back): each tick reads
 // only what is new over the link, the readings equal a fresh read and decode of the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field series follow a growing recording by building only the vertices of what is new.
 // After every delivery they must hold exactly what building from scratch gives, with the
 // readings' own instants on the time axis.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide Logger: the line it writes for each message type, which types each level lets
 // through, whole lines from many threads at once, a disk that fills, and how it hands the process
 // back when it goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual pages of the console programs list exactly the options that their --help lists.
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package's postinst, run as dpkg runs it, with a udevadm that records its calls: the rules
 // are read again and the hidraw nodes that exist already are processed again, so that a meter
 // plugged in before or during the installation is handed to the user too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helpers behind which the programs reach the operating system, on this system's side.
 
 #include "LocalTime.h"

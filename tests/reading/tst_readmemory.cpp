@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory reads against crafted memory contents: the chunking of block reads, the end rules of
 // recording reads and the meter's sector bookkeeping bytes, driven synchronously (each queued
 // follow-up request is transferred by the test, in order).

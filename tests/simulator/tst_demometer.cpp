@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo meter's memory: what a newcomer sees when KORVANE_SIMULATOR=demo.
 
 #include "AudioCodec.h"

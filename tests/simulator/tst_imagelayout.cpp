@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory layout the meter writes, as ImageWriter produces it and ImageScanner finds it, and
 // the image files and time stamps it rests on.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane-image from the outside, as a user runs it.
 
 #include "ProgramRun.h"

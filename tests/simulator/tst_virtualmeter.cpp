@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual meter on the wire: what it answers to every command, its header walk, the bus
 // events of restart and erase, its clock, and the faults it can play.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program attached to and detached from its meter hundreds of times, with the live
 // view running in each attachment: afterwards the program holds no more threads, open files and
 // resident memory than after the first few cycles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Starting a session and waiting for its complete catalogue, and stopping it again, the way a

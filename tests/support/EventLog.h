@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Records signals in arrival order as short texts ("sent", "sendFailed 3", ...). Every watch is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The field series that a test names by its quantity: "E", "H", or anything else for the

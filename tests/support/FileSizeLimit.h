@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Lowers this process's file size limit for as long as the object lives, so that writes past it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A file's contents, what a folder holds (file name to contents), and a readable account of how

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A field entry fed with recording bytes directly (the bytes after the recording's header), as

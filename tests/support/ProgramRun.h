@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Test programs start the programs under test as a user does, as processes, in one of two ways:

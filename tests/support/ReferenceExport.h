@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The text export written the plain way, one QDateTime::toString and QString::number per value,

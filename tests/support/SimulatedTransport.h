@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A transport backed by an in-process virtual meter, for end-to-end tests of the session and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Teaches ThreadSanitizer the ordering that Qt's own locks and threads give, for test programs
 // built with KORVANE_SANITIZE=thread. Linked into every test program of such a build, ahead of
 // Qt itself, so that the calls our code makes into these exported Qt functions reach the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update check against a small HTTP server of the test's own on 127.0.0.1: what a good
 // answer makes of the manager's state, and that every kind of failure changes nothing and
 // tells the program nothing.

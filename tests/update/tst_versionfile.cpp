@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version file parser: what it accepts, what it hands over, and every way a file is
 // malformed.
 

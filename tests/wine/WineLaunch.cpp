@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Starts a Windows program under Wine the way a console on a Windows PC would: with the standard
  * handles of this process passed on explicitly (STARTF_USESTDHANDLES), and without TZ in its
  * environment. Wine hands the Linux TZ to Windows processes, whose C runtime reads it in its own

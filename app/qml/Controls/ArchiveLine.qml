@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick 2.5
 
 // The line under the header while the meter's recordings go into the archive ("Archiving 3 of

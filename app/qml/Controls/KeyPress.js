@@ -1,4 +1,5 @@
 .pragma library
+// SPDX-License-Identifier: GPL-3.0-or-later
 
 // Whether a key event presses a focused button: Space, Return or Enter, with no modifier.
 function isPress(event) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick 2.5
 
 // A list whose rows are grouped under headers made from each row's date (its dateString).

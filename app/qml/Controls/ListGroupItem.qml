@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick 2.5
 
 // One row of a ListGroup: a glyph (a spinner while loading), a text and, at the right edge, an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick 2.5
 
 // A banner that waits just above its parent's top edge, slides down, stays for a while and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick 2.5
 
 // The icon font FontAwesome 4 and the glyphs of the names the screens use. The font file is

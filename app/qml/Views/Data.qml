@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick 2.5
 import QtQuick.Controls 1.4
 import quillon.korvane 1.0 as Korvane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick 2.6
 import Qt.labs.settings 1.0
 import quillon.korvane 1.0 as Korvane
