@@ -335,7 +335,8 @@ private slots:
         QTest::addColumn<QByteArray>("stamp");
         QTest::addColumn<int>("listed");
         QTest::newRow("digits above 9") << QByteArray::fromHex("2a1b1c3d4e5f") << 5;
-        QTest::newRow("cleared (1 January 2000)") << QByteArray(6, '\0') << 4;
+        // Both damaged recordings now start at the same valid second: both are still listed.
+        QTest::newRow("cleared (1 January 2000)") << QByteArray(6, '\0') << 5;
         QTest::newRow("erased") << QByteArray(6, char(0xFF)) << 5;
     }
     void corruptStampsInTheWalk()
