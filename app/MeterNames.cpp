@@ -4,8 +4,10 @@
 #include "Archive.h"
 #include "ArchiveLocation.h"
 #include "ArchiveMeter.h"
+#include "ArchiveSettings.h"
 
 #include <QFileInfo>
+#include <QSettings>
 
 MeterNames::MeterNames(QObject* parent) : QObject(parent) {}
 
@@ -15,9 +17,15 @@ bool MeterNames::openArchive()
 {
     if (m_archive)
         return true;
+    // Where the settings keep the archive, unless this run is given one (as ArchiveSettings).
+    const QString given = qEnvironmentVariable("KORVANE_ARCHIVE");
     ArchiveLocation location;
     QString error;
-    if (!ArchiveLocation::resolve(QString(), &location, &error)) {
+    if (!ArchiveLocation::parse(
+            given.isEmpty()
+                ? QSettings().value(QString::fromLatin1(ArchiveSettings::LocationKey)).toString()
+                : given,
+            &location, &error)) {
         if (!m_warned)
             qWarning("The archive's location is not usable: %s", qUtf8Printable(error));
         m_warned = true;

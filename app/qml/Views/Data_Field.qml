@@ -282,6 +282,9 @@ Item {
             Text {
                 objectName: "limitLabel"
                 anchors.verticalCenter: parent.verticalCenter
+                // Shortened rather than under the buttons when the pane is narrow.
+                width: Math.max(0, Math.min(implicitWidth, outputButtons.x - x - 16))
+                elide: Text.ElideRight
                 text: pane.isPublic ? qsTr("Percentage of Public exposure limit")
                                       : qsTr("Percentage of Occupational exposure limit")
                 color: "#888"
@@ -297,6 +300,7 @@ Item {
         }
 
         Row {
+            id: outputButtons
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
