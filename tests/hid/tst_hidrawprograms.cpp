@@ -356,6 +356,12 @@ private slots:
         environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent"));
+        // Under AddressSanitizer, whole stacks: what Qt Quick leaves behind is told apart by them
+        // (tests/lsan.supp).
+        if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                   QStringLiteral(":fast_unwind_on_malloc=0"));
         QProcess korvane;
         korvane.setProcessEnvironment(environment);
         korvane.setWorkingDirectory(home.path()); // where Korvane.log goes
