@@ -264,6 +264,10 @@ private slots:
                 report[6] = 0;
         });
         QVERIFY(waitForCatalogue(m_device.get()));
+        // The catalogue is complete before the worker's signal saying so is delivered (its
+        // argument tells a refresh): the first walk's events are all in before the refresh's
+        // are counted.
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("hasAllHeadersChanged false"), Bound);
         FetchDataEntries* catalogue = m_device->catalogue();
         const QList<QPointer<DataEntry>> before = entriesOf(m_device.get());
         QCOMPARE(before.size(), 4);
@@ -276,7 +280,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("hasAllHeadersChanged true"), Bound);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(m_device->catalogue(), catalogue);
-        QCOMPARE(m_log.events().mid(walked), QStringList{"hasAllHeadersChanged true"});
+        QCOMPARE(m_log.events().mid(walked).join(QStringLiteral(", ")),
+                 QStringLiteral("hasAllHeadersChanged true"));
         const QList<QPointer<DataEntry>> after = entriesOf(m_device.get());
         QCOMPARE(after.size(), 5);
         for (const QPointer<DataEntry>& entry : before)
