@@ -31,7 +31,6 @@
 #include "MeterLayout.h"
 #include "SimulatorOptions.h"
 
-#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <cstring>
@@ -119,6 +118,62 @@ private:
     QVector<QPair<int, size_t>> m_written;
 };
 
+// The harness's own loops over every reading or sample: their coverage tells the fuzzer nothing
+// about the code under test, and tracing each comparison in them would cost more than the loop.
+#define HARNESS_NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
+
+// The values of a written recording, from a 16-bit seed of the input: a xorshift generator,
+// much cheaper to seed for each recording than a Mersenne twister.
+class Values
+{
+public:
+    explicit Values(uint32_t seed) : m_state((seed * 2654435761u + 0x9E3779B9u) | 1u) {}
+    // A value in [low, high).
+    int bounded(int low, int high)
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return low + int(m_state % uint32_t(high - low));
+    }
+
+private:
+    uint32_t m_state;
+};
+
+HARNESS_NO_COVERAGE void fillReadings(Values& random, QVector<ImageWriter::Reading>& readings)
+{
+    for (ImageWriter::Reading& r : readings) {
+        r.step = random.bounded(1, 255);
+        r.eCode = random.bounded(0, 255);
+        r.hCode = random.bounded(0, 255);
+    }
+}
+
+HARNESS_NO_COVERAGE void fillCodes(Values& random, QByteArray& codes)
+{
+    for (char& c : codes)
+        c = char(random.bounded(0, 255));
+}
+
+// The readings decoded from what the session read are the ones written.
+HARNESS_NO_COVERAGE bool sameReadings(const QList<FieldReading*>& readings, const Written& w)
+{
+    if (readings.size() != w.readings.size())
+        return false;
+    qint64 msecs = w.start.toMSecsSinceEpoch();
+    for (int k = 0; k < readings.size(); ++k) {
+        msecs += qint64(w.readings[k].step) * 1000;
+        if (readings[k]->msecsSinceEpoch() != msecs ||
+            readings[k]->EField() !=
+                FieldReading::valueFromCode(uint8_t(w.readings[k].eCode), false) ||
+            readings[k]->HField() !=
+                FieldReading::valueFromCode(uint8_t(w.readings[k].hCode), false))
+            return false;
+    }
+    return true;
+}
+
 QList<DataEntry*> entriesOf(const FetchDataEntries& catalogue)
 {
     QList<DataEntry*> entries;
@@ -184,22 +239,17 @@ void writtenImage(uint8_t pick, FuzzInput& input)
         const int length =
             1 + int(((uint32_t(input.byte()) | uint32_t(input.byte()) << 8) % 2048) >>
                     ((kind >> 1) & 7));
-        QRandomGenerator random(uint32_t(input.byte()) | uint32_t(input.byte()) << 8);
+        Values random(uint32_t(input.byte()) | uint32_t(input.byte()) << 8);
         Written w{!(kind & 1), time, {}, {}};
         QString error;
         bool added = false;
         if (w.field) {
             w.readings.resize(length);
-            for (ImageWriter::Reading& r : w.readings) {
-                r.step = random.bounded(1, 255);
-                r.eCode = random.bounded(0, 255);
-                r.hCode = random.bounded(0, 255);
-            }
+            fillReadings(random, w.readings);
             added = writer.addFieldRecording(time, w.readings, &error);
         } else {
             w.codes.resize(length * 4);
-            for (char& c : w.codes)
-                c = char(random.bounded(0, 255));
+            fillCodes(random, w.codes);
             added = writer.addAudioRecording(time, w.codes, &error);
         }
         if (added)
@@ -247,18 +297,7 @@ void writtenImage(uint8_t pick, FuzzInput& input)
         QCoreApplication::sendPostedEvents();
         FUZZ_CHECK(entry->isLoaded() && entry->isValid());
         if (w.field) {
-            const QList<FieldReading*> readings =
-                static_cast<FieldDataEntry*>(entry)->fieldReadings();
-            FUZZ_CHECK(readings.size() == w.readings.size());
-            qint64 msecs = w.start.toMSecsSinceEpoch();
-            for (int k = 0; k < readings.size(); ++k) {
-                msecs += qint64(w.readings[k].step) * 1000;
-                FUZZ_CHECK(readings[k]->msecsSinceEpoch() == msecs);
-                FUZZ_CHECK(readings[k]->EField() ==
-                           FieldReading::valueFromCode(uint8_t(w.readings[k].eCode), false));
-                FUZZ_CHECK(readings[k]->HField() ==
-                           FieldReading::valueFromCode(uint8_t(w.readings[k].hCode), false));
-            }
+            FUZZ_CHECK(sameReadings(static_cast<FieldDataEntry*>(entry)->fieldReadings(), w));
         } else {
             const QByteArray samples = AudioDataEntry::cutSamples(
                 AudioDataEntry::expandSamples(w.codes), AudioDataEntry::CutBytes);

@@ -176,7 +176,10 @@ QVector<ImageScanner::Recording> ImageScanner::scanArea(const MeterImage& image,
     while (position < end) {
         const quint32 offset = sectorOffset(position);
         if (offset < SectorDataOffset) {
-            position = sectorStart(position) + SectorDataOffset;
+            // A sector never written since the memory was erased holds no header, and no
+            // recording goes on into it.
+            position = image.mayHoldData(position) ? sectorStart(position) + SectorDataOffset
+                                                   : sectorStart(position) + SectorSize;
             continue;
         }
         if (SectorSize - offset < MinimumRecordingSpace) {

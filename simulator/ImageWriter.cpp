@@ -153,18 +153,27 @@ void ImageWriter::writeHeaderCopy(quint32 sector, const QByteArray& header)
                 HeaderSize);
 }
 
-quint32 ImageWriter::writeReading(quint32 position, const Reading& reading,
-                                  const QByteArray& header)
+quint32 ImageWriter::writeReadings(quint32 position, const Reading* readings, int count,
+                                   const QByteArray& header)
 {
-    const quint32 at = readingPosition(position);
-    if (at != position)
-        writeHeaderCopy(sectorStart(at), header); // the recording goes on in a new sector
-    char* bytes = m_image->writeExternal(at, int(FieldReadingSize));
-    bytes[0] = char(reading.step);
-    bytes[1] = char(reading.eCode);
-    bytes[2] = 0;
-    bytes[3] = char(reading.hCode);
-    return at + FieldReadingSize;
+    while (count > 0) {
+        const quint32 at = readingPosition(position);
+        if (at != position)
+            writeHeaderCopy(sectorStart(at), header); // the recording goes on in a new sector
+        // As many as the sector has room for, at once.
+        const int here = qMin(count, int((SectorSize - sectorOffset(at)) / FieldReadingSize));
+        char* bytes = m_image->writeExternal(at, here * int(FieldReadingSize));
+        for (int i = 0; i < here; ++i, bytes += FieldReadingSize) {
+            bytes[0] = char(readings[i].step);
+            bytes[1] = char(readings[i].eCode);
+            bytes[2] = 0;
+            bytes[3] = char(readings[i].hCode);
+        }
+        position = at + quint32(here) * FieldReadingSize;
+        readings += here;
+        count -= here;
+    }
+    return position;
 }
 
 bool ImageWriter::addFieldRecording(const QDateTime& start, const QVector<Reading>& readings,
@@ -189,9 +198,8 @@ bool ImageWriter::addFieldRecording(const QDateTime& start, const QVector<Readin
     QByteArray header(1, char(HeaderMarker));
     header += BcdStamp::encode(start);
     std::memcpy(m_image->writeExternal(at, int(HeaderSize)), header.constData(), HeaderSize);
-    quint32 position = at + HeaderSize;
-    for (const Reading& reading : readings)
-        position = writeReading(position, reading, header);
+    const quint32 position =
+        writeReadings(at + HeaderSize, readings.constData(), readings.size(), header);
     Q_ASSERT(position == end);
 
     m_fieldFree = position;
@@ -214,7 +222,7 @@ bool ImageWriter::appendFieldReading(const Reading& reading, QString* error)
         *error = QStringLiteral("The field area is full.");
         return false;
     }
-    m_fieldFree = writeReading(m_fieldFree, reading, m_newestFieldHeader);
+    m_fieldFree = writeReadings(m_fieldFree, &reading, 1, m_newestFieldHeader);
     ++m_newestFieldReadings;
     return true;
 }

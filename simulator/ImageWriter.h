@@ -54,7 +54,10 @@ public:
 private:
     bool checkStart(const QDateTime& start, QString* error) const;
     void writeHeaderCopy(quint32 sector, const QByteArray& header);
-    quint32 writeReading(quint32 position, const Reading& reading, const QByteArray& header);
+    // Writes count readings from position on, sector by sector (with the header's copy in each
+    // sector the recording goes on into); returns the address after the last one.
+    quint32 writeReadings(quint32 position, const Reading* readings, int count,
+                          const QByteArray& header);
 
     MeterImage* m_image;
     quint32 m_fieldFree; // first byte after the last field recording

@@ -48,6 +48,9 @@ QByteArray defaultConfig()
 
 } // namespace
 
+static_assert(MeterLayout::ExternalSize / MeterLayout::SectorSize <= 64,
+              "one bit of m_writtenSectors for each sector");
+
 MeterImage::MeterImage()
     : m_external(int(MeterLayout::ExternalSize), char(MeterLayout::ErasedByte)),
       m_program(defaultProgram()), m_eeprom(defaultEeprom()), m_config(defaultConfig()),
@@ -182,6 +185,12 @@ char* MeterImage::writeExternal(quint32 address, int length)
         m_fieldErasedFrom = qMax(m_fieldErasedFrom, qMin(end, FieldAreaEnd));
     if (end > AudioAreaStart && m_audioErasedFrom != AudioAreaEnd)
         m_audioErasedFrom = qMax(m_audioErasedFrom, end);
+    if (length > 0) {
+        const quint32 first = (address - ExternalStart) / SectorSize;
+        const quint32 last = (end - 1 - ExternalStart) / SectorSize;
+        for (quint32 sector = first; sector <= last; ++sector)
+            m_writtenSectors |= quint64(1) << sector;
+    }
     return m_external.data() + (address - ExternalStart);
 }
 
@@ -190,16 +199,26 @@ quint32 MeterImage::erasedFrom(quint32 address) const
     return address < MeterLayout::FieldAreaEnd ? m_fieldErasedFrom : m_audioErasedFrom;
 }
 
+bool MeterImage::mayHoldData(quint32 address) const
+{
+    using namespace MeterLayout;
+    if (address < ExternalStart || address >= ExternalEnd)
+        return false;
+    return m_writtenSectors >> ((address - ExternalStart) / SectorSize) & 1;
+}
+
 void MeterImage::markErased()
 {
     m_fieldErasedFrom = MeterLayout::FieldAreaStart;
     m_audioErasedFrom = MeterLayout::AudioAreaStart;
+    m_writtenSectors = 0;
 }
 
 void MeterImage::forgetErasedTails()
 {
     m_fieldErasedFrom = MeterLayout::FieldAreaEnd;
     m_audioErasedFrom = MeterLayout::AudioAreaEnd;
+    m_writtenSectors = ~quint64(0);
 }
 
 void MeterImage::setIdentity(quint32 barcode, quint32 databaseNumber, quint8 hardwareVersion)

@@ -58,6 +58,9 @@ public:
     // The first address of the area holding address (field or audio) from which every byte up to
     // the area's end is known to be erased; the area's end when that is not known.
     quint32 erasedFrom(quint32 address) const;
+    // False when the 64 KiB sector holding address (an external-memory address) is known to be
+    // wholly erased: nothing has been written into it since the image was made or erased.
+    bool mayHoldData(quint32 address) const;
     // The caller has returned every byte it wrote through external() to 0xFF: the image is
     // wholly erased again, without the cost of eraseExternal().
     void markErased();
@@ -84,4 +87,7 @@ private:
     QByteArray m_userId;
     quint32 m_fieldErasedFrom;
     quint32 m_audioErasedFrom;
+    // One bit for each of the external memory's 64 sectors: set when the sector may have been
+    // written.
+    quint64 m_writtenSectors = 0;
 };

@@ -479,7 +479,8 @@ void TestImageLayout::scanSeesEveryWayOfWriting_data()
     for (const quint32 address : {0xF0040008u, 0xF0300008u}) {
         const QString area =
             address < 0xF0100000u ? QStringLiteral("field") : QStringLiteral("audio");
-        for (const char* how : {"external", "bytes", "writeExternal", "eraseThenExternal", "copy"})
+        for (const char* how : {"external", "bytes", "writeExternal", "writeExternalAcrossSectors",
+                                "eraseThenExternal", "copy"})
             QTest::addRow("%s, %s area", how, qPrintable(area))
                 << QString::fromLatin1(how) << address;
     }
@@ -512,6 +513,11 @@ void TestImageLayout::scanSeesEveryWayOfWriting()
     } else if (how == QLatin1String("writeExternal")) {
         std::memcpy(image.writeExternal(address, recording.size()), recording.constData(),
                     size_t(recording.size()));
+    } else if (how == QLatin1String("writeExternalAcrossSectors")) {
+        // One write from the sector before into the recording's sector: both are written.
+        const quint32 from = address - 0x10000u;
+        char* bytes = image.writeExternal(from, int(address - from) + recording.size());
+        std::memcpy(bytes + (address - from), recording.constData(), size_t(recording.size()));
     } else if (how == QLatin1String("eraseThenExternal")) {
         image.eraseExternal();
         image.external().replace(offset, recording.size(), recording);
