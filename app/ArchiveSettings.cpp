@@ -34,24 +34,37 @@ bool asksForPassword(const QString& error)
 
 } // namespace
 
-ArchiveSettings::ArchiveSettings(QObject* parent) : QObject(parent)
+ArchiveLocation ArchiveSettings::currentLocation(QStringList* warnings)
 {
-    m_setting = QSettings().value(key(LocationKey)).toString();
+    ArchiveLocation location;
+    QString problem;
     // A location given to this run (as korvane-cli takes it) comes before the saved one, for
     // this run only.
     const QString given = qEnvironmentVariable("KORVANE_ARCHIVE");
-    QString problem;
-    if (given.isEmpty() || !ArchiveLocation::parse(given, &m_location, &problem)) {
-        if (!given.isEmpty())
-            qWarning("KORVANE_ARCHIVE cannot be used (%s): the settings' archive is used",
-                     qPrintable(problem));
-        if (!ArchiveLocation::parse(m_setting, &m_location, &problem)) {
-            qWarning("The archive location in the settings cannot be used (%s): the default "
-                     "archive is used",
-                     qPrintable(problem));
-            m_location = ArchiveLocation::defaultLocation();
-        }
+    if (!given.isEmpty()) {
+        if (ArchiveLocation::parse(given, &location, &problem))
+            return location;
+        if (warnings)
+            warnings->append(QStringLiteral("KORVANE_ARCHIVE cannot be used (%1): the settings' "
+                                            "archive is used")
+                                 .arg(problem));
     }
+    if (ArchiveLocation::parse(QSettings().value(key(LocationKey)).toString(), &location, &problem))
+        return location;
+    if (warnings)
+        warnings->append(QStringLiteral("The archive location in the settings cannot be used "
+                                        "(%1): the default archive is used")
+                             .arg(problem));
+    return ArchiveLocation::defaultLocation();
+}
+
+ArchiveSettings::ArchiveSettings(QObject* parent) : QObject(parent)
+{
+    m_setting = QSettings().value(key(LocationKey)).toString();
+    QStringList warnings;
+    m_location = currentLocation(&warnings);
+    for (const QString& warning : qAsConst(warnings))
+        qWarning("%s", qUtf8Printable(warning));
     if (m_location.isPostgreSQL()) {
         const ArchiveLocation location = m_location;
         readKeychain(location, [this, location] {

@@ -65,6 +65,11 @@ public:
     // The keychain's service name; the entries are named after the locations.
     static const char* const KeychainService;
 
+    // Where this run's archive is: the location KORVANE_ARCHIVE gives (for this run only), else
+    // the saved one, else the default file. A location that cannot be used is passed over, with
+    // a line for each in warnings.
+    static ArchiveLocation currentLocation(QStringList* warnings = nullptr);
+
     // Reads the settings; for a server location, asks the keychain for its password.
     explicit ArchiveSettings(QObject* parent = nullptr);
     ~ArchiveSettings() override;

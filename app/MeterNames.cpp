@@ -7,7 +7,6 @@
 #include "ArchiveSettings.h"
 
 #include <QFileInfo>
-#include <QSettings>
 
 MeterNames::MeterNames(QObject* parent) : QObject(parent) {}
 
@@ -15,22 +14,13 @@ MeterNames::~MeterNames() = default;
 
 bool MeterNames::openArchive()
 {
-    if (m_archive)
+    // The archive this run uses, as the settings dialog shows it; another one once the user has
+    // chosen another.
+    const ArchiveLocation location = ArchiveSettings::currentLocation();
+    if (m_archive && m_openedLocation == location.toString())
         return true;
-    // Where the settings keep the archive, unless this run is given one (as ArchiveSettings).
-    const QString given = qEnvironmentVariable("KORVANE_ARCHIVE");
-    ArchiveLocation location;
-    QString error;
-    if (!ArchiveLocation::parse(
-            given.isEmpty()
-                ? QSettings().value(QString::fromLatin1(ArchiveSettings::LocationKey)).toString()
-                : given,
-            &location, &error)) {
-        if (!m_warned)
-            qWarning("The archive's location is not usable: %s", qUtf8Printable(error));
-        m_warned = true;
-        return false;
-    }
+    m_archive.reset();
+    m_openedLocation.clear();
     if (!location.isSQLite() || !QFileInfo(location.filePath()).isFile())
         return false;
     auto archive = std::make_unique<Archive>();
@@ -42,6 +32,7 @@ bool MeterNames::openArchive()
         return false;
     }
     m_archive = std::move(archive);
+    m_openedLocation = location.toString();
     return true;
 }
 

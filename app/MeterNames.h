@@ -9,11 +9,11 @@
 class Archive;
 
 // The names that the archive gives meters, for the window's choice of meter. Only an archive
-// that is cheap to ask is asked: a SQLite file that exists already (KORVANE_ARCHIVE, else the
-// default). A server's archive (PostgreSQL) would be a network connection on the window's
-// thread, and a missing file would be created: then no name is known, and the window shows the
-// barcode alone. The file is opened the first time a name is wanted, and again later if it was
-// not there then.
+// that is cheap to ask is asked: a SQLite file that exists already (the archive this run uses,
+// ArchiveSettings::currentLocation()). A server's archive (PostgreSQL) would be a network
+// connection on the window's thread, and a missing file would be created: then no name is known,
+// and the window shows the barcode alone. The file is opened the first time a name is wanted,
+// again later if it was not there then, and anew once the user has chosen another archive.
 class MeterNames : public QObject
 {
     Q_OBJECT
@@ -29,5 +29,6 @@ private:
     bool openArchive();
 
     std::unique_ptr<Archive> m_archive;
+    QString m_openedLocation;
     bool m_warned = false;
 };

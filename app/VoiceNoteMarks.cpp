@@ -5,6 +5,8 @@
 #include "FieldDataEntry.h"
 #include "FieldStatisticsFormat.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -120,7 +122,7 @@ QString VoiceNoteMarks::describe(QObject* note)
     const double length = lengthOf(entry);
     if (length < 0)
         return tr("Voice note %1, loading").arg(start);
-    return tr("Voice note %1, %2 s").arg(start, QString::number(length, 'f', 1));
+    return tr("Voice note %1, %2 s").arg(start, QLocale().toString(length, 'f', 1));
 }
 
 void VoiceNoteMarks::update()

@@ -20,7 +20,21 @@ private slots:
     void matchesNotesWithinTheRecording_data();
     void matchesNotesWithinTheRecording();
     void notesComeOldestFirst();
+    void lengthInTheLocalesNumbers_data();
+    void lengthInTheLocalesNumbers();
 };
+
+namespace {
+
+// A voice note whose samples a read has delivered.
+class LoadedNote : public AudioDataEntry
+{
+public:
+    using AudioDataEntry::AudioDataEntry;
+    void deliver(const QByteArray& codes) { onDataAvailable(codes, true); }
+};
+
+} // namespace
 
 void VoiceNoteMarksTest::matchesNotesWithinTheRecording_data()
 {
@@ -109,6 +123,38 @@ void VoiceNoteMarksTest::notesComeOldestFirst()
     // No field recording shown: no marks.
     marks.setFieldEntry(nullptr);
     QVERIFY(marks.notes().isEmpty());
+}
+
+// The note's length in its description is a number on screen: written the way the user's
+// locale writes numbers.
+void VoiceNoteMarksTest::lengthInTheLocalesNumbers_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("length");
+
+    QTest::newRow("C") << "C"
+                       << ", 2.5 s";
+    QTest::newRow("English") << "en_GB"
+                             << ", 2.5 s";
+    QTest::newRow("German") << "de_DE"
+                            << ", 2,5 s";
+}
+
+void VoiceNoteMarksTest::lengthInTheLocalesNumbers()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, length);
+
+    // 2.5 s of samples once 1500 bytes are cut at each end: 19000 codes of 2 bytes each.
+    LoadedNote note(QDateTime(QDate(2026, 5, 4), QTime(9, 2), Qt::UTC), 0x300000);
+    note.deliver(QByteArray(19000, char(0x40)));
+    QCOMPARE(VoiceNoteMarks::lengthOf(&note), 2.5);
+
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const QString description = VoiceNoteMarks::describe(&note);
+    QLocale::setDefault(before);
+    QVERIFY2(description.endsWith(length), qPrintable(description));
 }
 
 QTEST_MAIN(VoiceNoteMarksTest)
