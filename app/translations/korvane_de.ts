@@ -119,6 +119,10 @@
         <source>The archive is empty</source>
         <translation>Das Archiv ist leer</translation>
     </message>
+    <message>
+        <source>1 recording</source>
+        <translation>1 Aufzeichnung</translation>
+    </message>
 </context>
 <context>
     <name>ArchiveBrowser</name>

@@ -174,6 +174,8 @@ void ArchiveViewTest::opensWithoutMeter()
 
     QVERIFY(openArchive());
     QCOMPARE(browser()->property("recordingCount").toInt(), all.size());
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("archiveCount"), "text").toString(),
+             QStringLiteral("%1 recordings").arg(all.size()));
     // One group for the demo meter, its days newest first, every recording under one of them.
     const QVariantList rows = browser()->property("rows").toList();
     QCOMPARE(rows.first().toMap().value(QStringLiteral("kind")).toString(),

@@ -94,7 +94,9 @@ Rectangle {
             Text {
                 objectName: "archiveCount"
                 anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("%1 recordings").arg(archiveBrowser.recordingCount)
+                text: archiveBrowser.recordingCount === 1
+                      ? qsTr("1 recording")
+                      : qsTr("%1 recordings").arg(archiveBrowser.recordingCount)
                 color: "#888"
                 font.pixelSize: 10
             }
