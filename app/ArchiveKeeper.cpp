@@ -123,12 +123,9 @@ double ArchiveKeeper::progress() const
 
 int ArchiveKeeper::unarchivedCount() const
 {
-    if (!m_device)
-        return 0;
     int unarchived = 0;
-    for (QObject* object : m_device->dataEntries()) {
-        const auto* entry = qobject_cast<const DataEntry*>(object);
-        if (entry && entry->type() != DataEntry::Undefined && !m_archived.contains(entry))
+    for (const DataEntry* entry : recordings()) {
+        if (!m_archived.contains(entry))
             ++unarchived;
     }
     return unarchived;
@@ -180,10 +177,7 @@ bool ArchiveKeeper::lookUp()
     bool ok = m_device && openArchive();
     if (ok) {
         const quint32 barcode = m_device->deviceID()->barcode();
-        for (QObject* object : m_device->dataEntries()) {
-            auto* entry = qobject_cast<DataEntry*>(object);
-            if (!entry || entry->type() == DataEntry::Undefined)
-                continue;
+        for (DataEntry* entry : recordings()) {
             connect(entry, &DataEntry::loadingChanged, this, &ArchiveKeeper::onEntryLoading,
                     Qt::UniqueConnection);
             // A recording without a valid stamp has no key to look up without its bytes: it is
@@ -225,10 +219,8 @@ void ArchiveKeeper::onHeaders()
     // A refresh while a round runs: what it brought joins the round.
     if (!lookUp())
         return;
-    for (QObject* object : m_device->dataEntries()) {
-        auto* entry = qobject_cast<DataEntry*>(object);
-        if (entry && entry->type() != DataEntry::Undefined && !m_archived.contains(entry) &&
-            !m_pending.contains(entry))
+    for (DataEntry* entry : recordings()) {
+        if (!m_archived.contains(entry) && !m_pending.contains(entry))
             m_pending << entry;
     }
     emit progressChanged();
@@ -266,10 +258,7 @@ void ArchiveKeeper::start()
         return;
     }
     clearError();
-    for (QObject* object : m_device->dataEntries()) {
-        auto* entry = qobject_cast<DataEntry*>(object);
-        if (!entry || entry->type() == DataEntry::Undefined)
-            continue;
+    for (DataEntry* entry : recordings()) {
         // Before an erase, the recording the meter may have written on since its read is
         // brought up to date too.
         if (!m_archived.contains(entry) || (isErasing() && m_growing.contains(entry)))
@@ -282,6 +271,19 @@ void ArchiveKeeper::start()
     setRunning(true);
     emit progressChanged();
     m_next.start(0);
+}
+
+QList<DataEntry*> ArchiveKeeper::recordings() const
+{
+    QList<DataEntry*> recordings;
+    if (!m_device)
+        return recordings;
+    for (QObject* object : m_device->dataEntries()) {
+        auto* entry = qobject_cast<DataEntry*>(object);
+        if (entry && entry->type() != DataEntry::Undefined)
+            recordings << entry;
+    }
+    return recordings;
 }
 
 bool ArchiveKeeper::userReadPending() const
@@ -435,9 +437,8 @@ void ArchiveKeeper::archiveThenErase(QObject* erase)
         return;
     }
     // A round runs already: it takes the recording the meter may have written on too.
-    for (QObject* object : m_device->dataEntries()) {
-        auto* entry = qobject_cast<DataEntry*>(object);
-        if (entry && m_growing.contains(entry) && !m_pending.contains(entry))
+    for (DataEntry* entry : recordings()) {
+        if (m_growing.contains(entry) && !m_pending.contains(entry))
             m_pending << entry;
     }
     emit progressChanged();

@@ -119,6 +119,8 @@ private:
     void finish(const QString& problem);
     // A problem with the archive, shown as the line "Not archived: ...".
     void report(const QString& problem);
+    // The recordings of the meter's index (its entries of a known kind); none without a meter.
+    QList<DataEntry*> recordings() const;
     bool userReadPending() const;
     void onEntryLoading();
     void setRunning(bool running);
