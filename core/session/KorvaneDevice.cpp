@@ -71,8 +71,8 @@ QList<QObject*> KorvaneDevice::dataEntries() const
 
 bool KorvaneDevice::hasAllHeaders() const
 {
-    const FetchDataEntries* current = catalogue();
-    return current && current->hasAllHeaders();
+    QMutexLocker locker(&m_currentLock);
+    return m_catalogueIsCurrent && m_catalogue && m_catalogue->hasAllHeaders();
 }
 
 FetchDataEntries* KorvaneDevice::catalogue() const
@@ -115,6 +115,7 @@ void KorvaneDevice::startCatalogue()
         if (m_catalogue)
             m_replaced.append(m_catalogue);
         m_catalogue = catalogue;
+        m_catalogueIsCurrent = true;
     }
     emit dataEntriesChanged();
     QObject::connect(catalogue, &FetchDataEntries::dataEntriesChanged, this,
@@ -178,6 +179,10 @@ void KorvaneDevice::deleteReplaced()
 
 void KorvaneDevice::onDisconnected()
 {
+    {
+        QMutexLocker locker(&m_currentLock);
+        m_catalogueIsCurrent = false;
+    }
     emit dataEntriesChanged();
     emit hasAllHeadersChanged(false);
 }

@@ -101,5 +101,8 @@ private:
     mutable QMutex m_currentLock;
     ReadDeviceIDMemory* m_identityRead = nullptr;
     FetchDataEntries* m_catalogue = nullptr;
+    // The catalogue stays listed once the meter is gone, but its walk belongs to the session
+    // that ended: it is not this connection's until the next handshake brings a new one.
+    bool m_catalogueIsCurrent = false;
     QList<QPointer<QObject>> m_replaced;
 };
