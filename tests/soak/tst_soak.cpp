@@ -68,6 +68,8 @@ constexpr int LiveTickMs = 100;
 constexpr int ConnectTimeout = 30000; // handshake and the whole index walk
 constexpr int LoadTimeout = 15000;    // the recording read, and read again by the live view
 constexpr int UiTimeout = 5000;       // a view change, a click's effect
+constexpr int ClickTakenMs = 2000;    // a click on a row until the recording shown changes
+constexpr int MaximumClicks = 3;
 
 // The program's reports of a pulled cable: the live view's read that meets it. Each cycle brings
 // a pair; they are counted, not printed (a thousand lines would bury the figures, and QtTest
@@ -157,12 +159,15 @@ private:
     // The view names of the running cycle, for messages.
     QString cycleHistory() const;
     bool selectRow(int index);
+    // What the clicks on the newest row did, for a failure's message.
+    QString clickReport(int shownChanges) const;
     // One attachment and detachment; the test fails (with the cycle's views) if it goes wrong.
     void runCycle(int cycle);
 
     ScreenDriver* m_driver;
     const QString m_cable;
     int m_cycleHistoryStart = 0;
+    int m_repeatedClicks = 0;
 };
 
 void SoakTest::initTestCase()
@@ -204,6 +209,17 @@ QString SoakTest::cycleHistory() const
     return m_driver->viewHistory().mid(m_cycleHistoryStart).join(QLatin1Char(' '));
 }
 
+QString SoakTest::clickReport(int shownChanges) const
+{
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("indexList"));
+    return QStringLiteral(": %1 clicks on the newest row changed the recording shown %2 times; "
+                          "row %3 is current; views: %4")
+        .arg(MaximumClicks)
+        .arg(shownChanges)
+        .arg(list ? list->property("currentIndex").toInt() : -1)
+        .arg(cycleHistory());
+}
+
 bool SoakTest::selectRow(int index)
 {
     QQuickItem* list = m_driver->viewItem(QStringLiteral("indexList"));
@@ -237,9 +253,22 @@ void SoakTest::runCycle(int cycle)
     auto* newest = qobject_cast<FieldDataEntry*>(entries.first());
     QVERIFY2(newest, qPrintable(where + QStringLiteral(": the newest recording is no field one")));
     QSignalSpy loaded(newest, &DataEntry::loaded);
-    QVERIFY2(selectRow(0), qPrintable(where + QStringLiteral(": cannot click the newest row")));
+    QObject* presenter = m_driver->find(QStringLiteral("presenter"));
+    QVERIFY2(presenter, qPrintable(where));
+    QSignalSpy shown(presenter, SIGNAL(dataEntryChanged()));
+    // On a machine loaded far beyond a user's, a synthetic click on a still, enabled row was
+    // seen now and then to select nothing (under AddressSanitizer, with every core taken). The
+    // soak is about the attachments, so such a click is made again, as a person would, and
+    // counted in the summary.
+    for (int click = 1; click <= MaximumClicks; ++click) {
+        if (click > 1)
+            ++m_repeatedClicks;
+        QVERIFY2(selectRow(0), qPrintable(where + QStringLiteral(": cannot click the newest row")));
+        if (QTest::qWaitFor([&shown] { return !shown.isEmpty(); }, ClickTakenMs))
+            break;
+    }
     QTRY_VERIFY2_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("fieldPane")),
-                              qPrintable(where), UiTimeout);
+                              qPrintable(where + clickReport(shown.count())), UiTimeout);
     QObject* reloadTimer =
         m_driver->find(QStringLiteral("liveReloadTimer"), m_driver->currentView());
     QVERIFY2(reloadTimer, qPrintable(where));
@@ -306,8 +335,9 @@ void SoakTest::attachAndDetach()
     const double seconds = clock.elapsed() / 1000.0;
 
     qInfo("Soak: %d cycles in %.1f s (%.0f ms a cycle, the slowest %lld ms); baseline after "
-          "cycle %d; %d reports of the pulled cable",
-          cycles, seconds, 1000 * seconds / cycles, slowestMs, warmUp, cableReports);
+          "cycle %d; %d reports of the pulled cable; clicks made again: %d",
+          cycles, seconds, 1000 * seconds / cycles, slowestMs, warmUp, cableReports,
+          m_repeatedClicks);
     qInfo("Soak: threads %d -> %d, file descriptors %d -> %d, resident memory %lld -> %lld KiB%s",
           baseline.threads, final.threads, baseline.fileDescriptors, final.fileDescriptors,
           baseline.residentKiB, final.residentKiB,
