@@ -81,8 +81,9 @@ class SessionFaultsTest : public QObject
         const int connections = m_log.count("connected");
         m_device->plug(nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!m_device->isConnected(), Bound);
-        // The last session's walk says nothing about the meter plugged in next.
-        QVERIFY(!m_device->hasAllHeaders());
+        // The last session's walk says nothing about the meter plugged in next. (The worker
+        // lowers the link's state a moment before the index's.)
+        QTRY_VERIFY_WITH_TIMEOUT(!m_device->hasAllHeaders(), Bound);
         m_device->plug(meterOf(m_image));
         QTRY_VERIFY_WITH_TIMEOUT(m_log.count("connected") > connections, Bound);
         QVERIFY(waitForCatalogue(m_device.get()));
