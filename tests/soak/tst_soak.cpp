@@ -160,7 +160,7 @@ private:
     QString cycleHistory() const;
     bool selectRow(int index);
     // What the clicks on the newest row did, for a failure's message.
-    QString clickReport(int shownChanges) const;
+    QString clickReport(int clicks, int shownChanges) const;
     // One attachment and detachment; the test fails (with the cycle's views) if it goes wrong.
     void runCycle(int cycle);
 
@@ -209,12 +209,12 @@ QString SoakTest::cycleHistory() const
     return m_driver->viewHistory().mid(m_cycleHistoryStart).join(QLatin1Char(' '));
 }
 
-QString SoakTest::clickReport(int shownChanges) const
+QString SoakTest::clickReport(int clicks, int shownChanges) const
 {
     QQuickItem* list = m_driver->viewItem(QStringLiteral("indexList"));
     return QStringLiteral(": %1 clicks on the newest row changed the recording shown %2 times; "
                           "row %3 is current; views: %4")
-        .arg(MaximumClicks)
+        .arg(clicks)
         .arg(shownChanges)
         .arg(list ? list->property("currentIndex").toInt() : -1)
         .arg(cycleHistory());
@@ -260,15 +260,17 @@ void SoakTest::runCycle(int cycle)
     // seen now and then to select nothing (under AddressSanitizer, with every core taken). The
     // soak is about the attachments, so such a click is made again, as a person would, and
     // counted in the summary.
-    for (int click = 1; click <= MaximumClicks; ++click) {
-        if (click > 1)
+    int clicks = 0;
+    while (clicks < MaximumClicks) {
+        if (clicks > 0)
             ++m_repeatedClicks;
+        ++clicks;
         QVERIFY2(selectRow(0), qPrintable(where + QStringLiteral(": cannot click the newest row")));
         if (QTest::qWaitFor([&shown] { return !shown.isEmpty(); }, ClickTakenMs))
             break;
     }
     QTRY_VERIFY2_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("fieldPane")),
-                              qPrintable(where + clickReport(shown.count())), UiTimeout);
+                              qPrintable(where + clickReport(clicks, shown.count())), UiTimeout);
     QObject* reloadTimer =
         m_driver->find(QStringLiteral("liveReloadTimer"), m_driver->currentView());
     QVERIFY2(reloadTimer, qPrintable(where));
