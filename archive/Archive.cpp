@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Archive.h"
 
+#include "ArchiveError.h"
 #include "ArchiveTransaction.h"
 #include "AudioDataEntry.h"
 #include "FieldDataEntry.h"
@@ -16,6 +17,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QUrl>
 #include <QVariant>
 
 namespace {
@@ -166,14 +168,46 @@ void Archive::close()
 
 bool Archive::fail(const QString& what, const QString& why)
 {
-    m_error = why.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, why);
+    const QString reason = ArchiveError::oneLine(why);
+    m_error = reason.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, reason);
     return false;
+}
+
+namespace {
+
+// The first of the texts that holds a NUL character: no archive keeps one (PostgreSQL refuses
+// it), and it is refused where it comes in.
+const char* nulField(std::initializer_list<std::pair<const char*, const QString*>> texts)
+{
+    for (const auto& text : texts) {
+        if (text.second && text.second->contains(QChar(0)))
+            return text.first;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool Archive::upgrade()
+{
+    m_error.clear();
+    if (!isOpen())
+        return fail(QStringLiteral("no archive is open"), QString());
+    QString error;
+    ArchiveSchema::Readiness now;
+    if (!ArchiveSchema::prepare(database(), m_dialect, m_location.toString(), m_readOnly.isEmpty(),
+                                true, &now, &error))
+        return fail(error, QString());
+    m_schema.working = now.working;
+    return true;
 }
 
 bool Archive::open(const ArchiveLocation& location)
 {
     close();
     m_error.clear();
+    m_readOnly.clear();
+    m_schema = ArchiveSchema::Readiness();
     m_location = location;
     if (location.isSQLite()) {
         m_dialect = ArchiveSchema::Dialect::SQLite;
@@ -191,7 +225,8 @@ bool Archive::open(const ArchiveLocation& location)
         return fail(QStringLiteral("no archive location given"), QString());
     }
     QString error;
-    if (!ArchiveSchema::migrate(database(), m_dialect, location.toString(), &error)) {
+    if (!ArchiveSchema::prepare(database(), m_dialect, location.toString(), m_readOnly.isEmpty(),
+                                false, &m_schema, &error)) {
         close();
         return fail(error, QString());
     }
@@ -210,9 +245,18 @@ bool Archive::openSQLite()
                                    "(--archive postgresql://host/dbname)"));
     }
     const QFileInfo info(path);
+    const QString folder = NetworkFileSystem::realFolder(path);
+    const bool folderWritable = QFileInfo(folder).isWritable();
     if (info.exists()) {
         if (info.isDir())
             return fail(QStringLiteral("the archive %1 is a folder").arg(where), QString());
+        // SQLite keeps its write-ahead log beside the file: without the folder it only reads.
+        if (!folderWritable || !info.isWritable())
+            m_readOnly =
+                QStringLiteral("the archive %1 is read-only: %2 cannot be written")
+                    .arg(where, folderWritable ? QStringLiteral("the file")
+                                               : QStringLiteral("its folder %1")
+                                                     .arg(QDir::toNativeSeparators(folder)));
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("cannot read the archive %1").arg(where),
@@ -222,6 +266,10 @@ bool Archive::openSQLite()
             return fail(
                 QStringLiteral("%1 is not a Korvane archive (not a SQLite database)").arg(where),
                 QString());
+    } else if (QFileInfo::exists(info.absolutePath()) && !folderWritable) {
+        return fail(QStringLiteral("cannot create the archive %1: its folder %2 is read-only")
+                        .arg(where, QDir::toNativeSeparators(folder)),
+                    QString());
     } else if (!QDir().mkpath(info.absolutePath())) {
         return fail(QStringLiteral("cannot create the folder of the archive %1").arg(where),
                     QString());
@@ -232,7 +280,17 @@ bool Archive::openSQLite()
         return fail(QStringLiteral("cannot open the archive %1").arg(where),
                     QStringLiteral("Qt's SQLite driver is missing (Debian: libqt5sql5-sqlite)"));
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
+    if (!m_readOnly.isEmpty()) {
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        // With no log beside it (none can be made) the file is all there is to read.
+        if (!QFileInfo::exists(path + QStringLiteral("-wal"))) {
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+            db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                               QStringLiteral("?immutable=1"));
+        }
+    }
+    db.setConnectOptions(options);
     if (!db.open())
         return fail(QStringLiteral("cannot open the archive %1").arg(where), db.lastError().text());
 
@@ -259,6 +317,8 @@ bool Archive::openSQLite()
     // archive right now) SQLite answers "locked" at once instead of calling the busy handler:
     // the switch is asked again until the busy time-out has passed. No read may be left open.
     query.finish();
+    if (!m_readOnly.isEmpty())
+        return true; // the journal mode is the file's; nothing is written here
     QElapsedTimer waited;
     waited.start();
     bool switched = false;
@@ -288,6 +348,9 @@ bool Archive::openSQLite()
 bool Archive::openPostgreSQL()
 {
     const QString where = m_location.toString();
+    QString unsafe;
+    if (!m_location.checkSocketFolder(&unsafe))
+        return fail(QStringLiteral("cannot reach the archive %1").arg(where), unsafe);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
     if (!db.isValid())
         return fail(QStringLiteral("cannot open the archive %1").arg(where),
@@ -301,12 +364,7 @@ bool Archive::openPostgreSQL()
         db.setPort(m_location.port());
     db.setDatabaseName(m_location.database());
     db.setUserName(m_location.user());
-    QStringList options{QStringLiteral("connect_timeout=10")};
-    if (!m_location.sslMode().isEmpty())
-        options << QStringLiteral("sslmode=") + m_location.sslMode();
-    if (!m_location.service().isEmpty())
-        options << QStringLiteral("service=") + m_location.service();
-    db.setConnectOptions(options.join(QLatin1Char(';')));
+    db.setConnectOptions(m_location.connectOptions());
     if (!db.open())
         return fail(QStringLiteral("cannot reach the archive %1").arg(where),
                     db.lastError().text().simplified());
@@ -442,6 +500,14 @@ bool Archive::annotate(const QString& id, const std::optional<QString>& site,
     add("site", site);
     add("operator_name", operatorName);
     add("note", note);
+    if (const char* field = nulField({{"site", site ? &*site : nullptr},
+                                      {"operator", operatorName ? &*operatorName : nullptr},
+                                      {"note", note ? &*note : nullptr}}))
+        return fail(QStringLiteral("the %1 holds a NUL character, which the archive cannot keep")
+                        .arg(QLatin1String(field)),
+                    QString());
+    if (!m_readOnly.isEmpty())
+        return fail(m_readOnly, QString());
     ArchivedRecording recording;
     if (!find(id, &recording))
         return false;
@@ -487,6 +553,13 @@ qint64 Archive::meterId(quint32 barcode)
 bool Archive::setMeter(quint32 barcode, const std::optional<QString>& name,
                        const std::optional<QDate>& calibrated)
 {
+    if (nulField({{"name", name ? &*name : nullptr}}))
+        return fail(QStringLiteral("the name of meter %1 holds a NUL character, which the archive "
+                                   "cannot keep")
+                        .arg(barcode),
+                    QString());
+    if (!m_readOnly.isEmpty())
+        return fail(m_readOnly, QString());
     ArchiveTransaction transaction(database(), m_dialect);
     if (!transaction.isActive())
         return fail(QStringLiteral("cannot change the archive %1").arg(m_location.toString()),
@@ -621,6 +694,19 @@ QString Archive::makeId(const ArchivedRecording& recording, const QString& match
 Archive::StoreOutcome Archive::store(const ArchivedRecording& recording, const QByteArray& bytes)
 {
     m_error.clear();
+    if (!m_readOnly.isEmpty()) {
+        fail(m_readOnly, QString());
+        return StoreOutcome::Failed;
+    }
+    if (const char* field = nulField({{"site", &recording.site},
+                                      {"operator", &recording.operatorName},
+                                      {"note", &recording.note}})) {
+        fail(QStringLiteral("the %1 of recording %2 holds a NUL character, which the archive "
+                            "cannot keep")
+                 .arg(QLatin1String(field), recording.id),
+             QString());
+        return StoreOutcome::Failed;
+    }
     ArchiveTransaction transaction(database(), m_dialect);
     if (!transaction.isActive()) {
         fail(QStringLiteral("cannot write to the archive %1").arg(m_location.toString()),

@@ -68,6 +68,15 @@ public:
     // and every message.
     void setPassword(const QString& password) { m_password = password; }
     bool isOpen() const;
+    // Brings the open archive to ArchiveSchema::CurrentVersion where open() left it older (a
+    // role that is not the tables' owner works at the version it finds); false with
+    // errorString() saying why it cannot.
+    bool upgrade();
+    // The archive's version as open() found it, and the one the program works at now.
+    ArchiveSchema::Readiness schema() const { return m_schema; }
+    // Why nothing can be written (a SQLite file in a folder the user cannot write: it is open for
+    // reading), or empty.
+    QString readOnlyReason() const { return m_readOnly; }
     ArchiveLocation location() const { return m_location; }
     // The last problem, one line, naming the location (never with a password: it holds none).
     QString errorString() const { return m_error; }
@@ -86,7 +95,7 @@ public:
                                QObject* parent = nullptr);
 
     // Sets what users write about a recording; a field left out stays as it is, an empty text
-    // clears it.
+    // clears it. A text with a NUL character is refused (no archive can keep one).
     bool annotate(const QString& id, const std::optional<QString>& site,
                   const std::optional<QString>& operatorName, const std::optional<QString>& note);
     // Sets a meter's name and calibration date (an invalid date clears it); a meter not archived
@@ -131,4 +140,6 @@ private:
     ArchiveSchema::Dialect m_dialect = ArchiveSchema::Dialect::SQLite;
     QString m_error;
     QString m_password;
+    QString m_readOnly;
+    ArchiveSchema::Readiness m_schema;
 };

@@ -13,6 +13,11 @@
 //                                                          as ?host=/socket/folder; ?service=NAME
 //                                                          names a libpq service
 //
+// Any other form with a scheme ("file:///x", "postgresql:/x") is refused rather than taken for
+// an odd file name. A location says exactly where the program connects: each part reaches the
+// client as one quoted value, a service is a plain name, and a part that reads as settings
+// ("team;host=elsewhere") is refused, so that nothing can ride along with it.
+//
 // A location never holds a password: libpq finds it itself (PGPASSWORD, ~/.pgpass, a service
 // file), and a location with one is refused, so that no message or log line can show it.
 class KORVANEARCHIVE_EXPORT ArchiveLocation
@@ -54,6 +59,17 @@ public:
     QString database() const { return m_database; }
     QString sslMode() const { return m_sslMode; }
     QString service() const { return m_service; }
+
+    // The settings beyond host, port, database and user, as Qt's PostgreSQL driver takes them
+    // (setConnectOptions()): each value quoted.
+    QString connectOptions() const;
+    // libpq's quoting of one value in a connection string: in single quotes, a backslash in
+    // front of each quote and each backslash.
+    static QString quoted(const QString& value);
+    // A socket folder (a host that is a path) must belong to root or to the user running the
+    // program, or be the system's own: whoever owns the folder decides which server answers
+    // there, and would be given the password. False with the reason in error otherwise.
+    bool checkSocketFolder(QString* error) const;
 
     // The location as a user reads it, in messages and output (never with a password: there is
     // none). A file path in the platform's own form.

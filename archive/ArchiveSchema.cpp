@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArchiveSchema.h"
 
+#include "ArchiveError.h"
 #include "ArchiveTransaction.h"
 
 #include <QCoreApplication>
@@ -10,10 +11,6 @@
 #include <QVariant>
 
 namespace {
-
-// Held for the whole climb on PostgreSQL; any fixed number that no other client of the same
-// database uses ("KORVANE" in ASCII).
-constexpr qint64 MigrationLockKey = 0x4B4F5256414E45;
 
 QString program()
 {
@@ -33,6 +30,20 @@ QString fill(QString statement, ArchiveSchema::Dialect dialect)
 }
 
 } // namespace
+
+int ArchiveSchema::readableBy(int version)
+{
+    switch (version) {
+    case 1:
+        return 1;
+    case 2:
+        // Columns that may stay empty, and an index: a program of version 1 still reads and
+        // writes everything it knows.
+        return 1;
+    default:
+        return version;
+    }
+}
 
 QStringList ArchiveSchema::migration(int version, Dialect dialect)
 {
@@ -96,13 +107,70 @@ QStringList ArchiveSchema::migration(int version, Dialect dialect)
     return statements;
 }
 
+namespace {
+
+bool isPostgres(const QSqlDatabase& db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+// The tables of the archive's own schema: on PostgreSQL current_schema(), whatever other schemas
+// hold; on SQLite the file's.
+bool tablesOf(QSqlDatabase db, QStringList* tables, QString* error)
+{
+    if (!isPostgres(db)) {
+        *tables = db.tables(QSql::Tables);
+        if (db.lastError().isValid()) {
+            *error = ArchiveError::reason(db.lastError());
+            return false;
+        }
+        return true;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT current_schema()")) || !query.next()) {
+        *error = ArchiveError::reason(query.lastError());
+        return false;
+    }
+    if (query.value(0).isNull()) {
+        *error = QStringLiteral("no schema of its search_path exists to keep the archive in");
+        return false;
+    }
+    if (!query.exec(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
+                                   "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                   "WHERE n.nspname = current_schema() "
+                                   "AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"))) {
+        *error = ArchiveError::reason(query.lastError());
+        return false;
+    }
+    while (query.next())
+        tables->append(query.value(0).toString());
+    return true;
+}
+
+QString notAnArchive(const QString& location, const QString& problem)
+{
+    return problem.isEmpty()
+               ? QStringLiteral("%1 is not a Korvane archive (it holds other tables)").arg(location)
+               : QStringLiteral("%1 cannot be read as a Korvane archive: %2")
+                     .arg(location, problem);
+}
+
+QString newerArchive(const QString& location, const QString& writtenBy, int version)
+{
+    return QStringLiteral("the archive %1 was written by %2 (archive version %3); this program "
+                          "knows archive versions up to %4: it needs %2 or later")
+        .arg(location, writtenBy)
+        .arg(version)
+        .arg(ArchiveSchema::CurrentVersion);
+}
+
+} // namespace
+
 int ArchiveSchema::version(QSqlDatabase db, int* readableBy, QString* writtenBy, QString* error)
 {
-    const QStringList tables = db.tables(QSql::Tables);
-    if (db.lastError().isValid()) {
-        *error = db.lastError().text();
+    QStringList tables;
+    if (!tablesOf(db, &tables, error))
         return -1;
-    }
     if (!tables.contains(QStringLiteral("schema_version"))) {
         for (const QString& table : tables) {
             if (!table.startsWith(QLatin1String("sqlite_")))
@@ -111,16 +179,75 @@ int ArchiveSchema::version(QSqlDatabase db, int* readableBy, QString* writtenBy,
         return 0;
     }
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT version, readable_by, program FROM schema_version "
-                                   "ORDER BY version DESC LIMIT 1"))) {
-        *error = query.lastError().text();
+                                   "ORDER BY version DESC"))) {
+        *error = ArchiveError::reason(query.lastError());
         return -1;
     }
-    if (!query.next())
-        return 0; // the table of a first step that never committed: SQLite keeps none such
-    *readableBy = query.value(1).toInt();
-    *writtenBy = query.value(2).toString();
-    return query.value(0).toInt();
+    // The first row is the newest step; any step may ask for a newer program than those after it.
+    int newest = 0;
+    *readableBy = 0;
+    while (query.next()) {
+        if (newest == 0) {
+            newest = query.value(0).toInt();
+            *writtenBy = query.value(2).toString();
+        }
+        *readableBy = qMax(*readableBy, query.value(1).toInt());
+    }
+    return newest; // 0: the table of a first step that never committed (SQLite keeps none such)
+}
+
+bool ArchiveSchema::mayClimb(QSqlDatabase db, Dialect dialect, int version)
+{
+    if (dialect == Dialect::SQLite)
+        return true;
+    QSqlQuery query(db);
+    const bool asked =
+        version == 0
+            ? query.exec(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')"))
+            : query.exec(QStringLiteral(
+                  "SELECT pg_has_role(current_user, c.relowner, 'USAGE') FROM pg_catalog.pg_class "
+                  "c WHERE c.oid = to_regclass(format('%I.schema_version', current_schema()))"));
+    return asked && query.next() && query.value(0).toBool();
+}
+
+bool ArchiveSchema::prepare(QSqlDatabase db, Dialect dialect, const QString& location,
+                            bool mayWrite, bool upgrade, Readiness* out, QString* error)
+{
+    int readableBy = 0;
+    QString writtenBy;
+    QString problem;
+    const int found = version(db, &readableBy, &writtenBy, &problem);
+    if (found < 0) {
+        *error = notAnArchive(location, problem);
+        return false;
+    }
+    if (readableBy > CurrentVersion) {
+        *error = newerArchive(location, writtenBy, found);
+        return false;
+    }
+    out->found = found;
+    out->working = found;
+    if (found >= CurrentVersion)
+        return true; // read, nothing written, no lock taken
+    if (mayWrite && mayClimb(db, dialect, found)) {
+        if (!migrate(db, dialect, location, error))
+            return false;
+        out->working = CurrentVersion;
+        return true;
+    }
+    if (found >= OldestUsable && !upgrade)
+        return true;
+    *error = mayWrite ? QStringLiteral("the archive at %1 needs its owner to run `korvane-cli "
+                                       "archive upgrade`")
+                            .arg(location)
+                      : QStringLiteral("the archive %1 is of version %2 and cannot be written, so "
+                                       "it cannot be brought to version %3")
+                            .arg(location)
+                            .arg(found)
+                            .arg(CurrentVersion);
+    return false;
 }
 
 bool ArchiveSchema::migrate(QSqlDatabase db, Dialect dialect, const QString& location,
@@ -133,7 +260,7 @@ bool ArchiveSchema::migrate(QSqlDatabase db, Dialect dialect, const QString& loc
         lock.addBindValue(MigrationLockKey);
         if (!lock.exec()) {
             *error = QStringLiteral("cannot lock the archive %1 for its update: %2")
-                         .arg(location, lock.lastError().text());
+                         .arg(location, ArchiveError::reason(lock.lastError()));
             return false;
         }
     }
@@ -150,32 +277,23 @@ bool ArchiveSchema::migrate(QSqlDatabase db, Dialect dialect, const QString& loc
     for (int step = 1; step <= CurrentVersion && ok; ++step) {
         ArchiveTransaction transaction(db, dialect);
         if (!transaction.isActive()) {
-            *error =
-                QStringLiteral("cannot open the archive %1: %2").arg(location, transaction.error());
+            *error = QStringLiteral("cannot open the archive %1: %2")
+                         .arg(location, ArchiveError::oneLine(transaction.error()));
             ok = false;
             break;
         }
         // Read inside the transaction: another program may have climbed meanwhile.
-        int readableBy = 0;
+        int needs = 0;
         QString writtenBy;
         QString problem;
-        const int current = version(db, &readableBy, &writtenBy, &problem);
+        const int current = version(db, &needs, &writtenBy, &problem);
         if (current < 0) {
-            *error = problem.isEmpty()
-                         ? QStringLiteral("%1 is not a Korvane archive (it holds other tables)")
-                               .arg(location)
-                         : QStringLiteral("%1 cannot be read as a Korvane archive: %2")
-                               .arg(location, problem);
+            *error = notAnArchive(location, problem);
             ok = false;
             break;
         }
-        if (current > CurrentVersion && readableBy > CurrentVersion) {
-            *error = QStringLiteral("the archive %1 was written by %2 (archive version %3); this "
-                                    "program knows archive versions up to %4: it needs %2 or "
-                                    "later")
-                         .arg(location, writtenBy)
-                         .arg(current)
-                         .arg(CurrentVersion);
+        if (needs > CurrentVersion) {
+            *error = newerArchive(location, writtenBy, current);
             ok = false;
             break;
         }
@@ -187,7 +305,7 @@ bool ArchiveSchema::migrate(QSqlDatabase db, Dialect dialect, const QString& loc
                 *error = QStringLiteral("updating the archive %1 to version %2 failed: %3")
                              .arg(location)
                              .arg(step)
-                             .arg(query.lastError().text());
+                             .arg(ArchiveError::reason(query.lastError()));
                 ok = false;
                 break;
             }
@@ -198,15 +316,16 @@ bool ArchiveSchema::migrate(QSqlDatabase db, Dialect dialect, const QString& loc
         record.prepare(QStringLiteral("INSERT INTO schema_version (version, readable_by, program, "
                                       "applied_utc) VALUES (?, ?, ?, ?)"));
         record.addBindValue(step);
-        record.addBindValue(step);
+        record.addBindValue(readableBy(step));
         record.addBindValue(program());
         record.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
         if (!record.exec() || !transaction.commit()) {
-            *error = QStringLiteral("updating the archive %1 to version %2 failed: %3")
-                         .arg(location)
-                         .arg(step)
-                         .arg(record.lastError().isValid() ? record.lastError().text()
-                                                           : transaction.error());
+            *error =
+                QStringLiteral("updating the archive %1 to version %2 failed: %3")
+                    .arg(location)
+                    .arg(step)
+                    .arg(record.lastError().isValid() ? ArchiveError::reason(record.lastError())
+                                                      : ArchiveError::oneLine(transaction.error()));
             ok = false;
         }
     }

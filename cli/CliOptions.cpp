@@ -63,6 +63,9 @@ const char* const Description =
     "                      --note; an empty text clears one).\n"
     "  archive meter BARCODE  shows a meter's name and calibration date, or sets them (--name,\n"
     "                      --calibrated YYYY-MM-DD; empty clears).\n"
+    "  archive upgrade     brings the archive to the newest version this program knows; on a\n"
+    "                      server only the owner of its tables can (others keep working at the\n"
+    "                      version they find while this program can use it).\n"
     "list, save, stats and report of the archive take --meter, --since, --until (a date\n"
     "YYYY-MM-DD in local time, whole days, or an ISO 8601 time) and --site (contained in the\n"
     "site, case aside). Only archive import without --from needs the meter.\n"
@@ -124,7 +127,7 @@ bool CliOptions::parseArchiveCommand(const QStringList& positional, CliOptions* 
         {"import", Command::ArchiveImport, nullptr},  {"list", Command::ArchiveList, nullptr},
         {"save", Command::ArchiveSave, "FOLDER"},     {"stats", Command::ArchiveStats, nullptr},
         {"report", Command::ArchiveReport, "FOLDER"}, {"annotate", Command::ArchiveAnnotate, "ID"},
-        {"meter", Command::ArchiveMeter, "BARCODE"},
+        {"meter", Command::ArchiveMeter, "BARCODE"},  {"upgrade", Command::ArchiveUpgrade, nullptr},
     };
     for (const Action& known : actions) {
         if (action != QLatin1String(known.name))
@@ -151,7 +154,7 @@ bool CliOptions::parseArchiveCommand(const QStringList& positional, CliOptions* 
         return true;
     }
     *error = action.isEmpty() ? QStringLiteral("archive needs a command (import, list, save, "
-                                               "stats, report, annotate or meter)")
+                                               "stats, report, annotate, meter or upgrade)")
                               : QStringLiteral("unknown archive command \"%1\"").arg(action);
     return false;
 }

@@ -2,7 +2,9 @@
 #include "NetworkFileSystem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QtGlobal>
 
 #if defined(Q_OS_WIN)
@@ -13,12 +15,14 @@
 
 namespace NetworkFileSystem {
 
-namespace {
-
-// The nearest folder of path that exists (the file itself may not exist yet).
-QString existingFolder(const QString& path)
+QString realFolder(const QString& path)
 {
-    QFileInfo info(QFileInfo(path).absoluteFilePath());
+    // The file may be a link, also one whose target does not exist yet: what is written through
+    // it lands beside the target.
+    QString file = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40 && QFileInfo(file).isSymLink(); ++hops)
+        file = QFileInfo(file).symLinkTarget();
+    QFileInfo info(file);
     QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     while (!QFileInfo::exists(folder)) {
         const QString parent = QFileInfo(folder).absolutePath();
@@ -26,8 +30,41 @@ QString existingFolder(const QString& path)
             break;
         folder = parent;
     }
-    return folder;
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? folder : canonical;
 }
+
+namespace {
+
+#if defined(Q_OS_LINUX)
+// The type of the mount that holds folder (a canonical path) as /proc/self/mountinfo names it
+// ("fuse.sshfs", "fuseblk"); empty when it cannot be read.
+QString mountTypeOf(const QString& folder)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return QString();
+    QString best;
+    QString type;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const int separator = fields.indexOf("-");
+        if (fields.size() < 5 || separator < 0 || separator + 1 >= fields.size())
+            continue;
+        QByteArray point = fields.at(4);
+        point.replace("\\040", " ").replace("\\011", "\t").replace("\\134", "\\");
+        const QString mount = QFile::decodeName(point);
+        const bool holds = folder == mount || mount == QLatin1String("/") ||
+                           folder.startsWith(mount + QLatin1Char('/'));
+        // The last of equally long mount points is the one on top.
+        if (holds && mount.size() >= best.size()) {
+            best = mount;
+            type = QString::fromLatin1(fields.at(separator + 1));
+        }
+    }
+    return type;
+}
+#endif
 
 } // namespace
 
@@ -41,14 +78,30 @@ QString kindOfLinuxType(unsigned long type)
     case 0xFF534D42: // CIFS_MAGIC_NUMBER
     case 0xFE534D42: // SMB2_MAGIC_NUMBER
         return QStringLiteral("SMB/CIFS");
+    case 0x65735546: // FUSE_SUPER_MAGIC
+        return QStringLiteral("FUSE");
     default:
         return QString();
     }
 }
 
+QString kindOfLinuxMount(unsigned long type, const QString& mountType)
+{
+    const QString kind = kindOfLinuxType(type);
+    if (kind != QLatin1String("FUSE"))
+        return kind;
+    // A FUSE file system on a disk of this machine (NTFS, exFAT) is local; any other (sshfs,
+    // gvfs, rclone) may reach another machine, and an unknown one counts as such.
+    if (mountType == QLatin1String("fuseblk"))
+        return QString();
+    const QString subtype =
+        mountType.startsWith(QLatin1String("fuse.")) ? mountType.mid(5) : QString();
+    return subtype.isEmpty() ? kind : QStringLiteral("FUSE (%1)").arg(subtype);
+}
+
 QString kindOf(const QString& path)
 {
-    const QString folder = existingFolder(path);
+    const QString folder = realFolder(path);
 #if defined(Q_OS_WIN)
     const QString native = QDir::toNativeSeparators(folder);
     if (native.startsWith(QLatin1String("\\\\")))
@@ -61,7 +114,9 @@ QString kindOf(const QString& path)
     struct statfs info;
     if (statfs(QFile::encodeName(folder).constData(), &info) != 0)
         return QString();
-    return kindOfLinuxType(static_cast<unsigned long>(static_cast<unsigned int>(info.f_type)));
+    const auto type = static_cast<unsigned long>(static_cast<unsigned int>(info.f_type));
+    return kindOfLinuxMount(type,
+                            kindOfLinuxType(type).isEmpty() ? QString() : mountTypeOf(folder));
 #else
     Q_UNUSED(folder)
     return QString();

@@ -4,9 +4,10 @@
 // A PostgreSQL server of the test's own, started from Debian's binaries in a temporary folder and
 // stopped (with the folder removed) when the object goes. It listens only on a socket in its
 // folder, so that it meets no other server and no port can be taken. The server refuses to run
-// as root, which CI is: then initdb and the server run as the unprivileged user nobody, owning
-// the folder. Clients connect as the superuser "korvane" (trusted on the socket); a user of
-// addPasswordUser() must give its password.
+// as root, which CI is: then initdb and the server run as the unprivileged user nobody, writing
+// into the folder through its group (the folder stays root's: a client trusts no socket folder
+// of another user). Clients connect as the superuser "korvane" (trusted on the socket); a user
+// of addPasswordUser() must give its password, every other user is trusted too.
 
 #include <QByteArray>
 #include <QDir>
@@ -20,6 +21,7 @@
 
 #include <csignal>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -42,8 +44,9 @@ public:
             return failed(QStringLiteral("PostgreSQL 15 is not installed (Debian: postgresql)"));
         if (geteuid() == 0) {
             const passwd* nobody = getpwnam("nobody");
-            if (!nobody || chown(QFile::encodeName(m_folder.path()).constData(), nobody->pw_uid,
-                                 nobody->pw_gid) != 0)
+            const QByteArray folder = QFile::encodeName(m_folder.path());
+            if (!nobody || chown(folder.constData(), 0, nobody->pw_gid) != 0 ||
+                chmod(folder.constData(), 0770) != 0)
                 return failed(QStringLiteral("cannot hand the folder to the user nobody"));
         }
         QProcess initdb;
@@ -141,22 +144,22 @@ public:
         }
     }
 
-private:
-    // Runs one statement as the superuser.
-    bool sql(const QString& statement)
+    // Runs one statement as the superuser, in database.
+    bool sql(const QString& statement, const QString& database = QStringLiteral("postgres"))
     {
         QProcess psql;
         psql.setProcessChannelMode(QProcess::MergedChannels);
         psql.start(binaries() + QStringLiteral("/psql"),
                    {QStringLiteral("-w"), QStringLiteral("-h"), m_folder.path(),
-                    QStringLiteral("-U"), QLatin1String(User), QStringLiteral("-d"),
-                    QStringLiteral("postgres"), QStringLiteral("-v"),
-                    QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), statement});
+                    QStringLiteral("-U"), QLatin1String(User), QStringLiteral("-d"), database,
+                    QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                    statement});
         if (!psql.waitForFinished(60000) || psql.exitCode() != 0)
             return failed(QStringLiteral("psql failed: ") + QString::fromLocal8Bit(psql.readAll()));
         return true;
     }
 
+private:
     QString dataFolder() const { return m_folder.path() + QStringLiteral("/data"); }
 
     // Through setpriv: as nobody when root, and in any case with a signal when this test process
