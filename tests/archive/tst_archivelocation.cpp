@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where an archive lives, and the SQLite files that are not archives: locations as users write
-// them (and the password that must not be in one), network file systems, and files that are
-// damaged or belong to another program.
+// them (and the password that must not be in one, or any setting smuggled into one), socket
+// folders, network file systems, and files that are damaged or belong to another program.
 
 #include "Archive.h"
 #include "ArchiveLocation.h"
 #include "NetworkFileSystem.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 class TestArchiveLocation : public QObject
 {
@@ -20,9 +24,12 @@ class TestArchiveLocation : public QObject
 private slots:
     void parses_data();
     void parses();
+    void connectionSettingsAreQuoted();
+    void socketFolderOfAnotherUser();
     void defaultIsPerUser();
     void networkFileSystems_data();
     void networkFileSystems();
+    void networkCheckFollowsLinks();
     void refusesFiles_data();
     void refusesFiles();
 };
@@ -71,6 +78,45 @@ void TestArchiveLocation::parses_data()
                                 << "give the host once"
                                 << "" << 0 << ""
                                 << "";
+    QTest::newRow("service") << "postgresql:///team?service=korv.team-1_a" << true
+                             << "postgresql:///team?service=korv.team-1_a"
+                             << "" << 0 << "team"
+                             << "";
+
+    // Settings smuggled in behind a value the client would otherwise take as its own.
+    const auto smuggled = [](const char* name, const char* text, const char* message) {
+        QTest::newRow(name) << text << false << message << "" << 0 << ""
+                            << "";
+    };
+    smuggled("service and password", "postgresql:///team?service=korv;password=secret",
+             "not a plain name");
+    smuggled("service and sslmode", "postgresql://db.example/team?service=korv;sslmode=disable",
+             "not a plain name");
+    smuggled("service with a blank", "postgresql:///team?service=korv%20password=secret",
+             "not a plain name");
+    smuggled("service with a quote", "postgresql:///team?service=korv'%20password='secret",
+             "not a plain name");
+    smuggled("sslmode overridden",
+             "postgresql://db.example/team?sslmode=verify-full;sslmode=disable", "unknown sslmode");
+    smuggled("sslmode with a password",
+             "postgresql://db.example/team?sslmode=require%20password=secret", "unknown sslmode");
+    smuggled("host redirected", "postgresql:///team?host=/run/postgresql;host=evil.example",
+             "holds \"=\" or \";\"");
+    smuggled("database redirected", "postgresql://db.example/team;host=evil.example",
+             "holds \"=\" or \";\"");
+    smuggled("database with a password", "postgresql://db.example/team%20password=secret",
+             "holds \"=\" or \";\"");
+    smuggled("user with a password", "postgresql://ana%20password=secret@db.example/team",
+             "holds \"=\" or \";\"");
+    smuggled("password file", "postgresql://db.example/team?passfile=/x/secret",
+             "unknown setting \"passfile\"");
+    smuggled("setting name that is not a word", "postgresql://db.example/team?x%20secret=1",
+             "unknown setting name");
+
+    // Forms that look like a location but are none: refused with the forms that are.
+    smuggled("file url", "file:///home/ana/secret.sqlite", "\"file:\" is not an archive location");
+    smuggled("server without slashes", "postgresql:/team", "postgresql://[user@]host");
+    smuggled("short scheme without slashes", "postgres:team", "give a file path");
 }
 
 void TestArchiveLocation::parses()
@@ -83,7 +129,8 @@ void TestArchiveLocation::parses()
     QCOMPARE(ArchiveLocation::parse(text, &location, &error), ok);
     if (!ok) {
         QVERIFY2(error.contains(shown), qPrintable(error));
-        QVERIFY(!error.contains(QLatin1String("secret")));
+        QVERIFY2(!error.contains(QLatin1String("secret")), qPrintable(error));
+        QVERIFY(!error.contains(QLatin1Char('\n')));
         return;
     }
     QVERIFY(location.isPostgreSQL());
@@ -92,6 +139,63 @@ void TestArchiveLocation::parses()
     QTEST(location.port(), "port");
     QTEST(location.database(), "database");
     QTEST(location.user(), "user");
+}
+
+void TestArchiveLocation::connectionSettingsAreQuoted()
+{
+    // libpq's quoting: whatever a value holds stays that one value.
+    QCOMPARE(ArchiveLocation::quoted(QStringLiteral("it's a \\ and ' x=1")),
+             QStringLiteral("'it\\'s a \\\\ and \\' x=1'"));
+    ArchiveLocation location;
+    QString error;
+    QVERIFY(ArchiveLocation::parse(
+        QStringLiteral("postgresql://db.example/team?sslmode=verify-full&service=korv"), &location,
+        &error));
+    QCOMPARE(location.connectOptions(),
+             QStringLiteral("connect_timeout='10';sslmode='verify-full';service='korv'"));
+    // What a form gives is held to the same rule.
+    QVERIFY(!ArchiveLocation::server(QStringLiteral("db.example"), 0,
+                                     QStringLiteral("team sslmode=disable"), QString(), &location,
+                                     &error));
+    QVERIFY(ArchiveLocation::server(QStringLiteral("db.example"), 5433,
+                                    QStringLiteral("o'brien team"), QStringLiteral("ana"),
+                                    &location, &error));
+}
+
+void TestArchiveLocation::socketFolderOfAnotherUser()
+{
+    QTemporaryDir folder;
+    const auto check = [](const QString& path, QString* error) {
+        ArchiveLocation location;
+        QString parsed;
+        if (!ArchiveLocation::parse(QStringLiteral("postgresql:///team?host=") + path, &location,
+                                    &parsed))
+            qFatal("%s", qPrintable(parsed));
+        return location.checkSocketFolder(error);
+    };
+    QString error;
+    QVERIFY2(check(folder.path(), &error), qPrintable(error)); // the user's own
+    QVERIFY(check(QStringLiteral("/"), &error));               // root's
+    QVERIFY(!check(folder.filePath(QStringLiteral("missing")), &error));
+    QVERIFY2(error.contains(QLatin1String("does not exist")), qPrintable(error));
+    // A host name is no folder: nothing to check.
+    ArchiveLocation named;
+    QVERIFY(ArchiveLocation::parse(QStringLiteral("postgresql://db.example/team"), &named, &error));
+    QVERIFY(named.checkSocketFolder(&error));
+
+    if (geteuid() != 0)
+        QSKIP("only root can hand a folder to another user");
+    const passwd* nobody = getpwnam("nobody");
+    QVERIFY(nobody);
+    const QString theirs = folder.filePath(QStringLiteral("theirs"));
+    QVERIFY(QDir().mkpath(theirs));
+    QCOMPARE(chown(QFile::encodeName(theirs).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    QVERIFY(!check(theirs, &error));
+    QVERIFY2(error.contains(QLatin1String("belongs to the user nobody")), qPrintable(error));
+    // Reached through a link, it is still theirs.
+    const QString link = folder.filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(theirs, link));
+    QVERIFY(!check(link, &error));
 }
 
 void TestArchiveLocation::defaultIsPerUser()
@@ -123,24 +227,63 @@ void TestArchiveLocation::defaultIsPerUser()
 void TestArchiveLocation::networkFileSystems_data()
 {
     QTest::addColumn<qulonglong>("type");
+    QTest::addColumn<QString>("mount"); // the type /proc/self/mountinfo gives
     QTest::addColumn<QString>("kind");
-    QTest::newRow("nfs") << qulonglong(0x6969) << "NFS";
-    QTest::newRow("smb") << qulonglong(0x517B) << "SMB/CIFS";
-    QTest::newRow("cifs") << qulonglong(0xFF534D42) << "SMB/CIFS";
-    QTest::newRow("smb2") << qulonglong(0xFE534D42) << "SMB/CIFS";
-    QTest::newRow("ext4") << qulonglong(0xEF53) << "";
-    QTest::newRow("tmpfs") << qulonglong(0x01021994) << "";
+    QTest::newRow("nfs") << qulonglong(0x6969) << "nfs4"
+                         << "NFS";
+    QTest::newRow("smb") << qulonglong(0x517B) << "smbfs"
+                         << "SMB/CIFS";
+    QTest::newRow("cifs") << qulonglong(0xFF534D42) << "cifs"
+                          << "SMB/CIFS";
+    QTest::newRow("smb2") << qulonglong(0xFE534D42) << "smb3"
+                          << "SMB/CIFS";
+    QTest::newRow("sshfs") << qulonglong(0x65735546) << "fuse.sshfs"
+                           << "FUSE (sshfs)";
+    QTest::newRow("gvfs") << qulonglong(0x65735546) << "fuse.gvfsd-fuse"
+                          << "FUSE (gvfsd-fuse)";
+    QTest::newRow("fuse unknown") << qulonglong(0x65735546) << ""
+                                  << "FUSE";
+    QTest::newRow("ntfs-3g on a local disk") << qulonglong(0x65735546) << "fuseblk"
+                                             << "";
+    QTest::newRow("ext4") << qulonglong(0xEF53) << "ext4"
+                          << "";
+    QTest::newRow("tmpfs") << qulonglong(0x01021994) << "tmpfs"
+                           << "";
 }
 
 void TestArchiveLocation::networkFileSystems()
 {
     QFETCH(qulonglong, type);
-    QTEST(NetworkFileSystem::kindOfLinuxType(ulong(type)), "kind");
+    QFETCH(QString, mount);
+    QTEST(NetworkFileSystem::kindOfLinuxMount(ulong(type), mount), "kind");
     // The folder of this test is on a local disk, and a file that does not exist yet counts by
     // its nearest folder.
     QTemporaryDir folder;
     QCOMPARE(NetworkFileSystem::kindOf(folder.filePath(QStringLiteral("new/deeper/a.sqlite"))),
              QString());
+}
+
+void TestArchiveLocation::networkCheckFollowsLinks()
+{
+    // A file reached through a link is written where the link points, and so is one that does
+    // not exist yet behind a dangling link: that folder's file system counts.
+    QTemporaryDir here;
+    QTemporaryDir there;
+    const QString target = there.filePath(QStringLiteral("deeper"));
+    QVERIFY(QDir().mkpath(target));
+    const QString real = QFileInfo(target).canonicalFilePath();
+    QVERIFY(QFile::link(target + QStringLiteral("/archive.sqlite"),
+                        here.filePath(QStringLiteral("dangling.sqlite"))));
+    QCOMPARE(NetworkFileSystem::realFolder(here.filePath(QStringLiteral("dangling.sqlite"))), real);
+    QFile file(target + QStringLiteral("/archive.sqlite"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QFile::link(here.filePath(QStringLiteral("dangling.sqlite")),
+                        here.filePath(QStringLiteral("chain.sqlite"))));
+    QCOMPARE(NetworkFileSystem::realFolder(here.filePath(QStringLiteral("chain.sqlite"))), real);
+    QVERIFY(QFile::link(target, here.filePath(QStringLiteral("folder"))));
+    QCOMPARE(NetworkFileSystem::realFolder(here.filePath(QStringLiteral("folder/new.sqlite"))),
+             real);
 }
 
 void TestArchiveLocation::refusesFiles_data()
