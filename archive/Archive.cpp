@@ -401,10 +401,11 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
 
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(sql);
+    // A statement the server refuses fails here already, with the reason; exec() would lose it.
+    const bool prepared = query.prepare(sql);
     for (const QVariant& value : qAsConst(values))
         query.addBindValue(value);
-    if (!query.exec()) {
+    if (!prepared || !query.exec()) {
         fail(QStringLiteral("cannot list the archive %1").arg(m_location.toString()),
              query.lastError().text());
         if (ok)
@@ -443,9 +444,10 @@ bool Archive::find(const QString& id, ArchivedRecording* out)
 QByteArray Archive::bytes(const QString& id, bool* ok)
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT header, data FROM recordings WHERE uid = ?"));
+    const bool prepared =
+        query.prepare(QStringLiteral("SELECT header, data FROM recordings WHERE uid = ?"));
     query.addBindValue(id.toLower());
-    const bool found = query.exec() && query.next();
+    const bool found = prepared && query.exec() && query.next();
     if (ok)
         *ok = found;
     if (!found) {
@@ -639,17 +641,18 @@ bool Archive::current(quint32 barcode, DataEntry::EntryType kind, const QDateTim
     if (!start.isValid())
         return false;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT %1%2 FROM recordings r JOIN meters m ON "
-                                 "m.id = r.meter_id WHERE m.barcode = ? AND r.kind = ? AND "
-                                 "r.address = ? AND r.match_key = ? ORDER BY r.version DESC "
-                                 "LIMIT 1")
-                      .arg(QLatin1String(ListColumns),
-                           bytes ? QStringLiteral(", r.header, r.data") : QString()));
+    const bool prepared =
+        query.prepare(QStringLiteral("SELECT %1%2 FROM recordings r JOIN meters m ON "
+                                     "m.id = r.meter_id WHERE m.barcode = ? AND r.kind = ? AND "
+                                     "r.address = ? AND r.match_key = ? ORDER BY r.version DESC "
+                                     "LIMIT 1")
+                          .arg(QLatin1String(ListColumns),
+                               bytes ? QStringLiteral(", r.header, r.data") : QString()));
     query.addBindValue(qint64(barcode));
     query.addBindValue(int(kind));
     query.addBindValue(qint64(address));
     query.addBindValue(isoUtc(start));
-    if (!query.exec())
+    if (!prepared || !query.exec())
         return fail(QStringLiteral("cannot read the archive %1").arg(m_location.toString()),
                     query.lastError().text());
     if (!query.next())

@@ -12,7 +12,8 @@ QString oneLine(const QString& text)
     static const QRegularExpression statement(
         QStringLiteral("^\\s*(LINE \\d+:|QUERY:|CONTEXT:|STATEMENT:|\\^\\s*$)"));
     static const QRegularExpression mark(QStringLiteral("(^|: )(ERROR|FATAL|PANIC):\\s+"));
-    static const QRegularExpression driver(QStringLiteral("^\\s*(QPSQL|QSQLITE): "));
+    static const QRegularExpression driver(
+        QStringLiteral("^\\s*(\\(\\w+\\)\\s*)?(QPSQL|QSQLITE): "));
     QStringList kept;
     bool driverOnly = true;
     QStringList driverLines;

@@ -137,6 +137,9 @@ private slots:
     void migratesFromVersion1();
     void copiesBetweenKinds();
     void refusesNewerArchive();
+    void archiveOfItsOwnSchema();
+    void serverReasonInOneLine();
+    void connectsExactlyWhereItSays();
     void annotationsAreUserText();
     void savesWhatTheMeterSaves();
 };
@@ -632,9 +635,13 @@ void TestArchive::copiesBetweenKinds()
 void TestArchive::refusesNewerArchive()
 {
     const QString location = freshLocation();
-    const auto addStep = [&](int version, int readableBy) {
+    QCOMPARE(import(makeImage(1, 0), location).added, 1);
+    // A later program's step, as that program applies it.
+    const auto addStep = [&](int version, int readableBy, const QStringList& changes) {
         OPEN_ARCHIVE(archive, location)
         QSqlQuery query(archive.database());
+        for (const QString& change : changes)
+            QVERIFY2(query.exec(change), qPrintable(query.lastError().text()));
         query.prepare(QStringLiteral("INSERT INTO schema_version (version, readable_by, program, "
                                      "applied_utc) VALUES (?, ?, 'Korvane 3.1.0', "
                                      "'2027-01-01T00:00:00Z')"));
@@ -642,10 +649,29 @@ void TestArchive::refusesNewerArchive()
         query.addBindValue(readableBy);
         QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
     };
-    // A later step that older programs can still use (it only adds) keeps the archive open.
-    addStep(ArchiveSchema::CurrentVersion + 1, ArchiveSchema::CurrentVersion);
+    // A later step that only adds (a column, a table) keeps today's program working: it reads,
+    // stores and annotates as before, and leaves the archive at the later version.
+    addStep(ArchiveSchema::CurrentVersion + 1, ArchiveSchema::CurrentVersion,
+            {QStringLiteral("ALTER TABLE recordings ADD COLUMN colour TEXT"),
+             QStringLiteral("CREATE TABLE later_notes (id INTEGER PRIMARY KEY, body TEXT)")});
+    QCOMPARE(import(makeImage(2, 1), location).added, 2);
+    {
+        OPEN_ARCHIVE(archive, location)
+        QCOMPARE(archive.schema().working, ArchiveSchema::CurrentVersion + 1);
+        const QVector<ArchivedRecording> all = archive.list();
+        QCOMPARE(all.size(), 3);
+        QVERIFY2(
+            archive.annotate(all.first().id, QStringLiteral("Roof"), std::nullopt, std::nullopt),
+            qPrintable(archive.errorString()));
+        QVERIFY(archive.upgrade()); // nothing to climb
+        QSqlQuery steps(archive.database());
+        QVERIFY(steps.exec(QStringLiteral("SELECT COUNT(*), MAX(version) FROM schema_version")));
+        QVERIFY(steps.next());
+        QCOMPARE(steps.value(0).toInt(), ArchiveSchema::CurrentVersion + 1);
+        QCOMPARE(steps.value(1).toInt(), ArchiveSchema::CurrentVersion + 1);
+    }
     // One they cannot: refused, naming who wrote it.
-    addStep(ArchiveSchema::CurrentVersion + 2, ArchiveSchema::CurrentVersion + 2);
+    addStep(ArchiveSchema::CurrentVersion + 2, ArchiveSchema::CurrentVersion + 2, {});
 
     ArchiveLocation where;
     QString error;
@@ -657,6 +683,94 @@ void TestArchive::refusesNewerArchive()
     QVERIFY(archive.errorString().contains(
         QStringLiteral("version %1").arg(ArchiveSchema::CurrentVersion + 2)));
     QVERIFY(!archive.isOpen());
+}
+
+void TestArchive::archiveOfItsOwnSchema()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    if (!postgres)
+        QSKIP("schemas are the server's");
+    // Another program's tables in another schema of the same database are no concern.
+    const QString shared = freshLocation();
+    ArchiveLocation where;
+    QString error;
+    QVERIFY(ArchiveLocation::parse(shared, &where, &error));
+    QVERIFY2(m_server->sql(QStringLiteral("CREATE SCHEMA music; CREATE TABLE music.songs (title "
+                                          "TEXT)"),
+                           where.database()),
+             qPrintable(m_server->error()));
+    QCOMPARE(import(makeImage(1, 1), shared).added, 2);
+
+    // An archive in a schema of its own, which the database's search path names.
+    const QString own = freshLocation();
+    QVERIFY(ArchiveLocation::parse(own, &where, &error));
+    QVERIFY2(m_server->sql(QStringLiteral("CREATE SCHEMA survey; CREATE TABLE public.songs (title "
+                                          "TEXT)"),
+                           where.database()),
+             qPrintable(m_server->error()));
+    QVERIFY2(
+        m_server->sql(
+            QStringLiteral("ALTER DATABASE %1 SET search_path = survey").arg(where.database())),
+        qPrintable(m_server->error()));
+    QCOMPARE(import(makeImage(1, 1), own).added, 2);
+    QCOMPARE(import(makeImage(2, 1), own).added, 1);
+    OPEN_ARCHIVE(archive, own)
+    QCOMPARE(archive.list().size(), 3);
+    QSqlQuery query(archive.database());
+    QVERIFY(query.exec(QStringLiteral("SELECT schemaname FROM pg_tables WHERE tablename = "
+                                      "'recordings'")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("survey"));
+    QVERIFY(!query.next());
+}
+
+void TestArchive::serverReasonInOneLine()
+{
+    const QString location = freshLocation();
+    QCOMPARE(import(makeImage(1, 0), location).added, 1);
+    OPEN_ARCHIVE(archive, location)
+    QSqlQuery query(archive.database());
+    QVERIFY(query.exec(QStringLiteral("ALTER TABLE recordings RENAME TO recordings_gone")));
+    bool ok = true;
+    archive.list(ArchiveFilter(), &ok);
+    QVERIFY(!ok);
+    const QString message = archive.errorString();
+    // The server's reason, without the statement it quotes or the driver's words.
+    QVERIFY2(
+        message.contains(QLatin1String("recordings")) && !message.contains(QLatin1Char('\n')) &&
+            !message.contains(QLatin1String("SELECT")) &&
+            !message.contains(QLatin1String("LINE")) &&
+            !message.contains(QLatin1String("ERROR:")) && !message.contains(QLatin1String("QPSQL")),
+        qPrintable(message));
+    QVERIFY(message.contains(archive.location().toString()));
+}
+
+void TestArchive::connectsExactlyWhereItSays()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    if (!postgres)
+        QSKIP("connection settings are the server's");
+    // A database whose name holds what a connection string quotes: it is that one value.
+    const QString name = QStringLiteral("o'brien \\ team");
+    QVERIFY2(m_server->sql(QStringLiteral("CREATE DATABASE \"o'brien \\ team\"")),
+             qPrintable(m_server->error()));
+    const QString location =
+        QStringLiteral("postgresql://%1@/%2?host=%3")
+            .arg(QLatin1String(PostgresServer::User),
+                 QString::fromLatin1(QUrl::toPercentEncoding(name)), m_server->socketFolder());
+    OPEN_ARCHIVE(archive, location)
+    QSqlQuery query(archive.database());
+    QVERIFY(query.exec(QStringLiteral("SELECT current_database()")) && query.next());
+    QCOMPARE(query.value(0).toString(), name);
+    // A service that names nothing it knows stops the connection before anything is asked.
+    ArchiveLocation where;
+    QString error;
+    QVERIFY(
+        ArchiveLocation::parse(location + QStringLiteral("&service=korv-none"), &where, &error));
+    Archive other;
+    QVERIFY(!other.open(where));
+    QVERIFY2(other.errorString().contains(QLatin1String("korv-none")),
+             qPrintable(other.errorString()));
 }
 
 void TestArchive::annotationsAreUserText()
@@ -676,6 +790,15 @@ void TestArchive::annotationsAreUserText()
     ArchiveFilter site;
     site.site = QStringLiteral("o'brien\"; drop");
     QCOMPARE(archive.list(site).size(), 1);
+
+    // A NUL character is refused where it comes in, and nothing changes.
+    QVERIFY(!archive.annotate(id, QString(), std::nullopt, QString::fromLatin1("a\0b", 3)));
+    QVERIFY2(archive.errorString().contains(QLatin1String("note holds a NUL character")),
+             qPrintable(archive.errorString()));
+    QVERIFY(!archive.setMeter(Barcode, QString::fromLatin1("Blue\0", 5), std::nullopt));
+    QVERIFY(archive.errorString().contains(QLatin1String("NUL")));
+    QVERIFY(archive.find(id, &annotated));
+    QCOMPARE(annotated.site, hostile);
 
     // An unknown id and an unknown meter are errors, not silence.
     QVERIFY(!archive.annotate(QStringLiteral("zzzzzzzz"), QStringLiteral("x"), std::nullopt,

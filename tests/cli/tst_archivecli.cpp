@@ -21,12 +21,18 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -206,6 +212,9 @@ private slots:
     void combinedReportFilters();
     void copiesFromTheOtherKind();
     void interruptKeepsWhatIsStored();
+    void listsWhileAnotherWrites();
+    void onlyTheOwnerUpgrades();
+    void readOnlyFolder();
     void commandLine_data();
     void commandLine();
 };
@@ -698,6 +707,177 @@ void ArchiveCliTest::interruptKeepsWhatIsStored()
     QCOMPARE(archived(), 9);
 }
 
+void ArchiveCliTest::listsWhileAnotherWrites()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    const QString archive = freshArchive();
+    const Run imported = run(image(meterImage(0, 2, 50)), archive,
+                             {QStringLiteral("archive"), QStringLiteral("import")});
+    QVERIFY2(imported.exitCode == 0, imported.err.constData());
+
+    // Another program in the middle of storing a recording holds the write lock (on a server
+    // also the lock of an update of the tables).
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL")
+                                                             : QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("writer"));
+        if (postgres) {
+            db.setHostName(m_server->socketFolder());
+            db.setUserName(QLatin1String(PostgresServer::User));
+            db.setDatabaseName(QUrl(archive).path().mid(1));
+        } else {
+            db.setDatabaseName(archive);
+        }
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery query(db);
+        const QStringList statements =
+            postgres
+                ? QStringList{QStringLiteral("BEGIN"),
+                              QStringLiteral("SELECT pg_advisory_lock(%1)").arg(0x4B4F5256414E45LL),
+                              QStringLiteral("LOCK TABLE schema_version IN EXCLUSIVE MODE"),
+                              QStringLiteral("INSERT INTO meters (barcode) VALUES (1)")}
+                : QStringList{QStringLiteral("BEGIN IMMEDIATE"),
+                              QStringLiteral("INSERT INTO meters (barcode) VALUES (1)")};
+        for (const QString& statement : statements)
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+
+        // Well inside the time a writer waits for another (30 s): a listing never waits at all.
+        const Run listed = runProgram(
+            QStringLiteral(KORVANE_CLI),
+            {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")},
+            environment(QString(), archive), 15000);
+        QVERIFY2(listed.exitCode == 0, listed.err.constData());
+        QCOMPARE(count(listed.out), 3); // two field recordings, a voice note
+        QVERIFY(query.exec(QStringLiteral("ROLLBACK")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+}
+
+void ArchiveCliTest::onlyTheOwnerUpgrades()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    if (!postgres)
+        QSKIP("roles are the server's");
+    const QString archive = freshArchive();
+    const QString database = QUrl(archive).path().mid(1);
+    const QString owner = QStringLiteral("keeper%1").arg(++m_counter);
+    const QString member = QStringLiteral("member%1").arg(m_counter);
+    const auto as = [&](const QString& role) {
+        return QStringLiteral("postgresql://%1@/%2?host=%3")
+            .arg(role, database, m_server->socketFolder());
+    };
+    QVERIFY2(m_server->sql(QStringLiteral("CREATE ROLE %1 LOGIN; CREATE ROLE %2 LOGIN; ALTER "
+                                          "DATABASE %3 OWNER TO %1")
+                               .arg(owner, member, database)),
+             qPrintable(m_server->error()));
+    const Run imported = run(image(meterImage(0, 2, 50)), as(owner),
+                             {QStringLiteral("archive"), QStringLiteral("import")});
+    QVERIFY2(imported.exitCode == 0, imported.err.constData());
+    // The archive as the first version left it, and a member who may read and add to it.
+    QVERIFY2(m_server->sql(QStringLiteral("DELETE FROM schema_version WHERE version = 2; DROP "
+                                          "INDEX recordings_by_start; ALTER TABLE meters DROP "
+                                          "COLUMN name, DROP COLUMN calibrated; ALTER TABLE "
+                                          "recordings DROP COLUMN site, DROP COLUMN "
+                                          "operator_name, DROP COLUMN note; GRANT SELECT, INSERT, "
+                                          "UPDATE ON ALL TABLES IN SCHEMA public TO %1; GRANT "
+                                          "USAGE ON ALL SEQUENCES IN SCHEMA public TO %1")
+                               .arg(member),
+                           database),
+             qPrintable(m_server->error()));
+
+    // The member's program cannot work at the first version and may not change the tables.
+    const QString needsOwner =
+        QStringLiteral("the archive at %1 needs its owner to run `korvane-cli archive upgrade`")
+            .arg(as(member));
+    for (const char* command : {"list", "upgrade"}) {
+        const Run refused =
+            run(QString(), as(member), {QStringLiteral("archive"), QLatin1String(command)});
+        QVERIFY2(refused.exitCode != 0 && refused.errText().contains(needsOwner),
+                 refused.err.constData());
+        QCOMPARE(refused.out, QByteArray());
+    }
+    const Run upgraded =
+        run(QString(), as(owner), {QStringLiteral("archive"), QStringLiteral("upgrade")});
+    QVERIFY2(upgraded.exitCode == 0, upgraded.err.constData());
+    QCOMPARE(upgraded.outLines(),
+             QStringList{QStringLiteral("the archive %1 was brought from version 1 to version 2")
+                             .arg(as(owner))});
+    const Run listed =
+        run(QString(), as(member),
+            {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")});
+    QVERIFY2(listed.exitCode == 0, listed.err.constData());
+    QCOMPARE(count(listed.out), 3); // two field recordings, a voice note
+    const Run again =
+        run(QString(), as(member), {QStringLiteral("archive"), QStringLiteral("upgrade")});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.outLines(),
+             QStringList{QStringLiteral("the archive %1 is at version 2").arg(as(member))});
+}
+
+void ArchiveCliTest::readOnlyFolder()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    if (postgres)
+        QSKIP("a folder is a SQLite file's");
+    const QString where = folder(QStringLiteral("shelf"));
+    QVERIFY(QDir().mkpath(where));
+    const QString archive = where + QStringLiteral("/archive.sqlite");
+    const Run imported = run(image(meterImage(0, 2, 50)), archive,
+                             {QStringLiteral("archive"), QStringLiteral("import")});
+    QVERIFY2(imported.exitCode == 0, imported.err.constData());
+    const QString id =
+        QJsonDocument::fromJson(
+            run(QString(), archive,
+                {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")})
+                .out)
+            .array()
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("id"))
+            .toString();
+    QVERIFY(!id.isEmpty());
+
+    // A user who may read the folder but not write it; root writes anywhere, so as root the
+    // program runs as the user nobody.
+    const QByteArray shelf = QFile::encodeName(where);
+    const QByteArray top = QFile::encodeName(m_dir.path());
+    QCOMPARE(chmod(shelf.constData(), 0555), 0);
+    QCOMPARE(chmod(top.constData(), 0755), 0);
+    const auto asReader = [&](const QStringList& arguments) {
+        if (geteuid() != 0)
+            return run(QString(), archive, arguments);
+        return runProgram(QStringLiteral("setpriv"),
+                          QStringList{QStringLiteral("--reuid=nobody"),
+                                      QStringLiteral("--regid=nogroup"),
+                                      QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                      QStringLiteral(KORVANE_CLI)} +
+                              arguments,
+                          environment(QString(), archive), Bound);
+    };
+    const Run listed =
+        asReader({QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")});
+    const Run annotated = asReader({QStringLiteral("archive"), QStringLiteral("annotate"), id,
+                                    QStringLiteral("--site"), QStringLiteral("Roof")});
+    const Run created =
+        asReader({QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--archive"),
+                  where + QStringLiteral("/new.sqlite")});
+    chmod(shelf.constData(), 0755);
+    chmod(top.constData(), 0700);
+
+    QVERIFY2(listed.exitCode == 0, listed.err.constData());
+    QCOMPARE(count(listed.out), 3); // two field recordings, a voice note
+    QVERIFY(annotated.exitCode != 0);
+    QVERIFY2(annotated.errText().contains(
+                 QStringLiteral("the archive %1 is read-only: its folder %2 cannot be written")
+                     .arg(archive, where)),
+             annotated.err.constData());
+    QVERIFY(created.exitCode != 0);
+    QVERIFY2(created.errText().contains(QLatin1String("its folder")) &&
+                 created.errText().contains(QLatin1String("is read-only")),
+             created.err.constData());
+}
+
 void ArchiveCliTest::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -736,6 +916,21 @@ void ArchiveCliTest::commandLine_data()
     QTest::newRow("password in the location")
         << a({"archive", "list", "--archive", "postgresql://ana:hunter2@db.example/team"})
         << "holds a password";
+    QTest::newRow("password behind a service")
+        << a({"archive", "list", "--json", "--archive",
+              "postgresql:///team?service=korv;password=hunter2"})
+        << "is not a plain name";
+    QTest::newRow("sslmode overridden")
+        << a({"archive", "list", "--archive",
+              "postgresql://db.example/team?sslmode=verify-full;sslmode=disable;password=hunter2"})
+        << "unknown sslmode";
+    QTest::newRow("host behind the database")
+        << a({"archive", "import", "--archive", "postgresql://db.example/team;host=hunter2"})
+        << "holds \"=\" or \";\"";
+    QTest::newRow("file url") << a({"archive", "list", "--archive", "file:///tmp/hunter2.sqlite"})
+                              << "give a file path";
+    QTest::newRow("server without slashes")
+        << a({"archive", "list", "--archive", "postgresql:/hunter2"}) << "postgresql://";
 }
 
 void ArchiveCliTest::commandLine()
