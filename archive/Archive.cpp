@@ -731,10 +731,14 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
                                                   const QByteArray& bytes)
 {
     const QString where = m_location.toString();
-    auto failed = [&](const QString& what, const QSqlQuery& query) {
-        fail(QStringLiteral("%1 in the archive %2").arg(what, where), query.lastError().text());
+    auto failedWith = [&](const QString& what, const QSqlError& error) {
+        fail(QStringLiteral("%1 in the archive %2").arg(what, where), error.text());
         return StoreOutcome::Failed;
     };
+    auto failed = [&](const QString& what, const QSqlQuery& query) {
+        return failedWith(what, query.lastError());
+    };
+    QSqlError helperError; // why fillAnnotations() or setGrowing() failed
     const qint64 meter = meterId(given.barcode);
     if (meter < 0)
         return StoreOutcome::Failed;
@@ -790,7 +794,10 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
         fill.addBindValue(textOrNull(given.operatorName));
         fill.addBindValue(textOrNull(given.note));
         fill.addBindValue(id);
-        return fill.exec();
+        if (fill.exec())
+            return true;
+        helperError = fill.lastError();
+        return false;
     };
     auto setGrowing = [&](const Row& row) {
         if (row.growing == given.growing || given.growing)
@@ -798,14 +805,17 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
         QSqlQuery close(database());
         close.prepare(QStringLiteral("UPDATE recordings SET growing = 0 WHERE id = ?"));
         close.addBindValue(row.id);
-        return close.exec();
+        if (close.exec())
+            return true;
+        helperError = close.lastError();
+        return false;
     };
 
     // 1. These very bytes are archived.
     for (const Row& row : rows) {
         if (row.sha == sha) {
             if (!setGrowing(row) || !fillAnnotations(row.id))
-                return failed(QStringLiteral("cannot update a recording"), query);
+                return failedWith(QStringLiteral("cannot update a recording"), helperError);
             return StoreOutcome::Unchanged;
         }
     }
@@ -834,7 +844,7 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
         if (!update.exec())
             return failed(QStringLiteral("cannot update a recording"), update);
         if (!fillAnnotations(row.id))
-            return failed(QStringLiteral("cannot annotate a recording"), update);
+            return failedWith(QStringLiteral("cannot annotate a recording"), helperError);
         return StoreOutcome::Updated;
     }
     // 3. A read older than what is archived (a shorter start of archived bytes) adds nothing.

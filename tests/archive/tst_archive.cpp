@@ -728,8 +728,31 @@ void TestArchive::serverReasonInOneLine()
 {
     const QString location = freshLocation();
     QCOMPARE(import(makeImage(1, 0), location).added, 1);
+    QFETCH_GLOBAL(bool, postgres);
     OPEN_ARCHIVE(archive, location)
     QSqlQuery query(archive.database());
+    // A server that refuses a change says why, and that is what the message says, even where
+    // the change is one step of several.
+    const QStringList refuse =
+        postgres ? QStringList{QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ "
+                                              "BEGIN RAISE EXCEPTION 'annotations are kept "
+                                              "elsewhere'; END $$ LANGUAGE plpgsql"),
+                               QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON recordings "
+                                              "FOR EACH ROW EXECUTE FUNCTION refuse()")}
+                 : QStringList{QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON recordings "
+                                              "BEGIN SELECT RAISE(ABORT, 'annotations are kept "
+                                              "elsewhere'); END")};
+    for (const QString& statement : refuse)
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    ArchivedRecording copy = archive.list().value(0);
+    const QByteArray copied = archive.bytes(copy.id);
+    copy.site = QStringLiteral("Roof");
+    QCOMPARE(archive.store(copy, copied), Archive::StoreOutcome::Failed);
+    QVERIFY2(archive.errorString().contains(QLatin1String(": annotations are kept elsewhere")) &&
+                 !archive.errorString().contains(QLatin1String("CONTEXT")) &&
+                 !archive.errorString().contains(QLatin1Char('\n')),
+             qPrintable(archive.errorString()));
+
     QVERIFY(query.exec(QStringLiteral("ALTER TABLE recordings RENAME TO recordings_gone")));
     bool ok = true;
     archive.list(ArchiveFilter(), &ok);
