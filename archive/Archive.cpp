@@ -283,8 +283,8 @@ bool Archive::openSQLite()
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
     if (!m_readOnly.isEmpty()) {
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-        // With no log beside it (none can be made) the file is all there is to read.
-        if (!QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        // With no log beside it (and none can be made) the file is all there is to read.
+        if (!folderWritable && !QFileInfo::exists(path + QStringLiteral("-wal"))) {
             options += QStringLiteral(";QSQLITE_OPEN_URI");
             db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
                                QStringLiteral("?immutable=1"));
