@@ -27,4 +27,15 @@ public:
     // anchor (in the visible area, 0..width) shows the same moment as before.
     Q_INVOKABLE static double contentXAfterZoom(double contentX, double anchor, double width,
                                                 double oldZoom, double newZoom);
+
+    // The content position while the chart is dragged by dx pixels (positive: to the right,
+    // towards earlier times) from where it was at the press, kept within the content.
+    Q_INVOKABLE static double contentXAfterDrag(double pressContentX, double dx, double width,
+                                                double zoom);
+
+    // Zoom to a span: the zoom that shows the part from start to end (fractions of the whole
+    // recording) across the visible width, within minZoom..maxZoom; and the content position
+    // that puts the span's middle in the middle of the visible area at that zoom.
+    Q_INVOKABLE static double zoomToShow(double start, double end, double minZoom, double maxZoom);
+    Q_INVOKABLE static double contentXToShow(double start, double end, double width, double zoom);
 };

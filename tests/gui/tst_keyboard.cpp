@@ -213,15 +213,15 @@ void KeyboardTest::tabWalksHeaderIndexAndPane()
 
     // One round of Tab from the index, each stop photographed: the stop's place must look
     // different while it has the focus than once the focus has moved on.
-    const QStringList round{QStringLiteral("indexList"),        QStringLiteral("advancedButton"),
-                            QStringLiteral("zoomInButton"),     QStringLiteral("scalesButton"),
-                            QStringLiteral("copyTsvButton"),    QStringLiteral("copyCsvButton"),
-                            QStringLiteral("savePdfButton"),    QStringLiteral("versionArea"),
-                            QStringLiteral("deviceStatusArea"), QStringLiteral("globeButton"),
-                            QStringLiteral("archiveButton"),    QStringLiteral("exportButton"),
-                            QStringLiteral("resetButton"),      QStringLiteral("clearButton"),
-                            QStringLiteral("settingsButton"),   QStringLiteral("minimiseButton"),
-                            QStringLiteral("closeButton")};
+    const QStringList round{QStringLiteral("indexList"),      QStringLiteral("advancedButton"),
+                            QStringLiteral("zoomInButton"),   QStringLiteral("scalesButton"),
+                            QStringLiteral("fitButton"),      QStringLiteral("copyTsvButton"),
+                            QStringLiteral("copyCsvButton"),  QStringLiteral("savePdfButton"),
+                            QStringLiteral("versionArea"),    QStringLiteral("deviceStatusArea"),
+                            QStringLiteral("globeButton"),    QStringLiteral("archiveButton"),
+                            QStringLiteral("exportButton"),   QStringLiteral("resetButton"),
+                            QStringLiteral("clearButton"),    QStringLiteral("settingsButton"),
+                            QStringLiteral("minimiseButton"), QStringLiteral("closeButton")};
     QStringList visited;
     QList<QImage> pictures;
     QList<QRect> places;
