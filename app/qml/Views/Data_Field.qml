@@ -236,6 +236,7 @@ Item {
     }
     Graph.DateAxis {
         id: dateAxis
+        ticks: 8
     }
     Korvane.ExposureGraph {
         id: exposureSeries
@@ -457,33 +458,29 @@ Item {
         Accessible.name: text
     }
 
-    // The span marked on the chart: its figures, and what can be done with it.
+    // The span marked on the chart: its figures (what can be done with it is on the chart).
     Item {
         id: spanBar
         objectName: "spanBar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: statisticsLine.bottom
-        height: span.active ? 22 : 0
+        height: span.active ? 16 : 0
         visible: span.active
-        clip: true
 
         Rectangle {
             id: spanSwatch
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            width: 10
-            height: 10
+            width: 8
+            height: 8
             color: "#5bc0de"
-            opacity: 0.6
         }
         Text {
-            id: spanFigures
             objectName: "spanFigures"
             anchors.left: spanSwatch.right
-            anchors.leftMargin: 6
-            anchors.right: spanButtons.left
-            anchors.rightMargin: 8
+            anchors.leftMargin: 5
+            anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: span.text
             color: "#ddd"
@@ -491,55 +488,6 @@ Item {
             elide: Text.ElideRight
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-        }
-        Row {
-            id: spanButtons
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 4
-
-            Controls.LabelButton {
-                objectName: "zoomToSpanButton"
-                text: qsTr("Zoom to span")
-                Accessible.name: text
-                tooltip: text
-                onClicked: pane.zoomToSpan()
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("Copy span as")
-                color: "#888"
-                font.pixelSize: 10
-            }
-            Controls.LabelButton {
-                objectName: "copySpanTsvButton"
-                text: "TSV"
-                Accessible.name: qsTr("Copy span as TSV")
-                tooltip: Accessible.name
-                onClicked: exportTSV.formatSpan(pane.fieldEntry, true, span.first, span.last)
-            }
-            Controls.LabelButton {
-                objectName: "copySpanCsvButton"
-                text: "CSV"
-                Accessible.name: qsTr("Copy span as CSV")
-                tooltip: Accessible.name
-                onClicked: exportCSV.formatSpan(pane.fieldEntry, true, span.first, span.last)
-            }
-            Controls.LabelButton {
-                objectName: "saveSpanPdfButton"
-                text: "PDF"
-                Accessible.name: qsTr("Save span as PDF")
-                tooltip: Accessible.name
-                onClicked: pane.openSpanPdfDialog()
-            }
-            Controls.IconButton {
-                objectName: "clearSpanButton"
-                anchors.verticalCenter: parent.verticalCenter
-                icon: awesome.icons.fa_times
-                Accessible.name: qsTr("Clear span")
-                tooltip: Accessible.name + " (" + clearSpanShortcut.nativeText + ")"
-                onClicked: span.clear()
-            }
         }
     }
 
@@ -779,6 +727,84 @@ Item {
                     text: readoutBox.text
                     color: "#ddd"
                     font.pixelSize: 11
+                }
+            }
+
+            // What can be done with the span, at the chart's top right.
+            Rectangle {
+                id: spanTools
+                objectName: "spanTools"
+                visible: span.active
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 4
+                width: spanButtons.width + 8
+                height: spanButtons.height + 4
+                color: "#e6222222"
+                border.color: "#5bc0de"
+                radius: 2
+
+                Row {
+                    id: spanButtons
+                    anchors.centerIn: parent
+                    spacing: 2
+
+                    Controls.LabelButton {
+                        objectName: "zoomToSpanButton"
+                        text: qsTr("Zoom to span")
+                        fontSize: 11
+                        padding: 6
+                        height: 22
+                        Accessible.name: text
+                        tooltip: text
+                        onClicked: pane.zoomToSpan()
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        leftPadding: 6
+                        text: qsTr("Copy span as")
+                        color: "#888"
+                        font.pixelSize: 10
+                    }
+                    Controls.LabelButton {
+                        objectName: "copySpanTsvButton"
+                        text: "TSV"
+                        fontSize: 11
+                        padding: 6
+                        height: 22
+                        Accessible.name: qsTr("Copy span as TSV")
+                        tooltip: Accessible.name
+                        onClicked: exportTSV.formatSpan(pane.fieldEntry, true, span.first, span.last)
+                    }
+                    Controls.LabelButton {
+                        objectName: "copySpanCsvButton"
+                        text: "CSV"
+                        fontSize: 11
+                        padding: 6
+                        height: 22
+                        Accessible.name: qsTr("Copy span as CSV")
+                        tooltip: Accessible.name
+                        onClicked: exportCSV.formatSpan(pane.fieldEntry, true, span.first, span.last)
+                    }
+                    Controls.LabelButton {
+                        objectName: "saveSpanPdfButton"
+                        text: "PDF"
+                        fontSize: 11
+                        padding: 6
+                        height: 22
+                        Accessible.name: qsTr("Save span as PDF")
+                        tooltip: Accessible.name
+                        onClicked: pane.openSpanPdfDialog()
+                    }
+                    Controls.IconButton {
+                        objectName: "clearSpanButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: awesome.icons.fa_times
+                        font.pixelSize: 12
+                        Accessible.name: qsTr("Clear span")
+                        tooltip: Accessible.name + " (" + clearSpanShortcut.nativeText + ")"
+                        onClicked: span.clear()
+                    }
                 }
             }
         }
