@@ -91,7 +91,7 @@ public:
 
     // Where the series are drawn when the chart is painted into rect: rect itself less the room
     // for the axes' labels and half the widest line.
-    QRectF plotRect(const QRectF& rect) const;
+    Q_INVOKABLE QRectF plotRect(const QRectF& rect) const;
     // The horizontal place of the x value on a chart painted width wide (showing its view),
     // and back.
     Q_INVOKABLE double xToPixel(double value, double width) const;

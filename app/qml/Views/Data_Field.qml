@@ -524,6 +524,9 @@ Item {
                 anchors.fill: parent
                 chart: lineGraph
             }
+            // Where the chart draws its lines: marks and the span show only there.
+            readonly property rect plot: (pane.chartRevision,
+                                          lineGraph.plotRect(Qt.rect(0, 0, width, height)))
 
             // The span, from its first to its last reading.
             Rectangle {
@@ -533,9 +536,11 @@ Item {
                                               lineGraph.xToPixel(span.start, viewport.width))
                 readonly property real to: (pane.chartRevision,
                                             lineGraph.xToPixel(span.end, viewport.width))
-                visible: span.active && to >= 0 && from <= viewport.width
-                x: Math.max(0, Math.floor(from))
-                width: Math.max(1, Math.min(viewport.width, Math.ceil(to)) - x)
+                visible: span.active && to >= viewport.plot.x
+                         && from <= viewport.plot.x + viewport.plot.width
+                x: Math.max(Math.floor(viewport.plot.x), Math.floor(from))
+                width: Math.max(1, Math.min(Math.ceil(viewport.plot.x + viewport.plot.width),
+                                            Math.ceil(to)) - x)
                 height: parent.height
                 color: "#335bc0de"
                 border.color: "#5bc0de"
@@ -620,7 +625,8 @@ Item {
                     x: at - width / 2
                     width: 18
                     height: viewport.height
-                    visible: at >= 0 && at <= viewport.width
+                    visible: at >= viewport.plot.x - 0.5
+                             && at <= viewport.plot.x + viewport.plot.width + 0.5
 
                     Accessible.role: Accessible.Button
                     Accessible.name: text
