@@ -750,17 +750,20 @@ Item {
                 border.color: "#5bc0de"
                 radius: 2
 
+                component SpanButton: Controls.LabelButton {
+                    fontSize: 11
+                    padding: 6
+                    height: 22
+                }
+
                 Row {
                     id: spanButtons
                     anchors.centerIn: parent
                     spacing: 2
 
-                    Controls.LabelButton {
+                    SpanButton {
                         objectName: "zoomToSpanButton"
                         text: qsTr("Zoom to span")
-                        fontSize: 11
-                        padding: 6
-                        height: 22
                         Accessible.name: text
                         tooltip: text
                         onClicked: pane.zoomToSpan()
@@ -772,32 +775,23 @@ Item {
                         color: "#888"
                         font.pixelSize: 10
                     }
-                    Controls.LabelButton {
+                    SpanButton {
                         objectName: "copySpanTsvButton"
                         text: "TSV"
-                        fontSize: 11
-                        padding: 6
-                        height: 22
                         Accessible.name: qsTr("Copy span as TSV")
                         tooltip: Accessible.name
                         onClicked: exportTSV.formatSpan(pane.fieldEntry, true, span.first, span.last)
                     }
-                    Controls.LabelButton {
+                    SpanButton {
                         objectName: "copySpanCsvButton"
                         text: "CSV"
-                        fontSize: 11
-                        padding: 6
-                        height: 22
                         Accessible.name: qsTr("Copy span as CSV")
                         tooltip: Accessible.name
                         onClicked: exportCSV.formatSpan(pane.fieldEntry, true, span.first, span.last)
                     }
-                    Controls.LabelButton {
+                    SpanButton {
                         objectName: "saveSpanPdfButton"
                         text: "PDF"
-                        fontSize: 11
-                        padding: 6
-                        height: 22
                         Accessible.name: qsTr("Save span as PDF")
                         tooltip: Accessible.name
                         onClicked: pane.openSpanPdfDialog()
