@@ -3,10 +3,12 @@
 
 #include <QObject>
 
-// The arithmetic of zooming and panning the field pane's chart, which lies in a flickable area
-// as wide as the visible width times the zoom. Zooming about an anchor (the pointer for the
+// The arithmetic of zooming and panning the field pane's chart, whose place is that of a
+// flickable area as wide as the visible width times the zoom (the chart shows the part of the
+// recording that the visible width covers there). Zooming about an anchor (the pointer for the
 // wheel, the middle of the visible area for the buttons) keeps the moment under the anchor in
-// place; the result is kept within the content.
+// place; dragging moves the content with the pointer; zooming to a span shows it whole in the
+// middle. Every result is kept within the content.
 class ChartZoom : public QObject
 {
     Q_OBJECT
