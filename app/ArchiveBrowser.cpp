@@ -481,3 +481,15 @@ QByteArray ArchiveBrowser::reportPdf()
         return QByteArray();
     return FieldReport::render(*field, meterOf(m_selected, m_meters.value(m_selected.barcode)));
 }
+
+QByteArray ArchiveBrowser::spanReportPdf(int first, int last)
+{
+    const auto* field = qobject_cast<const FieldDataEntry*>(m_entry.data());
+    if (!field || first < 0 || last < first)
+        return QByteArray();
+    FieldReport::Part part;
+    part.first = first;
+    part.last = last;
+    return FieldReport::render(*field, meterOf(m_selected, m_meters.value(m_selected.barcode)), {},
+                               part);
+}

@@ -113,6 +113,8 @@ public:
     // The selected field recording's report, with its meter's name, calibration and the
     // recording's annotations.
     Q_INVOKABLE QByteArray reportPdf();
+    // The report of the readings first..last of the selected recording (a span of its chart).
+    Q_INVOKABLE QByteArray spanReportPdf(int first, int last);
 
 signals:
     void settingsChanged();

@@ -3,10 +3,12 @@
 
 #include <QObject>
 
-// The arithmetic of zooming and panning the field pane's chart, which lies in a flickable area
-// as wide as the visible width times the zoom. Zooming about an anchor (the pointer for the
+// The arithmetic of zooming and panning the field pane's chart, whose place is that of a
+// flickable area as wide as the visible width times the zoom (the chart shows the part of the
+// recording that the visible width covers there). Zooming about an anchor (the pointer for the
 // wheel, the middle of the visible area for the buttons) keeps the moment under the anchor in
-// place; the result is kept within the content.
+// place; dragging moves the content with the pointer; zooming to a span shows it whole in the
+// middle. Every result is kept within the content.
 class ChartZoom : public QObject
 {
     Q_OBJECT
@@ -27,4 +29,15 @@ public:
     // anchor (in the visible area, 0..width) shows the same moment as before.
     Q_INVOKABLE static double contentXAfterZoom(double contentX, double anchor, double width,
                                                 double oldZoom, double newZoom);
+
+    // The content position while the chart is dragged by dx pixels (positive: to the right,
+    // towards earlier times) from where it was at the press, kept within the content.
+    Q_INVOKABLE static double contentXAfterDrag(double pressContentX, double dx, double width,
+                                                double zoom);
+
+    // Zoom to a span: the zoom that shows the part from start to end (fractions of the whole
+    // recording) across the visible width, within minZoom..maxZoom; and the content position
+    // that puts the span's middle in the middle of the visible area at that zoom.
+    Q_INVOKABLE static double zoomToShow(double start, double end, double minZoom, double maxZoom);
+    Q_INVOKABLE static double contentXToShow(double start, double end, double width, double zoom);
 };

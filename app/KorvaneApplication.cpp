@@ -37,6 +37,8 @@
 #include "ArchiveKeeper.h"
 #include "ArchiveSettings.h"
 #include "AudiostreamPlayer.h"
+#include "ChartScales.h"
+#include "ChartSpan.h"
 #include "ChartZoom.h"
 #include "Clipboard.h"
 #include "DataEntryPresenter.h"
@@ -153,6 +155,9 @@ void KorvaneApplication::registerTypes()
     qmlRegisterType<ReportMaker>(KorvaneUri, Major, Minor, "ReportMaker");
     // The voice notes spoken during the field recording shown, marked on its graph.
     qmlRegisterType<VoiceNoteMarks>(KorvaneUri, Major, Minor, "VoiceNoteMarks");
+    // The field pane's remembered choice of scales, and the span marked on its chart.
+    qmlRegisterType<ChartScales>(KorvaneUri, Major, Minor, "ChartScales");
+    qmlRegisterType<ChartSpan>(KorvaneUri, Major, Minor, "ChartSpan");
 
     // Which view the main window shows.
     qmlRegisterType<ScreenFlow>(KorvaneUri, Major, Minor, "ScreenFlow");

@@ -100,7 +100,7 @@ double ReadingReadout::timeAt(LineGraph* chart, double x, double width)
     // With its axes the chart draws inside their labels; without, across the whole width.
     if (chart->drawAxes())
         return chart->pixelToX(x, width);
-    const QRectF range = chart->range();
+    const QRectF range = chart->visibleRange();
     return range.left() + x / width * range.width();
 }
 

@@ -49,8 +49,8 @@ public:
     void setPointerInside(bool inside);
     QString text() const { return m_text; }
 
-    // The moment (milliseconds since the epoch) at x of a chart painted width wide: across the
-    // whole width with its axes off, inside their labels with them on.
+    // The moment (milliseconds since the epoch) at x of a chart painted width wide, showing its
+    // view: across the whole width with its axes off, inside their labels with them on.
     Q_INVOKABLE static double timeAt(LineGraph* chart, double x, double width);
     // The index of the reading in force at msecs, or -1.
     Q_INVOKABLE int readingAt(double msecs) const;

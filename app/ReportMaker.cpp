@@ -8,7 +8,19 @@
 #include <QDir>
 #include <QImageReader>
 
-QByteArray ReportMaker::pdf(FieldDataEntry* entry, QObject* session) const
+QByteArray ReportMaker::pdf(FieldDataEntry* entry, QObject* device) const
+{
+    return render(entry, device, 0, -1);
+}
+
+QByteArray ReportMaker::spanPdf(FieldDataEntry* entry, QObject* device, int first, int last) const
+{
+    if (first < 0 || last < first)
+        return QByteArray();
+    return render(entry, device, first, last);
+}
+
+QByteArray ReportMaker::render(FieldDataEntry* entry, QObject* session, int first, int last) const
 {
     auto* device = qobject_cast<KorvaneDevice*>(session);
     if (!entry)
@@ -22,5 +34,8 @@ QByteArray ReportMaker::pdf(FieldDataEntry* entry, QObject* session) const
                      qPrintable(QDir::toNativeSeparators(m_logo)),
                      qPrintable(reader.errorString()));
     }
-    return FieldReport::render(*entry, FieldReport::Meter::of(device), organisation);
+    FieldReport::Part part;
+    part.first = first;
+    part.last = last;
+    return FieldReport::render(*entry, FieldReport::Meter::of(device), organisation, part);
 }

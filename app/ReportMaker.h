@@ -25,12 +25,17 @@ public:
     // The document; empty without an entry. device is the session (a KorvaneDevice); without
     // one the meter's identity reads as unknown.
     Q_INVOKABLE QByteArray pdf(FieldDataEntry* entry, QObject* device) const;
+    // The report of the readings first..last of the entry: a span marked on its chart.
+    Q_INVOKABLE QByteArray spanPdf(FieldDataEntry* entry, QObject* device, int first,
+                                   int last) const;
 
 signals:
     void organisationChanged();
     void logoChanged();
 
 private:
+    QByteArray render(FieldDataEntry* entry, QObject* device, int first, int last) const;
+
     QString m_organisation;
     QString m_logo;
 };

@@ -29,7 +29,8 @@ QByteArray CharacterSeparatedExporter::writeFieldReading(FieldReading* reading, 
 }
 
 void CharacterSeparatedExporter::writeReadings(QByteArray& data,
-                                               const QVector<FieldSample>& samples, bool backfill)
+                                               const QVector<FieldSample>& samples, bool backfill,
+                                               int leading)
 {
-    m_writer.appendLines(data, samples, backfill);
+    m_writer.appendLines(data, samples, backfill, leading);
 }

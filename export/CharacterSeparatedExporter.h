@@ -23,8 +23,8 @@ protected:
     QString generateName(FieldDataEntry* dataEntry) override = 0;
     QByteArray writeHeaders(QByteArray data, bool isPublic) override;
     QByteArray writeFieldReading(FieldReading* reading, QByteArray data) override;
-    void writeReadings(QByteArray& data, const QVector<FieldSample>& samples,
-                       bool backfill) override;
+    void writeReadings(QByteArray& data, const QVector<FieldSample>& samples, bool backfill,
+                       int leading) override;
 
 private:
     char m_separator;

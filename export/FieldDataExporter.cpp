@@ -7,6 +7,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 FieldDataExporter::FieldDataExporter(QObject* parent) : QThread(parent) {}
 
 FieldDataExporter::~FieldDataExporter()
@@ -36,6 +38,21 @@ void FieldDataExporter::format(FieldDataEntry* dataEntry)
 
 void FieldDataExporter::format(FieldDataEntry* dataEntry, bool backfill)
 {
+    enqueue(dataEntry, backfill, 0, -1);
+}
+
+void FieldDataExporter::formatSpan(FieldDataEntry* dataEntry, bool backfill, int first, int last)
+{
+    if (first < 0 || last < first) {
+        qWarning("Cannot export the span %d..%d of a field recording.", first, last);
+        return;
+    }
+    enqueue(dataEntry, backfill, first, last);
+}
+
+// last -1: to the end.
+void FieldDataExporter::enqueue(FieldDataEntry* dataEntry, bool backfill, int first, int last)
+{
     if (!dataEntry) {
         qWarning("Cannot export a field recording that does not exist.");
         return;
@@ -46,8 +63,15 @@ void FieldDataExporter::format(FieldDataEntry* dataEntry, bool backfill)
     Request request;
     request.name = generateName(dataEntry);
     request.backfill = backfill;
-    const QList<FieldReading*> readings = dataEntry->fieldReadings();
+    QList<FieldReading*> readings = dataEntry->fieldReadings();
+    if (last >= 0) {
+        // The reading before the span gives the first line's back-fill.
+        const int from = std::min(backfill && first > 0 ? first - 1 : first, int(readings.size()));
+        request.leading = first - from;
+        readings = readings.mid(from, std::max(0, last - from + 1));
+    }
     request.samples = FieldSample::of(readings);
+    request.leading = std::min(request.leading, int(request.samples.size()));
     request.isPublic = request.samples.isEmpty() ? dataEntry->isFieldDataPublic()
                                                  : request.samples.first().isPublic;
 
@@ -90,22 +114,27 @@ bool FieldDataExporter::takeRequest(Request* request)
 void FieldDataExporter::answer(const Request& request)
 {
     QByteArray data = writeHeaders(QByteArray(), request.isPublic);
-    writeReadings(data, request.samples, request.backfill);
+    writeReadings(data, request.samples, request.backfill, request.leading);
     data = writeFooters(std::move(data));
     emit dataReady(request.name, data);
 }
 
 void FieldDataExporter::writeReadings(QByteArray& data, const QVector<FieldSample>& samples,
-                                      bool backfill)
+                                      bool backfill, int leading)
 {
     // Made here, on the worker thread, and gone before the request is answered. A plain reading
     // computes its alarm state from its values, as the decoder did for the original.
     BackfillFieldReading previous;
-    for (const FieldSample& sample : samples) {
+    for (int i = 0; i < samples.size(); ++i) {
+        const FieldSample& sample = samples.at(i);
         FieldReading current(QDateTime(), sample.eField, sample.hField, sample.isPublic);
         sample.copyTimeTo(&current);
         current.setSixMinAvg(sample.sixMinAvg);
         current.setAlarmState();
+        if (i < leading) {
+            previous.update(&current);
+            continue;
+        }
         if (backfill) {
             data = writeFieldReading(previous.forNext(&current), std::move(data));
             previous.update(&current);

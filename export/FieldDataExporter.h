@@ -54,6 +54,10 @@ signals:
 public slots:
     void format(FieldDataEntry* dataEntry, bool backfill);
     void format(FieldDataEntry* dataEntry);
+    // The same for the readings first..last of the entry (a span marked on its chart). With
+    // backfill the first line's back-fill carries the reading before the span, as in the whole
+    // recording's text.
+    void formatSpan(FieldDataEntry* dataEntry, bool backfill, int first, int last);
     // Sets the stop flag and returns at once.
     void shutdown();
     // The worker's body; callers never invoke it.
@@ -71,8 +75,9 @@ protected:
     // Appends the lines of one request's readings, each after its backfill line if backfill is
     // true. The default goes through writeFieldReading with a reading made from each sample;
     // CharacterSeparatedExporter formats the samples directly.
-    virtual void writeReadings(QByteArray& data, const QVector<FieldSample>& samples,
-                               bool backfill);
+    // The first `leading` samples are not written: they only give the back-fill of the next.
+    virtual void writeReadings(QByteArray& data, const QVector<FieldSample>& samples, bool backfill,
+                               int leading = 0);
 
     static QString nameOf(FieldDataEntry* dataEntry, const QString& pattern);
 
@@ -87,8 +92,10 @@ private:
         bool isPublic = false;
         bool backfill = false;
         QVector<FieldSample> samples;
+        int leading = 0; // samples that only give the back-fill of the next
     };
 
+    void enqueue(FieldDataEntry* dataEntry, bool backfill, int first, int last);
     // One round: waits for a request (up to IdlePauseMs) or takes one. False when stopped.
     bool takeRequest(Request* request);
     void answer(const Request& request);

@@ -64,7 +64,7 @@ void FieldTextWriter::appendLine(QByteArray& text, const FieldSample& sample)
 }
 
 void FieldTextWriter::appendLines(QByteArray& text, const QVector<FieldSample>& samples,
-                                  bool backfill)
+                                  bool backfill, int leading)
 {
     m_time.readZone();
     const qint64 lines = qint64(samples.size()) * (backfill ? 2 : 1);
@@ -73,7 +73,12 @@ void FieldTextWriter::appendLines(QByteArray& text, const QVector<FieldSample>& 
         text.reserve(int(wanted));
 
     FieldSample previous; // zeros before the first reading
-    for (const FieldSample& sample : samples) {
+    for (int i = 0; i < samples.size(); ++i) {
+        const FieldSample& sample = samples.at(i);
+        if (i < leading) {
+            previous = sample;
+            continue;
+        }
         if (backfill) {
             previous.setTimeOf(sample);
             previous.sixMinAvg = sample.sixMinAvg;

@@ -32,8 +32,10 @@ public:
 
     void appendHeader(QByteArray& text, bool isPublic) const;
     void appendLine(QByteArray& text, const FieldSample& sample);
-    // A line per sample, each after its backfill line when backfill is true.
-    void appendLines(QByteArray& text, const QVector<FieldSample>& samples, bool backfill);
+    // A line per sample, each after its backfill line when backfill is true; the first
+    // `leading` samples write no line, they only give the back-fill of the next.
+    void appendLines(QByteArray& text, const QVector<FieldSample>& samples, bool backfill,
+                     int leading = 0);
     // Header and lines.
     QByteArray document(const QVector<FieldSample>& samples, bool isPublic, bool backfill);
 

@@ -130,3 +130,60 @@ void GraphSeries::summarizeFrom(int from)
     m_bounds = any ? QRectF(QPointF(minX, minY), QPointF(maxX, maxY)) : QRectF();
     m_sortedByX = sorted;
 }
+
+bool GraphSeries::yBoundsBetween(double lo, double hi, double* minY, double* maxY) const
+{
+    if (!m_hasBounds || !(hi >= lo))
+        return false;
+    if (!m_sortedByX) {
+        *minY = m_bounds.top();
+        *maxY = m_bounds.bottom();
+        return true;
+    }
+    // The first point at or after lo and the first one after hi, widened by one on each side.
+    const auto byX = [](const QPointF& p, double x) { return p.x() < x; };
+    const auto xBefore = [](double x, const QPointF& p) { return x < p.x(); };
+    const int n = m_vertices.size();
+    const int begin =
+        std::max(int(std::lower_bound(m_vertices.cbegin(), m_vertices.cend(), lo, byX) -
+                     m_vertices.cbegin()) -
+                     1,
+                 0);
+    const int end =
+        std::min(int(std::upper_bound(m_vertices.cbegin(), m_vertices.cend(), hi, xBefore) -
+                     m_vertices.cbegin()) +
+                     1,
+                 n);
+    bool any = false;
+    double low = 0, high = 0;
+    const auto take = [&](double y) {
+        if (!std::isfinite(y))
+            return;
+        low = any ? std::min(low, y) : y;
+        high = any ? std::max(high, y) : y;
+        any = true;
+    };
+    // Whole blocks inside by their summary, the partial ones at the ends point by point.
+    for (int i = begin; i < end;) {
+        const int block = i / BlockSize;
+        const int blockEnd = std::min((block + 1) * BlockSize, n);
+        if (i == block * BlockSize && blockEnd <= end) {
+            if (m_blocks[block].any) {
+                take(m_blocks[block].minY);
+                take(m_blocks[block].maxY);
+            }
+            i = blockEnd;
+            continue;
+        }
+        const int stop = std::min(blockEnd, end);
+        for (; i < stop; ++i) {
+            if (std::isfinite(m_vertices[i].x()))
+                take(m_vertices[i].y());
+        }
+    }
+    if (!any)
+        return false;
+    *minY = low;
+    *maxY = high;
+    return true;
+}

@@ -57,6 +57,12 @@ public:
     bool hasBounds() const { return m_hasBounds; }
     // True when every x is finite and no x is smaller than the one before it.
     bool isSortedByX() const { return m_sortedByX; }
+    // The smallest and largest finite y of the part of the line drawn between x values lo and
+    // hi: the points there and the nearest one on either side (their segments cross into the
+    // part; for a staircase these are the levels in force at lo and hi). False, leaving the
+    // outputs alone, when no point is there. A series whose x values do not ascend answers its
+    // bounds. Costs a pass over the blocks and at most two blocks' points.
+    bool yBoundsBetween(double lo, double hi, double* minY, double* maxY) const;
 
 signals:
     void labelChanged();

@@ -175,34 +175,99 @@ const AxisBase& LineGraph::axisOr(const AxisBase* axis) const
     return axis ? *axis : *m_plainAxis;
 }
 
-QRectF LineGraph::range() const
+void LineGraph::xRange(double* lo, double* hi) const
 {
-    double minX = 0, maxX = 1, minY = 0, maxY = 1;
+    double minX = 0, maxX = 1;
     bool any = false;
     for (const GraphSeries* series : m_series) {
         if (!series->hasBounds())
             continue;
         const QRectF b = series->bounds();
-        if (!any) {
-            minX = b.left();
-            maxX = b.right();
-            minY = b.top();
-            maxY = b.bottom();
-            any = true;
-            continue;
-        }
-        minX = std::min(minX, b.left());
-        maxX = std::max(maxX, b.right());
-        minY = std::min(minY, b.top());
-        maxY = std::max(maxY, b.bottom());
+        minX = any ? std::min(minX, b.left()) : b.left();
+        maxX = any ? std::max(maxX, b.right()) : b.right();
+        any = true;
     }
     const AxisBase& x = axisOr(m_xAxis);
+    *lo = x.min(minX);
+    *hi = x.max(maxX);
+    makeUsable(*lo, *hi);
+}
+
+void LineGraph::viewPart(double* lo, double* hi) const
+{
+    double wholeLo = 0, wholeHi = 1;
+    xRange(&wholeLo, &wholeHi);
+    const double whole = wholeHi - wholeLo;
+    const double start = qBound(0.0, m_viewStart, 1 - m_viewLength);
+    *lo = wholeLo + start * whole;
+    *hi = m_viewLength >= 1 && start <= 0 ? wholeHi : *lo + m_viewLength * whole;
+    makeUsable(*lo, *hi);
+}
+
+// The x range given and the y range of the data between xLo and xHi, as the axes answer them.
+QRectF LineGraph::rangeFor(double xLo, double xHi) const
+{
+    double minY = 0, maxY = 1;
+    bool any = false;
+    for (const GraphSeries* series : m_series) {
+        double low = 0, high = 0;
+        if (!series->yBoundsBetween(xLo, xHi, &low, &high))
+            continue;
+        minY = any ? std::min(minY, low) : low;
+        maxY = any ? std::max(maxY, high) : high;
+        any = true;
+    }
     const AxisBase& y = axisOr(m_yAxis);
-    double xLo = x.min(minX), xHi = x.max(maxX);
     double yLo = y.min(minY), yHi = y.max(maxY);
-    makeUsable(xLo, xHi);
     makeUsable(yLo, yHi);
     return QRectF(QPointF(xLo, yLo), QPointF(xHi, yHi));
+}
+
+QRectF LineGraph::range() const
+{
+    double wholeLo = 0, wholeHi = 1, lo = 0, hi = 1;
+    xRange(&wholeLo, &wholeHi);
+    viewPart(&lo, &hi);
+    const QRectF visible = rangeFor(lo, hi);
+    return QRectF(QPointF(wholeLo, visible.top()), QPointF(wholeHi, visible.bottom()));
+}
+
+QRectF LineGraph::visibleRange() const
+{
+    double lo = 0, hi = 1;
+    viewPart(&lo, &hi);
+    return rangeFor(lo, hi);
+}
+
+double LineGraph::fractionOf(double value) const
+{
+    double lo = 0, hi = 1;
+    xRange(&lo, &hi);
+    return (value - lo) / (hi - lo);
+}
+
+void LineGraph::setViewStart(double start)
+{
+    if (!std::isfinite(start))
+        start = 0;
+    start = qBound(0.0, start, 1.0);
+    if (start == m_viewStart)
+        return;
+    m_viewStart = start;
+    emit viewChanged();
+    emit changed();
+}
+
+void LineGraph::setViewLength(double length)
+{
+    if (!std::isfinite(length))
+        length = 1;
+    length = qBound(1e-6, length, 1.0);
+    if (length == m_viewLength)
+        return;
+    m_viewLength = length;
+    emit viewChanged();
+    emit changed();
 }
 
 QRectF LineGraph::plotArea(const QRectF& rect, const QRectF& range,
@@ -230,12 +295,12 @@ QRectF LineGraph::plotRect(const QRectF& rect) const
 {
     QFont font;
     font.setPixelSize(int(LabelPixelSize));
-    return plotArea(rect, range(), QFontMetricsF(font));
+    return plotArea(rect, visibleRange(), QFontMetricsF(font));
 }
 
 double LineGraph::xToPixel(double value, double width) const
 {
-    const QRectF shown = range();
+    const QRectF shown = visibleRange();
     // The horizontal room does not depend on the height.
     const QRectF area = plotRect(QRectF(0, 0, width, 1000));
     return area.left() + (value - shown.left()) / shown.width() * area.width();
@@ -243,7 +308,7 @@ double LineGraph::xToPixel(double value, double width) const
 
 double LineGraph::pixelToX(double pixel, double width) const
 {
-    const QRectF shown = range();
+    const QRectF shown = visibleRange();
     const QRectF area = plotRect(QRectF(0, 0, width, 1000));
     if (!(area.width() > 0))
         return shown.left();
@@ -262,7 +327,7 @@ void LineGraph::paint(QPainter* painter, const QRectF& rect)
     font.setPixelSize(int(LabelPixelSize));
     painter->setFont(font);
 
-    const QRectF shown = range();
+    const QRectF shown = visibleRange();
     const QRectF area = plotArea(rect, shown, QFontMetricsF(font, painter->device()));
     if (area.width() > 0 && area.height() > 0) {
         if (m_drawGridLines)

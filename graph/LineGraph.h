@@ -19,6 +19,12 @@ class StringFormatAxis;
 // min(dataMin) and max(dataMax)); without an axis the range is the data's. An empty or
 // one-valued range is widened around its value so that a single level still shows.
 //
+// The view: the chart shows the part of its x range from viewStart to viewStart + viewLength,
+// as fractions of the whole (0 and 1 at first: all of it), painted across its rectangle with
+// ticks and labels for that part; a zoomed chart is a narrow view, panned by moving its start.
+// The y axis answers its range for the data in view, so that an axis that follows the data
+// fits the part shown.
+//
 // Series are not owned: a chart shows exactly the series added since the last clearSeries(),
 // each once, in the order added (later ones on top), and forgets a series that is destroyed.
 // Axes are not owned either; a destroyed axis is as if none was set.
@@ -38,6 +44,8 @@ class GRAPH_EXPORT LineGraph : public ChartBase
         bool drawLimitLine READ drawLimitLine WRITE setDrawLimitLine NOTIFY drawLimitLineChanged)
     Q_PROPERTY(double limitValue READ limitValue WRITE setLimitValue NOTIFY limitLineChanged)
     Q_PROPERTY(QColor limitColor READ limitColor WRITE setLimitColor NOTIFY limitLineChanged)
+    Q_PROPERTY(double viewStart READ viewStart WRITE setViewStart NOTIFY viewChanged)
+    Q_PROPERTY(double viewLength READ viewLength WRITE setViewLength NOTIFY viewChanged)
 
 public:
     explicit LineGraph(QObject* parent = nullptr);
@@ -52,6 +60,8 @@ public:
     bool drawLimitLine() const { return m_drawLimitLine; }
     double limitValue() const { return m_limitValue; }
     QColor limitColor() const { return m_limitColor; }
+    double viewStart() const { return m_viewStart; }
+    double viewLength() const { return m_viewLength; }
     void setXAxis(AxisBase* axis);
     void setYAxis(AxisBase* axis);
     void setDrawAxes(bool draw);
@@ -61,6 +71,10 @@ public:
     void setDrawLimitLine(bool draw);
     void setLimitValue(double value);
     void setLimitColor(const QColor& color);
+    // Lengths are kept within a millionth and 1; a start that would leave the whole behind is
+    // moved back when the view is used (not here, so that the two may be set in either order).
+    void setViewStart(double start);
+    void setViewLength(double length);
 
     // Removes every series from the chart (the series themselves stay as they are).
     Q_INVOKABLE void clearSeries();
@@ -68,13 +82,18 @@ public:
     Q_INVOKABLE void addSeries(GraphSeries* series);
     QList<GraphSeries*> series() const { return m_series; }
 
-    // The x and y ranges that the chart shows now, as a rectangle whose top is the lowest y.
+    // The whole x range and the y range shown now, as a rectangle whose top is the lowest y.
     QRectF range() const;
+    // The part in view: range() with its x range cut to the view.
+    Q_INVOKABLE QRectF visibleRange() const;
+    // Where the x value lies in the whole x range, as a fraction (0 its start, 1 its end).
+    Q_INVOKABLE double fractionOf(double value) const;
 
     // Where the series are drawn when the chart is painted into rect: rect itself less the room
     // for the axes' labels and half the widest line.
-    QRectF plotRect(const QRectF& rect) const;
-    // The horizontal place of the x value on a chart painted width wide, and back.
+    Q_INVOKABLE QRectF plotRect(const QRectF& rect) const;
+    // The horizontal place of the x value on a chart painted width wide (showing its view),
+    // and back.
     Q_INVOKABLE double xToPixel(double value, double width) const;
     Q_INVOKABLE double pixelToX(double pixel, double width) const;
 
@@ -89,11 +108,16 @@ signals:
     void gridColorChanged();
     void drawLimitLineChanged();
     void limitLineChanged();
+    void viewChanged();
 
 private:
     void setAxis(QPointer<AxisBase>& member, AxisBase* axis);
     void removeSeries(GraphSeries* series);
     const AxisBase& axisOr(const AxisBase* axis) const;
+    // The x range of the data with the axis' answer, and the view's part of it.
+    void xRange(double* lo, double* hi) const;
+    void viewPart(double* lo, double* hi) const;
+    QRectF rangeFor(double xLo, double xHi) const;
     QRectF plotArea(const QRectF& rect, const QRectF& range, const QFontMetricsF& metrics) const;
     void paintLimitLine(QPainter* painter, const QRectF& area, const QRectF& range) const;
     void paintGrid(QPainter* painter, const QRectF& area, const QRectF& range) const;
@@ -110,6 +134,8 @@ private:
     bool m_drawLimitLine = false;
     double m_limitValue = 1;
     QColor m_limitColor = QColor(0xd4, 0x3f, 0x3a);
+    double m_viewStart = 0;
+    double m_viewLength = 1;
     // Ticks and labels of an axis that is not set.
     StringFormatAxis* m_plainAxis;
 };

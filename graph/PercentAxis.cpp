@@ -3,6 +3,11 @@
 
 #include <cmath>
 
+namespace {
+// Room above the largest value when the top follows the data, as a fraction of it.
+constexpr double Headroom = 1.0 / 6;
+} // namespace
+
 PercentAxis::PercentAxis(QObject* parent) : AxisBase(parent) {}
 
 PercentAxis::~PercentAxis() = default;
@@ -12,13 +17,36 @@ double PercentAxis::min(double) const
     return m_min;
 }
 
-double PercentAxis::max(double) const
+double PercentAxis::max(double dataMax) const
 {
+    if (m_fit && std::isfinite(dataMax) && dataMax > m_min)
+        return fittedTop(m_min, dataMax, ticks());
     return m_max;
+}
+
+double PercentAxis::fittedTop(double lo, double dataMax, int ticks)
+{
+    // The round step for ticks intervals over the data and its headroom, and as few of those
+    // steps as reach it: at most ticks of them, so that step() finds the same step again.
+    const double wanted = (dataMax - lo) * (1 + Headroom);
+    const double spacing = niceStep(wanted / std::max(1, ticks));
+    return lo + std::ceil(wanted / spacing * (1 - 1e-9)) * spacing;
+}
+
+void PercentAxis::setFit(bool fit)
+{
+    if (fit == m_fit)
+        return;
+    m_fit = fit;
+    emit fitChanged();
+    emit changed();
 }
 
 double PercentAxis::step(double lo, double hi) const
 {
+    // A fitted range is whole round steps, fewer than ticks of them where the data allows.
+    if (m_fit)
+        return niceStep((hi - lo) / ticks());
     return (hi - lo) / ticks();
 }
 

@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
+
 namespace {
 
 using Format = FieldStatisticsFormat;
@@ -51,6 +53,18 @@ QString FieldReport::fileName(const DataEntry& entry)
 QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter,
                                const Organisation& organisation)
 {
+    return render(entry, meter, organisation, Part());
+}
+
+void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Meter& meter,
+                        const Organisation& organisation)
+{
+    paint(painter, entry, meter, organisation, Part());
+}
+
+QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter,
+                               const Organisation& organisation, const Part& part)
+{
     const QDateTime start = entry.dateTime();
     QByteArray document;
     QBuffer buffer(&document);
@@ -61,19 +75,34 @@ QByteArray FieldReport::render(const FieldDataEntry& entry, const Meter& meter,
                                     : tr("Field recording without a time stamp"));
     QPainter painter(&writer);
     ReportPage::scaleToPoints(&painter);
-    paint(&painter, entry, meter, organisation);
+    paint(&painter, entry, meter, organisation, part);
     painter.end();
     buffer.close();
     return document;
 }
 
 void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Meter& meter,
-                        const Organisation& organisation)
+                        const Organisation& organisation, const Part& part)
 {
     ReportPage page(painter);
-    const QList<FieldReading*> readings = entry.fieldReadings();
-    const FieldStatistics s = entry.statistics();
-    const QDateTime start = entry.dateTime();
+    QList<FieldReading*> readings = entry.fieldReadings();
+    FieldStatistics s = entry.statistics();
+    QDateTime start = entry.dateTime();
+    std::vector<qint64> seconds =
+        start.isValid() ? std::vector<qint64>() : entry.secondsSinceStart();
+    const bool whole = part.isWhole();
+    if (!whole) {
+        const int first = std::clamp(part.first, 0, int(readings.size()));
+        const int last = part.last < 0 ? int(readings.size()) - 1
+                                       : std::min(part.last, int(readings.size()) - 1);
+        const int count = std::max(0, last - first + 1);
+        readings = readings.mid(first, count);
+        s = FieldStatistics::of(readings, entry.isFieldDataPublic());
+        if (start.isValid() && !readings.isEmpty())
+            start = readings.first()->dateTime();
+        if (!seconds.empty() && size_t(first + count) <= seconds.size())
+            seconds = std::vector<qint64>(seconds.begin() + first, seconds.begin() + first + count);
+    }
     const QDateTime end = readings.isEmpty() ? QDateTime() : readings.last()->dateTime();
     // A recording whose stamp could not be read has no times of day: its start and end say so,
     // and its chart runs over the time since it began.
@@ -81,7 +110,12 @@ void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Me
     const QString noStamp = tr("no time stamp");
 
     page.heading(tr("Field recording report"), organisation.name, organisation.logo);
-    page.text(timed ? Format::localTime(start) : noStamp, 11, false, QuietColor);
+    if (whole)
+        page.text(timed ? Format::localTime(start) : noStamp, 11, false, QuietColor);
+    else
+        page.text(timed ? tr("Span of the recording of %1").arg(Format::localTime(entry.dateTime()))
+                        : tr("Span of a recording without a time stamp"),
+                  11, false, QuietColor);
     page.skip(8);
 
     const QVector<double> pair{Margin, Margin + 140};
@@ -138,7 +172,8 @@ void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Me
         }
         page.skip(18);
 
-        page.text(tr("Exposure over the whole recording"), 13, true);
+        page.text(whole ? tr("Exposure over the whole recording") : tr("Exposure over the span"),
+                  13, true);
         page.text(tr("Percent of the limit against %1; the red line is the limit "
                      "(100 %).")
                       .arg(timed ? tr("local time") : tr("the seconds since the recording began")),
@@ -148,8 +183,7 @@ void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Me
         const QRectF chart(Margin, top, PageWidth - 2 * Margin,
                            qBound(120.0, ReportPage::Bottom - top, 260.0));
         painter->setPen(ReportPage::TextColor);
-        ReportChart::paint(painter, chart, readings, s.isPublic,
-                           timed ? std::vector<qint64>() : entry.secondsSinceStart());
+        ReportChart::paint(painter, chart, readings, s.isPublic, seconds);
     } else {
         page.text(tr("The recording holds no readings."), BodySize);
     }

@@ -46,14 +46,29 @@ public:
         QImage logo;  // null: none
     };
 
+    // A part of the recording: its readings first..last (a span marked on the chart). The
+    // default is the whole recording.
+    struct Part
+    {
+        int first = 0;
+        int last = -1; // -1: to the end
+
+        bool isWhole() const { return first <= 0 && last < 0; }
+    };
+
     // The whole document. Needs a QGuiApplication (fonts).
     static QByteArray render(const FieldDataEntry& entry, const Meter& meter,
                              const Organisation& organisation = Organisation());
+    static QByteArray render(const FieldDataEntry& entry, const Meter& meter,
+                             const Organisation& organisation, const Part& part);
     // Paints the report's page with painter, which paints in points on an A4 page
     // (ReportPage::scaleToPoints); the body stays above the bottom margin. The organisation
-    // heads the page where it is given.
+    // heads the page where it is given. The report of a part says so under its heading, gives
+    // the part's start and end and its statistics, and charts the part.
     static void paint(QPainter* painter, const FieldDataEntry& entry, const Meter& meter,
                       const Organisation& organisation = Organisation());
+    static void paint(QPainter* painter, const FieldDataEntry& entry, const Meter& meter,
+                      const Organisation& organisation, const Part& part);
     // yyyyMMdd-HHmmss_report.pdf after the recording's local start (RecordingFileName's stem).
     static QString fileName(const DataEntry& entry);
 };

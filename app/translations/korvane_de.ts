@@ -230,6 +230,13 @@
     </message>
 </context>
 <context>
+    <name>ChartSpan</name>
+    <message>
+        <source>Span %1 – %2    Δt %3    Peak %4    Mean %5    Highest 6-min average %6    Above the limit %7</source>
+        <translation>Abschnitt %1 – %2    Δt %3    Spitze %4    Mittel %5    Höchstes 6-Min.-Mittel %6    Über dem Grenzwert %7</translation>
+    </message>
+</context>
+<context>
     <name>ChooseMeter</name>
     <message>
         <source>Choose a Meter</source>
@@ -485,6 +492,42 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <source>Exposure against time</source>
         <translation>Exposition über der Zeit</translation>
     </message>
+    <message>
+        <source>Save PDF Report of the Span</source>
+        <translation>PDF-Bericht des Abschnitts speichern</translation>
+    </message>
+    <message>
+        <source>Fit the scale to the readings</source>
+        <translation>Skala an die Messwerte anpassen</translation>
+    </message>
+    <message>
+        <source>Zoom to span</source>
+        <translation>Auf Abschnitt zoomen</translation>
+    </message>
+    <message>
+        <source>Copy span as</source>
+        <translation>Abschnitt kopieren als</translation>
+    </message>
+    <message>
+        <source>Copy span as TSV</source>
+        <translation>Abschnitt als TSV kopieren</translation>
+    </message>
+    <message>
+        <source>Copy span as CSV</source>
+        <translation>Abschnitt als CSV kopieren</translation>
+    </message>
+    <message>
+        <source>Save span as PDF</source>
+        <translation>Abschnitt als PDF speichern</translation>
+    </message>
+    <message>
+        <source>Clear span</source>
+        <translation>Abschnitt aufheben</translation>
+    </message>
+    <message>
+        <source>Drag to pan, Shift+drag to mark a span</source>
+        <translation>Ziehen verschiebt, Umschalt+Ziehen markiert einen Abschnitt</translation>
+    </message>
 </context>
 <context>
     <name>Data_Nothing</name>
@@ -705,6 +748,18 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>The recording holds no readings.</source>
         <translation>Die Aufzeichnung enthält keine Messwerte.</translation>
+    </message>
+    <message>
+        <source>Span of the recording of %1</source>
+        <translation>Abschnitt der Aufzeichnung vom %1</translation>
+    </message>
+    <message>
+        <source>Span of a recording without a time stamp</source>
+        <translation>Abschnitt einer Aufzeichnung ohne Zeitstempel</translation>
+    </message>
+    <message>
+        <source>Exposure over the span</source>
+        <translation>Exposition über den Abschnitt</translation>
     </message>
 </context>
 <context>

@@ -160,6 +160,8 @@ void RegistrationTest::everyRow_data()
     creatable("39 ArchiveSettings", "Korvane.ArchiveSettings", "ArchiveSettings");
     creatable("40 ArchiveBrowser", "Korvane.ArchiveBrowser", "ArchiveBrowser");
     creatable("41 ArchiveKeeper", "Korvane.ArchiveKeeper", "ArchiveKeeper");
+    creatable("42 ChartScales", "Korvane.ChartScales", "ChartScales");
+    creatable("43 ChartSpan", "Korvane.ChartSpan", "ChartSpan");
 }
 
 void RegistrationTest::everyRow()

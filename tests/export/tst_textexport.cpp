@@ -84,6 +84,8 @@ private slots:
     void text_data();
     void text();
     void backfillLinesStepAtTheReadingsTime();
+    void spanOfTheRecording_data();
+    void spanOfTheRecording();
     void readingLine_data();
     void readingLine();
     void names();
@@ -183,6 +185,53 @@ void TextExportTest::backfillLinesStepAtTheReadingsTime()
     csv.format(entry.get());
     QVERIFY(answers.waitFor(1));
     QCOMPARE(answers.list.at(0).second.count('\n'), 3);
+}
+
+void TextExportTest::spanOfTheRecording_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QList<QByteArray>>("lines"); // after the header
+
+    // Readings at 14:25:06 (20 %, 200 %), :08 (20 %, 20 %) and :11 (6.3 %, 20 %).
+    QTest::newRow("the middle one: back-filled from the one before")
+        << 1 << 1
+        << QList<QByteArray>{"2015/03/17 14:25:08,200,20,200,3,0",
+                             "2015/03/17 14:25:08,20,20,20,0,0"};
+    QTest::newRow("from the first: back-filled from zeros, as the whole")
+        << 0 << 1
+        << QList<QByteArray>{"2015/03/17 14:25:06,0,0,0,0,0", "2015/03/17 14:25:06,200,20,200,3,0",
+                             "2015/03/17 14:25:08,200,20,200,3,0",
+                             "2015/03/17 14:25:08,20,20,20,0,0"};
+    QTest::newRow("the last two") << 1 << 2
+                                  << QList<QByteArray>{"2015/03/17 14:25:08,200,20,200,3,0",
+                                                       "2015/03/17 14:25:08,20,20,20,0,0",
+                                                       "2015/03/17 14:25:11,20,20,20,0,0",
+                                                       "2015/03/17 14:25:11,20,6.32456,20,0,0"};
+    QTest::newRow("past the end: what there is")
+        << 2 << 9
+        << QList<QByteArray>{"2015/03/17 14:25:11,20,20,20,0,0",
+                             "2015/03/17 14:25:11,20,6.32456,20,0,0"};
+}
+
+// A span marked on the chart is copied as the whole recording is, line for line.
+void TextExportTest::spanOfTheRecording()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QList<QByteArray>, lines);
+    auto entry = fieldEntry(March17, false, {{5, 100, 0}, {2, 100, 100}, {3, 150, 100}});
+    QVERIFY(entry);
+    CommaSeparatedExporter csv;
+    Answers answers(&csv);
+    csv.formatSpan(entry.get(), true, first, last);
+    QVERIFY(answers.waitFor(1));
+    QList<QByteArray> text = answers.list.at(0).second.split('\n');
+    QCOMPARE(text.takeFirst(),
+             QByteArray("# Timestamp,Exposure [Occ %],EField [Occ %],HField [Occ %],Alarm State,"
+                        "6min Avg"));
+    QCOMPARE(text.takeLast(), QByteArray());
+    QCOMPARE(text, lines);
 }
 
 void TextExportTest::readingLine_data()

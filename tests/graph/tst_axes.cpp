@@ -39,6 +39,8 @@ private slots:
     void tickValues_data();
     void tickValues();
     void percentRangeIsFixed();
+    void percentFitFollowsTheData_data();
+    void percentFitFollowsTheData();
 };
 
 void TestAxes::describe_data()
@@ -130,6 +132,50 @@ void TestAxes::percentRangeIsFixed()
     DateAxis dates;
     QCOMPARE(dates.min(1.7e12), 1.7e12);
     QCOMPARE(dates.max(1.8e12), 1.8e12);
+}
+
+void TestAxes::percentFitFollowsTheData_data()
+{
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<double>("dataMax");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QString>("firstLabel"); // the tick above 0
+
+    // The field pane's axis: 0..200 % fixed, 8 intervals.
+    QTest::newRow("fixed ignores the data") << false << 0.06 << 2.0 << 0.25 << "25 %";
+    QTest::newRow("background of 6 %") << true << 0.06 << 0.07 << 0.01 << "1 %";
+    QTest::newRow("background of 3 %") << true << 0.03 << 0.035 << 0.005 << "0.5 %";
+    QTest::newRow("80 %: the limit in range") << true << 0.8 << 1.0 << 0.2 << "20 %";
+    QTest::newRow("150 %") << true << 1.5 << 2.0 << 0.5 << "50 %";
+    QTest::newRow("above the fixed top") << true << 4.2 << 5.0 << 1.0 << "100 %";
+    QTest::newRow("a round peak keeps headroom") << true << 0.6 << 0.7 << 0.1 << "10 %";
+    QTest::newRow("nothing above 0 keeps the fixed top") << true << 0.0 << 2.0 << 0.5 << "50 %";
+}
+
+void TestAxes::percentFitFollowsTheData()
+{
+    QFETCH(bool, fit);
+    QFETCH(double, dataMax);
+    QFETCH(double, top);
+    QFETCH(double, step);
+    QFETCH(QString, firstLabel);
+
+    PercentAxis axis;
+    axis.setTicks(8);
+    axis.setMaximum(2);
+    QSignalSpy changed(&axis, &AxisBase::changed);
+    axis.setFit(fit);
+    QCOMPARE(changed.count(), fit ? 1 : 0);
+    const double hi = axis.max(dataMax);
+    QVERIFY2(qFuzzyCompare(hi, top), qPrintable(QString::number(hi, 'g', 15)));
+    // Room above the data, and round ticks from 0 to the top.
+    QVERIFY(hi > dataMax);
+    QVERIFY(qFuzzyCompare(axis.step(0, hi), step));
+    const QVector<double> ticks = axis.tickValues(0, hi);
+    QVERIFY(ticks.size() >= 4 && ticks.size() <= 9);
+    QVERIFY(qFuzzyCompare(1 + ticks.last(), 1 + hi));
+    QCOMPARE(axis.describe(ticks.at(1), axis.step(0, hi)), firstLabel);
 }
 
 QTEST_MAIN(TestAxes)

@@ -92,6 +92,9 @@ private slots:
     void paintsOnlyInsideItsRectangle_data();
     void paintsOnlyInsideItsRectangle();
     void limitLineAndPlacesWithAxes();
+    void viewShowsItsPart();
+    void ticksFollowTheView_data();
+    void ticksFollowTheView();
 };
 
 void TestLineGraph::drawsSeriesWhereTheDataIs_data()
@@ -486,6 +489,129 @@ void TestLineGraph::limitLineAndPlacesWithAxes()
     chart.setLimitValue(3);
     QCOMPARE(ImageProbe(render(chart, size)).count(QRect(0, 0, size.width(), size.height()), Blue),
              0);
+}
+
+// A view is a part of the whole x range, painted across the chart: the series, the places of
+// xToPixel and pixelToX and the y range of an axis that fits follow it.
+void TestLineGraph::viewShowsItsPart()
+{
+    LineGraph chart;
+    makeBare(chart);
+    PercentAxis yAxis;
+    chart.setYAxis(&yAxis);
+    // 0.25 up to x = 100, then 0.75 up to x = 300.
+    auto red = makeSeries(Red, {{0, .25}, {100, .25}, {100, .75}, {300, .75}});
+    chart.addSeries(red.get());
+    const QSize size(202, 102);
+
+    QSignalSpy changed(&chart, &ChartBase::changed);
+    chart.setViewLength(1.0 / 3);
+    chart.setViewStart(1.0 / 6);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(chart.range().left(), 0.0);
+    QCOMPARE(chart.range().right(), 300.0);
+    QVERIFY(std::fabs(chart.visibleRange().left() - 50) < 1e-9);
+    QVERIFY(std::fabs(chart.visibleRange().right() - 150) < 1e-9);
+    QVERIFY(std::fabs(chart.fractionOf(150) - 0.5) < 1e-12);
+    // The step at x = 100 lies in the middle of the picture.
+    QVERIFY(std::fabs(chart.xToPixel(100, size.width()) - 101) < 1e-9);
+    QVERIFY(std::fabs(chart.pixelToX(101, size.width()) - 100) < 1e-9);
+    {
+        const ImageProbe probe(render(chart, size));
+        QVERIFY(std::fabs(probe.centreInColumn(50, Red) - 76) <= 1);
+        QVERIFY(std::fabs(probe.centreInColumn(150, Red) - 26) <= 1);
+    }
+
+    // Panned later: all of it at 0.75. A start that would run past the end stops at the end.
+    chart.setViewStart(0.5);
+    QCOMPARE(ImageProbe(render(chart, size)).rowsInColumn(50, Red),
+             ImageProbe(render(chart, size)).rowsInColumn(150, Red));
+    QVERIFY(std::fabs(ImageProbe(render(chart, size)).centreInColumn(20, Red) - 26) <= 1);
+    chart.setViewStart(0.9);
+    QVERIFY(std::fabs(chart.visibleRange().left() - 200) < 1e-9);
+    QVERIFY(std::fabs(chart.visibleRange().right() - 300) < 1e-9);
+
+    // A fitting axis answers for the data in view: 0.25 there gives 0..30 %, all of it 0..100 %.
+    yAxis.setTicks(8);
+    yAxis.setFit(true);
+    chart.setViewStart(0);
+    chart.setViewLength(0.3); // x 0..90
+    QVERIFY(std::fabs(chart.visibleRange().bottom() - 0.3) < 1e-9);
+    QVERIFY(std::fabs(chart.range().bottom() - 0.3) < 1e-9);
+    {
+        // The 0.25 level now lies at 5/6 of the height.
+        const ImageProbe probe(render(chart, size));
+        QVERIFY(std::fabs(probe.centreInColumn(100, Red) - (101 - 100.0 * 0.25 / 0.3)) <= 1);
+    }
+    chart.setViewLength(1);
+    QVERIFY(std::fabs(chart.visibleRange().bottom() - 1.0) < 1e-9);
+}
+
+void TestLineGraph::ticksFollowTheView_data()
+{
+    QTest::addColumn<int>("minutes"); // the recording's length
+    QTest::addColumn<double>("zoom"); // the view is 1 / zoom of it
+    QTest::addColumn<double>("step"); // between ticks, in seconds
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("3 h whole: hours") << 180 << 1.0 << 3600.0 << "hh:mm";
+    QTest::newRow("3 h at zoom 3: quarters") << 180 << 3.0 << 900.0 << "hh:mm";
+    QTest::newRow("3 h at zoom 6: ten minutes") << 180 << 6.0 << 600.0 << "hh:mm";
+    QTest::newRow("3 h at zoom 10: five minutes") << 180 << 10.0 << 300.0 << "hh:mm";
+    QTest::newRow("5 min at zoom 10: seconds") << 5 << 10.0 << 10.0 << "hh:mm:ss";
+}
+
+// Ticks and their labels are those of the part in view, in a unit that suits its length; at
+// every zoom several labels show under the plot.
+void TestLineGraph::ticksFollowTheView()
+{
+    QFETCH(int, minutes);
+    QFETCH(double, zoom);
+    QFETCH(double, step);
+    QFETCH(QString, label);
+
+    LineGraph chart;
+    chart.setDrawGridLines(false);
+    chart.setAxisColor(Blue);
+    DateAxis xAxis;
+    PercentAxis yAxis;
+    chart.setXAxis(&xAxis);
+    chart.setYAxis(&yAxis);
+    const double start =
+        double(QDateTime(QDate(2026, 11, 3), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch());
+    const double end = start + minutes * 60000.0;
+    auto red = makeSeries(Red, {{start, .5}, {end, .5}});
+    chart.addSeries(red.get());
+    chart.setViewLength(1 / zoom);
+    chart.setViewStart(0.4 * (1 - 1 / zoom)); // somewhere in the middle
+
+    const QRectF visible = chart.visibleRange();
+    QVERIFY(std::fabs(visible.width() - (end - start) / zoom) < 1);
+    QCOMPARE(xAxis.step(visible.left(), visible.right()), step * 1000);
+    const QVector<double> ticks = xAxis.tickValues(visible.left(), visible.right());
+    QVERIFY2(ticks.size() >= 3, qPrintable(QString::number(ticks.size())));
+    QVERIFY(ticks.first() >= visible.left() && ticks.last() <= visible.right());
+    const QString text = xAxis.describe(ticks.first(), step * 1000);
+    QCOMPARE(text.size(), label.size());
+    QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(ticks.first())).toString(label), text);
+
+    // The labels under the plot: separate runs of the axis colour, one per tick (a label too
+    // close to its neighbour may be left out, not more than every other one).
+    const QSize size(900, 200);
+    const ImageProbe probe(render(chart, size));
+    const QRectF plot = chart.plotRect(QRectF(QPointF(0, 0), QSizeF(size)));
+    const QRect band(int(plot.left()) + 2, int(plot.bottom()) + 3, int(plot.width()) - 2,
+                     size.height() - int(plot.bottom()) - 3);
+    int labels = 0;
+    int gap = 100;
+    for (int x = band.left(); x <= band.right(); ++x) {
+        const bool ink = probe.count(QRect(x, band.top(), 1, band.height()), Blue) > 0;
+        if (ink && gap >= 8)
+            ++labels;
+        gap = ink ? 0 : gap + 1;
+    }
+    QVERIFY2(labels >= std::max(2, ticks.size() / 2),
+             qPrintable(QStringLiteral("%1 labels for %2 ticks").arg(labels).arg(ticks.size())));
 }
 
 QTEST_MAIN(TestLineGraph)

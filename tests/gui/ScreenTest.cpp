@@ -158,6 +158,20 @@ bool ScreenTest::waitForView(const QString& name, int timeout)
     return false;
 }
 
+bool ScreenTest::activateWindow()
+{
+    QQuickWindow* window = m_driver->window();
+    return QTest::qWaitFor(
+        [window] {
+            if (QGuiApplication::focusWindow() == window)
+                return true;
+            window->requestActivate();
+            QTest::qWait(50);
+            return QGuiApplication::focusWindow() == window;
+        },
+        UiTimeout);
+}
+
 bool ScreenTest::waitForNotification(const QString& text)
 {
     QObject* banner = notification();

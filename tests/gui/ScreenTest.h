@@ -78,6 +78,9 @@ protected:
     // its row, or -1.
     int showStoredFieldRecording();
     bool waitForView(const QString& name, int timeout);
+    // Makes the window the focus window (not a dialog of it that has just closed), which the
+    // shortcuts need; false when it does not become it within UiTimeout.
+    bool activateWindow();
     bool waitForNotification(const QString& text);
     GraphSeries* series(const QString& name) const;
     // The file dialog that is open (the program's dialogs are widget windows of their own, Qt's

@@ -56,7 +56,6 @@ private slots:
 
 private:
     // The window has the keyboard (after a dialog, say), as when a person clicks into it.
-    bool activate();
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The control that has the keyboard's focus: the index for any of its rows.
     QQuickItem* focusedControl() const;
@@ -64,22 +63,6 @@ private:
     // Shows a stored (finished) field recording, selected with the mouse, loaded; its row.
     int showStoredField();
 };
-
-bool KeyboardTest::activate()
-{
-    // The window itself must hold the focus, not a dialog of it that has just closed: shortcuts
-    // go to the focus window.
-    QQuickWindow* window = m_driver->window();
-    return QTest::qWaitFor(
-        [window] {
-            if (QGuiApplication::focusWindow() == window)
-                return true;
-            window->requestActivate();
-            QTest::qWait(50);
-            return QGuiApplication::focusWindow() == window;
-        },
-        UiTimeout);
-}
 
 void KeyboardTest::press(int key, Qt::KeyboardModifiers modifiers)
 {
@@ -119,7 +102,7 @@ int KeyboardTest::showStoredField()
 void KeyboardTest::indexHasTheFocus()
 {
     QVERIFY(waitForIndex());
-    QVERIFY(activate());
+    QVERIFY(activateWindow());
     // The index takes the keys as soon as it shows, with nothing selected yet.
     QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("indexList"), UiTimeout);
     QCOMPARE(presenter()->property("mode").toInt(), 0);
@@ -152,7 +135,7 @@ void KeyboardTest::walksIndexWithKeys()
     QFETCH(int, key);
     QFETCH(int, step);
     QVERIFY(waitForIndex());
-    QVERIFY(activate());
+    QVERIFY(activateWindow());
     QQuickItem* list = m_driver->viewItem(QStringLiteral("indexList"));
     QVERIFY(list);
     const int count = entries().size();
@@ -205,7 +188,7 @@ void KeyboardTest::walksIndexWithKeys()
 void KeyboardTest::tabWalksHeaderIndexAndPane()
 {
     QVERIFY(showStoredField() > 0);
-    QVERIFY(activate());
+    QVERIFY(activateWindow());
     QQuickItem* list = m_driver->viewItem(QStringLiteral("indexList"));
     list->forceActiveFocus();
     QQuickWindow* window = m_driver->window();
@@ -213,15 +196,15 @@ void KeyboardTest::tabWalksHeaderIndexAndPane()
 
     // One round of Tab from the index, each stop photographed: the stop's place must look
     // different while it has the focus than once the focus has moved on.
-    const QStringList round{QStringLiteral("indexList"),        QStringLiteral("advancedButton"),
-                            QStringLiteral("zoomInButton"),     QStringLiteral("scalesButton"),
-                            QStringLiteral("copyTsvButton"),    QStringLiteral("copyCsvButton"),
-                            QStringLiteral("savePdfButton"),    QStringLiteral("versionArea"),
-                            QStringLiteral("deviceStatusArea"), QStringLiteral("globeButton"),
-                            QStringLiteral("archiveButton"),    QStringLiteral("exportButton"),
-                            QStringLiteral("resetButton"),      QStringLiteral("clearButton"),
-                            QStringLiteral("settingsButton"),   QStringLiteral("minimiseButton"),
-                            QStringLiteral("closeButton")};
+    const QStringList round{QStringLiteral("indexList"),      QStringLiteral("advancedButton"),
+                            QStringLiteral("zoomInButton"),   QStringLiteral("scalesButton"),
+                            QStringLiteral("fitButton"),      QStringLiteral("copyTsvButton"),
+                            QStringLiteral("copyCsvButton"),  QStringLiteral("savePdfButton"),
+                            QStringLiteral("versionArea"),    QStringLiteral("deviceStatusArea"),
+                            QStringLiteral("globeButton"),    QStringLiteral("archiveButton"),
+                            QStringLiteral("exportButton"),   QStringLiteral("resetButton"),
+                            QStringLiteral("clearButton"),    QStringLiteral("settingsButton"),
+                            QStringLiteral("minimiseButton"), QStringLiteral("closeButton")};
     QStringList visited;
     QList<QImage> pictures;
     QList<QRect> places;
@@ -270,7 +253,7 @@ void KeyboardTest::zoomShortcuts()
     QFETCH(int, key);
     QFETCH(double, expected);
     QVERIFY(showStoredField() > 0);
-    QVERIFY(activate());
+    QVERIFY(activateWindow());
     QQuickItem* pane = m_driver->viewItem(QStringLiteral("fieldPane"));
     QQuickItem* chart = m_driver->viewItem(QStringLiteral("chartArea"));
     QVERIFY(pane && chart);
@@ -301,7 +284,7 @@ void KeyboardTest::copyShortcuts()
     const int row = showStoredField();
     QVERIFY(row > 0);
     auto* entry = qobject_cast<FieldDataEntry*>(entries().at(row));
-    QVERIFY(activate());
+    QVERIFY(activateWindow());
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     QTRY_VERIFY_WITH_TIMEOUT(clipboard->text().isEmpty(), UiTimeout);
@@ -316,7 +299,7 @@ void KeyboardTest::copyShortcuts()
 void KeyboardTest::savesPdfThroughDialog()
 {
     QVERIFY(showStoredField() > 0);
-    QVERIFY(activate());
+    QVERIFY(activateWindow());
     QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
     QVERIFY(dialog);
 
@@ -333,7 +316,7 @@ void KeyboardTest::savesPdfThroughDialog()
     QTRY_VERIFY_WITH_TIMEOUT(!files->isVisible(), UiTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
 
-    QVERIFY(activate());
+    QVERIFY(activateWindow());
     press(Qt::Key_P, Qt::ControlModifier);
     QVERIFY(acceptFileDialog(m_folder.path(), QStringLiteral("from-keys.pdf")));
     QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
@@ -345,7 +328,7 @@ void KeyboardTest::savesPdfThroughDialog()
 void KeyboardTest::exportShortcutOpensFolderDialog()
 {
     QVERIFY(waitForIndex());
-    QVERIFY(activate());
+    QVERIFY(activateWindow());
     QObject* dialog = m_driver->find(QStringLiteral("bulkDownloadFileDialog"));
     QVERIFY(dialog);
     press(Qt::Key_E, Qt::ControlModifier);
@@ -387,7 +370,7 @@ void KeyboardTest::escapeLeavesViews()
     QFETCH(QString, back);
     QFETCH(QString, tooltip);
     QVERIFY(waitForIndex());
-    QVERIFY(activate());
+    QVERIFY(activateWindow());
     QVERIFY(flow()->property("diagnosticsAvailable").toBool());
     if (key != 0)
         press(key);
@@ -436,7 +419,7 @@ void KeyboardTest::tooltipsNameShortcuts()
     QFETCH(QString, button);
     QFETCH(QString, tooltip);
     QVERIFY(showStoredField() > 0);
-    QVERIFY(activate());
+    QVERIFY(activateWindow());
     QQuickItem* pane = m_driver->viewItem(QStringLiteral("fieldPane"));
     pane->setProperty("zoom", 2.0); // both zoom buttons on
     QQuickItem* target = m_driver->item(button);

@@ -11,10 +11,13 @@ Rectangle {
 
     property alias text: label.text
     property alias tooltip: mouseArea.tooltip
+    // A smaller button for a toolbar: its text size and the room either side of it.
+    property alias fontSize: label.font.pixelSize
+    property real padding: 14
 
     signal clicked()
 
-    width: label.implicitWidth + 28
+    width: label.implicitWidth + 2 * padding
     height: 40
     radius: 4
     color: mouseArea.containsMouse && enabled ? "#666" : "transparent"

@@ -17,6 +17,7 @@ Item {
     readonly property var icons: ({
         "fa_archive": "\uf187",
         "fa_area_chart": "\uf1fe",
+        "fa_arrows_v": "\uf07d",
         "fa_ban": "\uf05e",
         "fa_check": "\uf00c",
         "fa_chevron_left": "\uf053",

@@ -467,6 +467,10 @@ Rectangle {
                     fileExport.url = url
                     fileExport.write(archiveBrowser.reportPdf())
                 }
+                saveSpanPdf: function (url, first, last) {
+                    fileExport.url = url
+                    fileExport.write(archiveBrowser.spanReportPdf(first, last))
+                }
             }
             Data_Audio {
                 objectName: "audioPane"

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick 2.6
-import Qt.labs.settings 1.0
 import quillon.korvane 1.0 as Korvane
 import quillon.graph 1.0 as Graph
 import "qrc:/Controls" as Controls
 
 // The data view's pane for a field recording: exposure (or E-field and H-field) against time,
-// zoomable, following the newest recording while the meter is still writing it.
+// zoomable, following the newest recording while the meter is still writing it. The chart shows
+// the part in view with its own scales; the flickable area only keeps the place (contentX of a
+// content zoom times as wide). Plain drag pans, the wheel zooms, Shift+drag marks a span.
 Item {
     id: pane
 
@@ -16,7 +17,11 @@ Item {
     property real maxZoom: 10
     property real zoomStep: 1
     // The time and percentage axes, their grid and the dashed line at the limit; remembered.
-    property bool showScales: false
+    property alias showScales: chartScales.showScales
+    // The percentage axis fitted to the readings in view; remembered.
+    property alias fitScale: chartScales.fit
+    // Escape clears a marked span: the pane takes it while one is marked.
+    readonly property bool consumesEscape: keysActive && span.active
     // Counts the chart's changes, so that the voice-note marks follow its range.
     property int chartRevision: 0
     // The voice note last started from a mark (playing while player.isPlaying).
@@ -35,6 +40,9 @@ Item {
     // What the PDF button's file dialog writes: a function of the chosen file's URL; null is
     // the window's own (the report of the meter's recording).
     property var savePdf: null
+    // What the span's PDF button writes: a function of the URL and the span's first and last
+    // reading; null is the window's own (the report of that part of the meter's recording).
+    property var saveSpanPdf: null
 
     // True while the pane shows the recording the meter may still be writing.
     readonly property bool showsNewest: pane.fieldEntry !== null
@@ -69,6 +77,52 @@ Item {
     }
     function resetZoom() {
         zoomAbout(minZoom, scrollArea.width / 2)
+    }
+
+    // A recording opens whole.
+    onFieldEntryChanged: {
+        zoom = minZoom
+        scrollArea.contentX = 0
+    }
+
+    // The moment at x of the visible chart.
+    function timeAt(x) {
+        return readout.timeAt(lineGraph, x, viewport.width)
+    }
+
+    // Shift+arrows: the span's moving end by a fiftieth of the part in view.
+    function stepSpan(direction) {
+        var shown = lineGraph.visibleRange()
+        span.stepEnd(direction, shown.width / 50, shown.x + shown.width / 2)
+    }
+
+    function zoomToSpan() {
+        if (!span.active)
+            return
+        var start = lineGraph.fractionOf(span.start)
+        var end = lineGraph.fractionOf(span.end)
+        var newZoom = chartZoom.zoomToShow(start, end, minZoom, maxZoom)
+        zoom = newZoom
+        scrollArea.contentX = chartZoom.contentXToShow(start, end, scrollArea.width, newZoom)
+    }
+
+    // The span's report: the save dialog, whose acceptance writes it.
+    function openSpanPdfDialog() {
+        var first = span.first
+        var last = span.last
+        var entry = pane.fieldEntry
+        var save = pane.saveSpanPdf
+        fileDialog.save = function (url) {
+            if (save) {
+                save(url, first, last)
+                return
+            }
+            fileExport.url = url
+            fileExport.write(reportMaker.spanPdf(entry, device, first, last))
+        }
+        fileDialog.title = qsTr("Save PDF Report of the Span")
+        fileDialog.nameFilters = [qsTr("PDF Files (*.pdf)")]
+        fileDialog.open()
     }
 
     // "PDF": the save dialog for the recording's report; its acceptance writes it.
@@ -119,6 +173,25 @@ Item {
         onActivated: pane.resetZoom()
     }
 
+    Shortcut {
+        id: spanLaterShortcut
+        sequence: "Shift+Right"
+        enabled: pane.keysActive
+        onActivated: pane.stepSpan(1)
+    }
+    Shortcut {
+        id: spanEarlierShortcut
+        sequence: "Shift+Left"
+        enabled: pane.keysActive
+        onActivated: pane.stepSpan(-1)
+    }
+    Shortcut {
+        id: clearSpanShortcut
+        sequence: "Escape"
+        enabled: pane.consumesEscape
+        onActivated: span.clear()
+    }
+
     Component.onCompleted: setupSeries()
     onShowAdvancedDataChanged: setupSeries()
     onZoomChanged: scrollArea.returnToBounds()
@@ -132,12 +205,16 @@ Item {
         advanced: pane.showAdvancedData
         chart: lineGraph
         pointerX: pointerArea.mouseX
-        chartWidth: scrollArea.contentWidth
+        chartWidth: viewport.width
         pointerInside: pointerArea.containsMouse
     }
-    Settings {
-        category: "FieldPane"
-        property alias showScales: pane.showScales
+    Korvane.ChartScales {
+        id: chartScales
+    }
+    Korvane.ChartSpan {
+        id: span
+        objectName: "span"
+        fieldEntry: pane.fieldEntry
     }
     Korvane.VoiceNoteMarks {
         id: voiceNotes
@@ -154,10 +231,12 @@ Item {
         id: percentAxis
         min: 0
         max: pane.chartScale
+        fit: chartScales.fit
         ticks: 8
     }
     Graph.DateAxis {
         id: dateAxis
+        ticks: 8
     }
     Korvane.ExposureGraph {
         id: exposureSeries
@@ -188,10 +267,13 @@ Item {
         objectName: "lineGraph"
         xAxis: dateAxis
         yAxis: percentAxis
-        drawAxes: pane.showScales
-        drawGridLines: pane.showScales
-        drawLimitLine: pane.showScales
+        drawAxes: chartScales.drawScales
+        drawGridLines: chartScales.drawScales
+        drawLimitLine: chartScales.drawScales
         limitValue: 1
+        // The part that the flickable area's place shows.
+        viewStart: scrollArea.contentWidth > 0 ? scrollArea.contentX / scrollArea.contentWidth : 0
+        viewLength: scrollArea.contentWidth > 0 ? scrollArea.width / scrollArea.contentWidth : 1
         onChanged: pane.chartRevision++
     }
 
@@ -253,6 +335,18 @@ Item {
                 Accessible.checkable: true
                 Accessible.checked: pane.showScales
                 onClicked: pane.showScales = !pane.showScales
+            }
+            Controls.IconButton {
+                objectName: "fitButton"
+                anchors.verticalCenter: parent.verticalCenter
+                icon: awesome.icons.fa_arrows_v
+                color: pane.fitScale ? "#333" : "transparent"
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: qsTr("Fit the scale to the readings")
+                Accessible.checkable: true
+                Accessible.checked: pane.fitScale
+                tooltip: Accessible.name
+                onClicked: pane.fitScale = !pane.fitScale
             }
             Item {
                 width: 8
@@ -364,16 +458,51 @@ Item {
         Accessible.name: text
     }
 
+    // The span marked on the chart: its figures (what can be done with it is on the chart).
+    Item {
+        id: spanBar
+        objectName: "spanBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: statisticsLine.bottom
+        height: span.active ? 16 : 0
+        visible: span.active
+
+        Rectangle {
+            id: spanSwatch
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: 8
+            height: 8
+            color: "#5bc0de"
+        }
+        Text {
+            objectName: "spanFigures"
+            anchors.left: spanSwatch.right
+            anchors.leftMargin: 5
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: span.text
+            color: "#ddd"
+            font.pixelSize: 10
+            elide: Text.ElideRight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
     Flickable {
         id: scrollArea
         objectName: "chartArea"
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: statisticsLine.bottom
+        anchors.top: spanBar.bottom
         anchors.bottom: parent.bottom
         anchors.topMargin: 4
         clip: true
         flickableDirection: Flickable.HorizontalFlick
+        // The pointer area pans (and marks spans); the chevrons flick.
+        interactive: false
         Accessible.role: Accessible.Chart
         Accessible.name: pane.showAdvancedData ? qsTr("E-field and H-field against time")
                                                : qsTr("Exposure against time")
@@ -382,174 +511,301 @@ Item {
         contentWidth: Math.max(width, width * pane.zoom)
         contentHeight: height
 
-        Graph.Chart {
-            objectName: "chart"
-            width: scrollArea.contentWidth
-            height: scrollArea.contentHeight
-            chart: lineGraph
-        }
+        // What the visible area shows, kept in place as the content moves under it.
+        Item {
+            id: viewport
+            objectName: "chartViewport"
+            x: scrollArea.contentX
+            width: scrollArea.width
+            height: scrollArea.height
 
-        // The pointer: the read-out while it hovers, zoom about it with the plain wheel. It
-        // takes no buttons, so that dragging pans the chart as the flickable does.
-        MouseArea {
-            id: pointerArea
-            objectName: "pointerArea"
-            width: scrollArea.contentWidth
-            height: scrollArea.contentHeight
-            acceptedButtons: Qt.NoButton
-            hoverEnabled: true
-            property real wheelRest: 0 // eighths of a degree short of a whole notch
-
-            onWheel: {
-                var delta = wheelRest + wheel.angleDelta.y
-                var newZoom = chartZoom.zoomForWheel(pane.zoom, delta, pane.minZoom,
-                                                     pane.maxZoom, pane.zoomStep)
-                wheelRest = delta % 120
-                if (newZoom !== pane.zoom)
-                    pane.zoomAbout(newZoom, wheel.x - scrollArea.contentX)
-                wheel.accepted = true
+            Graph.Chart {
+                objectName: "chart"
+                anchors.fill: parent
+                chart: lineGraph
             }
-        }
+            // Where the chart draws its lines: marks and the span show only there.
+            readonly property rect plot: (pane.chartRevision,
+                                          lineGraph.plotRect(Qt.rect(0, 0, width, height)))
 
-        // The voice notes spoken during the recording, at their start: hovering one tells its
-        // start and length (reading it from the meter first), clicking plays it (or stops it).
-        Repeater {
-            model: voiceNotes.notes
+            // The span, from its first to its last reading.
+            Rectangle {
+                id: spanShade
+                objectName: "spanShade"
+                readonly property real from: (pane.chartRevision,
+                                              lineGraph.xToPixel(span.start, viewport.width))
+                readonly property real to: (pane.chartRevision,
+                                            lineGraph.xToPixel(span.end, viewport.width))
+                visible: span.active && to >= viewport.plot.x
+                         && from <= viewport.plot.x + viewport.plot.width
+                x: Math.max(Math.floor(viewport.plot.x), Math.floor(from))
+                width: Math.max(1, Math.min(Math.ceil(viewport.plot.x + viewport.plot.width),
+                                            Math.ceil(to)) - x)
+                height: parent.height
+                color: "#335bc0de"
+                border.color: "#5bc0de"
+                border.width: 1
+            }
 
-            Item {
-                id: mark
-                objectName: "voiceNoteMark"
-                readonly property QtObject note: modelData
-                readonly property bool hovered: markArea.containsMouse
-                // (Read again once the note is loaded: its length is known then.)
-                readonly property string text: note ? (note.loaded, voiceNotes.describe(note)) : ""
-                property bool playWhenLoaded: false
+            // The pointer: the read-out while it hovers, zoom about it with the plain wheel,
+            // pan by dragging, mark a span by dragging with Shift held.
+            MouseArea {
+                id: pointerArea
+                objectName: "pointerArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                preventStealing: true
+                Accessible.role: Accessible.Graphic
+                Accessible.name: qsTr("Drag to pan, Shift+drag to mark a span")
+                property real wheelRest: 0 // eighths of a degree short of a whole notch
+                property bool marking: false
+                property real pressX: 0
+                property real pressContentX: 0
 
-                // Plays the note, or stops it while it plays.
-                function play() {
-                    if (player.isPlaying && pane.playedNote === note) {
-                        player.pause()
+                onPressed: {
+                    marking = (mouse.modifiers & Qt.ShiftModifier) !== 0
+                    pressX = mouse.x
+                    pressContentX = scrollArea.contentX
+                    if (marking)
+                        span.begin(pane.timeAt(mouse.x))
+                }
+                onPositionChanged: {
+                    if (!pressed)
                         return
-                    }
-                    pane.playedNote = note
-                    if (note.loaded) {
-                        player.play(note.rawData)
-                    } else {
-                        playWhenLoaded = true
-                        note.load(device)
-                    }
+                    if (marking)
+                        span.extendTo(pane.timeAt(mouse.x))
+                    else
+                        scrollArea.contentX = chartZoom.contentXAfterDrag(
+                                    pressContentX, mouse.x - pressX, scrollArea.width, pane.zoom)
                 }
+                onReleased: marking = false
+                onCanceled: marking = false
+                onWheel: {
+                    var delta = wheelRest + wheel.angleDelta.y
+                    var newZoom = chartZoom.zoomForWheel(pane.zoom, delta, pane.minZoom,
+                                                         pane.maxZoom, pane.zoomStep)
+                    wheelRest = delta % 120
+                    if (newZoom !== pane.zoom)
+                        pane.zoomAbout(newZoom, wheel.x)
+                    wheel.accepted = true
+                }
+            }
+            // The voice notes spoken during the recording, at their start: hovering one tells its
+            // start and length (reading it from the meter first), clicking plays it (or stops it).
+            Repeater {
+                model: voiceNotes.notes
 
-                x: (pane.chartRevision, lineGraph.xToPixel(voiceNotes.startOf(note),
-                                                           scrollArea.contentWidth)) - width / 2
-                width: 18
-                height: scrollArea.contentHeight
+                Item {
+                    id: mark
+                    objectName: "voiceNoteMark"
+                    readonly property QtObject note: modelData
+                    readonly property bool hovered: markArea.containsMouse
+                    // (Read again once the note is loaded: its length is known then.)
+                    readonly property string text: note ? (note.loaded, voiceNotes.describe(note)) : ""
+                    property bool playWhenLoaded: false
 
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: play()
-
-                Connections {
-                    target: mark.note
-                    function onLoadedChanged() {
-                        if (mark.playWhenLoaded && mark.note.loaded) {
-                            mark.playWhenLoaded = false
-                            if (pane.playedNote === mark.note)
-                                player.play(mark.note.rawData)
+                    // Plays the note, or stops it while it plays.
+                    function play() {
+                        if (player.isPlaying && pane.playedNote === note) {
+                            player.pause()
+                            return
+                        }
+                        pane.playedNote = note
+                        if (note.loaded) {
+                            player.play(note.rawData)
+                        } else {
+                            playWhenLoaded = true
+                            note.load(device)
                         }
                     }
-                }
-                Rectangle {
-                    x: Math.floor(parent.width / 2)
-                    width: 1
-                    height: parent.height
-                    color: "#5bc0de"
-                    opacity: 0.6
-                }
-                Rectangle {
-                    id: markGlyph
-                    objectName: "voiceNoteGlyph"
-                    width: parent.width
-                    height: parent.width
-                    radius: width / 2
-                    color: mark.hovered ? "#5bc0de" : "#1d4f60"
 
-                    Text {
-                        anchors.centerIn: parent
-                        text: awesome.icons.fa_microphone
-                        font.family: awesome.family
-                        font.pixelSize: 11
-                        color: "white"
-                    }
-                    MouseArea {
-                        id: markArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onContainsMouseChanged: {
-                            if (containsMouse && !mark.note.loaded)
-                                mark.note.load(device)
+                    readonly property real at: (pane.chartRevision,
+                                                lineGraph.xToPixel(voiceNotes.startOf(note),
+                                                                   viewport.width))
+                    x: at - width / 2
+                    width: 18
+                    height: viewport.height
+                    visible: at >= viewport.plot.x - 0.5
+                             && at <= viewport.plot.x + viewport.plot.width + 0.5
+
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.onPressAction: play()
+
+                    Connections {
+                        target: mark.note
+                        function onLoadedChanged() {
+                            if (mark.playWhenLoaded && mark.note.loaded) {
+                                mark.playWhenLoaded = false
+                                if (pane.playedNote === mark.note)
+                                    player.play(mark.note.rawData)
+                            }
                         }
-                        onClicked: mark.play()
                     }
-                }
-                Rectangle {
-                    objectName: "voiceNoteTip"
-                    visible: mark.hovered
-                    // Beside the mark, on its left near the visible area's right edge.
-                    x: mark.x + parent.width + 4 + width > scrollArea.contentX + scrollArea.width
-                       ? -4 - width : parent.width + 4
-                    y: 0
-                    width: tipText.implicitWidth + 12
-                    height: tipText.implicitHeight + 8
-                    color: "#222"
-                    border.color: "#5bc0de"
-                    radius: 2
+                    Rectangle {
+                        x: Math.floor(parent.width / 2)
+                        width: 1
+                        height: parent.height
+                        color: "#5bc0de"
+                        opacity: 0.6
+                    }
+                    Rectangle {
+                        id: markGlyph
+                        objectName: "voiceNoteGlyph"
+                        width: parent.width
+                        height: parent.width
+                        radius: width / 2
+                        color: mark.hovered ? "#5bc0de" : "#1d4f60"
 
-                    Text {
-                        id: tipText
-                        objectName: "voiceNoteText"
-                        anchors.centerIn: parent
-                        text: mark.text
-                        color: "#ddd"
-                        font.pixelSize: 11
+                        Text {
+                            anchors.centerIn: parent
+                            text: awesome.icons.fa_microphone
+                            font.family: awesome.family
+                            font.pixelSize: 11
+                            color: "white"
+                        }
+                        MouseArea {
+                            id: markArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onContainsMouseChanged: {
+                                if (containsMouse && !mark.note.loaded)
+                                    mark.note.load(device)
+                            }
+                            onClicked: mark.play()
+                        }
+                    }
+                    Rectangle {
+                        objectName: "voiceNoteTip"
+                        visible: mark.hovered
+                        // Beside the mark, on its left near the visible area's right edge.
+                        x: mark.x + parent.width + 4 + width > viewport.width
+                           ? -4 - width : parent.width + 4
+                        y: 0
+                        width: tipText.implicitWidth + 12
+                        height: tipText.implicitHeight + 8
+                        color: "#222"
+                        border.color: "#5bc0de"
+                        radius: 2
+
+                        Text {
+                            id: tipText
+                            objectName: "voiceNoteText"
+                            anchors.centerIn: parent
+                            text: mark.text
+                            color: "#ddd"
+                            font.pixelSize: 11
+                        }
                     }
                 }
             }
-        }
 
-        Rectangle {
-            objectName: "readoutLine"
-            visible: readoutBox.visible
-            x: Math.round(pointerArea.mouseX)
-            width: 1
-            height: scrollArea.contentHeight
-            color: "#aaa"
-        }
-        Rectangle {
-            id: readoutBox
-            objectName: "readoutBox"
-            readonly property string text: readout.text
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            visible: pointerArea.containsMouse && text !== ""
-            // Beside the pointer, on its left near the visible area's right edge.
-            x: pointerArea.mouseX + 8 + width > scrollArea.contentX + scrollArea.width
-               ? pointerArea.mouseX - 8 - width : pointerArea.mouseX + 8
-            y: 8
-            width: readoutText.implicitWidth + 12
-            height: readoutText.implicitHeight + 8
-            color: "#222"
-            border.color: "#555"
-            radius: 2
+            Rectangle {
+                objectName: "readoutLine"
+                visible: readoutBox.visible
+                x: Math.round(pointerArea.mouseX)
+                width: 1
+                height: viewport.height
+                color: "#aaa"
+            }
+            Rectangle {
+                id: readoutBox
+                objectName: "readoutBox"
+                readonly property string text: readout.text
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                visible: pointerArea.containsMouse && text !== ""
+                // Beside the pointer, on its left near the visible area's right edge.
+                x: pointerArea.mouseX + 8 + width > viewport.width
+                   ? pointerArea.mouseX - 8 - width : pointerArea.mouseX + 8
+                y: 8
+                width: readoutText.implicitWidth + 12
+                height: readoutText.implicitHeight + 8
+                color: "#222"
+                border.color: "#555"
+                radius: 2
 
-            Text {
-                id: readoutText
-                objectName: "readoutText"
-                anchors.centerIn: parent
-                text: readoutBox.text
-                color: "#ddd"
-                font.pixelSize: 11
+                Text {
+                    id: readoutText
+                    objectName: "readoutText"
+                    anchors.centerIn: parent
+                    text: readoutBox.text
+                    color: "#ddd"
+                    font.pixelSize: 11
+                }
+            }
+
+            // What can be done with the span, at the chart's top right.
+            Rectangle {
+                id: spanTools
+                objectName: "spanTools"
+                visible: span.active
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 4
+                width: spanButtons.width + 8
+                height: spanButtons.height + 4
+                color: "#e6222222"
+                border.color: "#5bc0de"
+                radius: 2
+
+                component SpanButton: Controls.LabelButton {
+                    fontSize: 11
+                    padding: 6
+                    height: 22
+                }
+
+                Row {
+                    id: spanButtons
+                    anchors.centerIn: parent
+                    spacing: 2
+
+                    SpanButton {
+                        objectName: "zoomToSpanButton"
+                        text: qsTr("Zoom to span")
+                        Accessible.name: text
+                        tooltip: text
+                        onClicked: pane.zoomToSpan()
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        leftPadding: 6
+                        text: qsTr("Copy span as")
+                        color: "#888"
+                        font.pixelSize: 10
+                    }
+                    SpanButton {
+                        objectName: "copySpanTsvButton"
+                        text: "TSV"
+                        Accessible.name: qsTr("Copy span as TSV")
+                        tooltip: Accessible.name
+                        onClicked: exportTSV.formatSpan(pane.fieldEntry, true, span.first, span.last)
+                    }
+                    SpanButton {
+                        objectName: "copySpanCsvButton"
+                        text: "CSV"
+                        Accessible.name: qsTr("Copy span as CSV")
+                        tooltip: Accessible.name
+                        onClicked: exportCSV.formatSpan(pane.fieldEntry, true, span.first, span.last)
+                    }
+                    SpanButton {
+                        objectName: "saveSpanPdfButton"
+                        text: "PDF"
+                        Accessible.name: qsTr("Save span as PDF")
+                        tooltip: Accessible.name
+                        onClicked: pane.openSpanPdfDialog()
+                    }
+                    Controls.IconButton {
+                        objectName: "clearSpanButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: awesome.icons.fa_times
+                        font.pixelSize: 12
+                        Accessible.name: qsTr("Clear span")
+                        tooltip: Accessible.name + " (" + clearSpanShortcut.nativeText + ")"
+                        onClicked: span.clear()
+                    }
+                }
             }
         }
     }
