@@ -197,7 +197,7 @@ MeterCli::Wait MeterCli::waitForCatalogue(HIDDevice* device, CommandContext* con
     // Several meters and none asked for: no guess, the caller chooses. (A meter asked for that
     // is not among them may still be plugged in: it is waited for.)
     QObject::connect(device, &HIDDevice::choosingChanged, &loop, [&](bool choosing) {
-        if (choosing && device->meterBarcode() == 0)
+        if (choosing && device->choice() == MeterChoice::Choose)
             end(Wait::Choosing);
     });
     device->start();
