@@ -321,6 +321,7 @@ bool CliOptions::parseCommand(const QStringList& positional, CliOptions* options
     if (!command->argument)
         return true;
     const QString argument = positional.at(words);
+    options->argument = argument;
     const QLatin1String kind(command->argument);
     if (kind == QLatin1String("FOLDER")) {
         options->folder = argument;

@@ -23,6 +23,7 @@ struct CliOptions
     static constexpr int MaximumTimeoutSeconds = 86400;
 
     const CliCommandSpec* command = nullptr; // never null after parse()
+    QString argument; // the command's argument as given (empty: none); FOLDER also in folder
     QString folder;
     int timeoutSeconds = DefaultTimeoutSeconds; // 0: wait for ever
     bool load = false;
