@@ -88,11 +88,7 @@ int ArchiveReportCommand::run(const CliOptions& options, CommandContext* context
         }
         ++written;
     }
-    context->progress()->clear();
-    if (context->isCancelled())
-        return context->fail(QStringLiteral("cancelled; %1 reports were written").arg(written),
-                             Interrupted);
-    return failedWrites.count() == 0 ? Done : context->fail(failedWrites.summary());
+    return ReportCommand::finish(written, failedWrites, QString(), context);
 }
 
 int ArchiveReportCommand::runCombined(const CliOptions& options, CommandContext* context)

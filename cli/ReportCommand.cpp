@@ -52,13 +52,19 @@ int ReportCommand::run(const CliOptions& options, CommandContext* context)
         }
         ++written;
     }
+    return finish(written, failedWrites, reader->summary(), context);
+}
+
+int ReportCommand::finish(int written, const ProblemTally& failedWrites,
+                          const QString& readProblems, CommandContext* context)
+{
     context->progress()->clear();
     if (context->isCancelled())
         return context->fail(QStringLiteral("cancelled; %1 reports were written").arg(written),
                              Interrupted);
-    if (reader->problems() > 0)
+    if (!readProblems.isEmpty())
         return context->fail(
-            reader->summary() +
+            readProblems +
             (failedWrites.count() > 0
                  ? QStringLiteral("; %1 reports not written").arg(failedWrites.count())
                  : QString()));
