@@ -8,6 +8,7 @@
 #include "DeviceID.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
+#include "ProblemTally.h"
 #include "SurveyReport.h"
 #include "WholeFileWriter.h"
 
@@ -68,8 +69,7 @@ int ArchiveReportCommand::run(const CliOptions& options, CommandContext* context
         return Failed;
 
     const QDir dir(options.folder);
-    QString firstFailedWrite;
-    int failedWrites = 0;
+    ProblemTally failedWrites;
     int written = 0;
     for (int i = 0; i < recordings.size() && !context->isCancelled(); ++i) {
         const ArchivedRecording& recording = recordings.at(i);
@@ -83,19 +83,12 @@ int ArchiveReportCommand::run(const CliOptions& options, CommandContext* context
             return Failed;
         QString failure;
         if (!ReportCommand::write(dir, *field, meterOf(recording), context, &failure)) {
-            if (failedWrites++ == 0)
-                firstFailedWrite = failure;
+            failedWrites.add(failure);
             continue;
         }
         ++written;
     }
-    context->progress()->clear();
-    if (context->isCancelled())
-        return context->fail(QStringLiteral("cancelled; %1 reports were written").arg(written),
-                             Interrupted);
-    if (failedWrites > 1)
-        firstFailedWrite += QStringLiteral(" (and %1 more)").arg(failedWrites - 1);
-    return failedWrites == 0 ? Done : context->fail(firstFailedWrite);
+    return ReportCommand::finish(written, failedWrites, QString(), context);
 }
 
 int ArchiveReportCommand::runCombined(const CliOptions& options, CommandContext* context)

@@ -7,6 +7,7 @@
 
 #include "BulkFileExporter.h"
 #include "DataEntry.h"
+#include "ProblemTally.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,12 +31,9 @@ int ArchiveSaveCommand::run(const CliOptions& options, CommandContext* context)
 
     BulkFileExporter exporter;
     exporter.setFolder(QUrl::fromLocalFile(QFileInfo(options.folder).absoluteFilePath()));
-    QString firstError;
-    int problems = 0;
-    QObject::connect(&exporter, &BulkFileExporter::error, &exporter, [&] {
-        if (problems++ == 0)
-            firstError = exporter.errorString();
-    });
+    ProblemTally problems;
+    QObject::connect(&exporter, &BulkFileExporter::error, &exporter,
+                     [&] { problems.add(exporter.errorString()); });
     for (int i = 0; i < recordings.size() && !context->isCancelled(); ++i) {
         const ArchivedRecording& recording = recordings.at(i);
         context->progress()->show(
@@ -50,5 +48,5 @@ int ArchiveSaveCommand::run(const CliOptions& options, CommandContext* context)
         else
             exporter.writeAudioFile(entry.get());
     }
-    return SaveCommand::finish(exporter, problems, firstError, context);
+    return SaveCommand::finish(exporter, problems, context);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliOptions.h"
 
+#include "CliCommandSpec.h"
 #include "ConsoleOutput.h"
 #include "DeviceID.h"
 
@@ -8,30 +9,15 @@
 
 namespace {
 
-const char* const Description =
+// The help text before the commands, between the commands and the archive's, and after them.
+const char* const DescriptionStart =
     "Lists the recordings held in a Korvane meter, or saves them all into a folder, as the\n"
     "desktop program's Export does: each field recording as yyyyMMdd-HHmmss_data.csv and .tsv,\n"
     "each audio recording as yyyyMMdd-HHmmss_audio.wav, named after its local start time (a\n"
     "recording without a valid time stamp after its address: invalid-f0000008_data.csv).\n"
     "\n"
-    "Commands:\n"
-    "  list          one line per recording, newest first: type, start in local time, start in\n"
-    "                UTC (ISO 8601), address; with --load also the number of readings or the\n"
-    "                length of the audio recording.\n"
-    "  save FOLDER   saves every recording into FOLDER (created if missing) and prints the\n"
-    "                files it wrote. A recording saved before gets numbered files (_1, _2, ...)\n"
-    "                unless --new-only skips it.\n"
-    "  stats         the statistics of every field recording, newest first: peak exposure,\n"
-    "                E-field and H-field with their times, time-weighted mean, highest\n"
-    "                six-minute average, time above the limit and in each alarm state.\n"
-    "  report FOLDER writes a PDF report of every field recording into FOLDER (created if\n"
-    "                missing) as yyyyMMdd-HHmmss_report.pdf, named after its local start, and\n"
-    "                prints the files it wrote. A name in use gets a number (_1, _2, ...);\n"
-    "                --new-only skips recordings whose reports exist.\n"
-    "  meters        the attached meters, one line each: barcode, device path, USB serial\n"
-    "                number (\"in use\" in place of the barcode when another program has the\n"
-    "                meter open, \"unknown\" and the reason when it cannot be opened); with\n"
-    "                --json one array of objects.\n"
+    "Commands:\n";
+const char* const DescriptionMiddle =
     "\n"
     "With several meters attached, --meter BARCODE chooses the one that list, save, stats,\n"
     "report and archive import read; without it they list the attached meters and end with\n"
@@ -43,29 +29,8 @@ const char* const Description =
     "archive.sqlite in the per-user data folder, ~/.local/share/Korvane on Linux) or in a\n"
     "PostgreSQL database that a team shares. --archive LOCATION, or KORVANE_ARCHIVE, names\n"
     "another: a file, or postgresql://[user@]host[:port]/dbname[?sslmode=...] (a socket folder\n"
-    "as ?host=/path); the password comes from ~/.pgpass, a service file or PGPASSWORD.\n"
-    "  archive import      archives what is new on the attached meter (the newest recording\n"
-    "                      again if it has grown); --all reads everything again and keeps bytes\n"
-    "                      that differ as a further version; --from LOCATION copies what this\n"
-    "                      archive lacks from another one instead of the meter. Prints\n"
-    "                      \"N new, M updated, K already archived\" and the location.\n"
-    "  archive list        one line per archived recording, newest first: id, meter, type,\n"
-    "                      start, address, bytes, site.\n"
-    "  archive save FOLDER the files that save writes, for the archived recordings.\n"
-    "  archive stats       the statistics of the archived field recordings, as stats.\n"
-    "  archive report FOLDER  a PDF report per archived field recording, as report, with the\n"
-    "                      site, operator, note and the meter's name and calibration date.\n"
-    "  archive report FILE.pdf --combined  one survey report of the field recordings: a first\n"
-    "                      page with the organisation (--organisation NAME, --logo FILE), the\n"
-    "                      sites, operators, meters and limits and a summary table, then a page\n"
-    "                      per recording, oldest first; every page numbered \"Page i of n\".\n"
-    "  archive annotate ID sets the site, operator or note of a recording (--site, --operator,\n"
-    "                      --note; an empty text clears one).\n"
-    "  archive meter BARCODE  shows a meter's name and calibration date, or sets them (--name,\n"
-    "                      --calibrated YYYY-MM-DD; empty clears).\n"
-    "  archive upgrade     brings the archive to the newest version this program knows; on a\n"
-    "                      server only the owner of its tables can (others keep working at the\n"
-    "                      version they find while this program can use it).\n"
+    "as ?host=/path); the password comes from ~/.pgpass, a service file or PGPASSWORD.\n";
+const char* const DescriptionEnd =
     "list, save, stats and report of the archive take --meter, --since, --until (a date\n"
     "YYYY-MM-DD in local time, whole days, or an ISO 8601 time) and --site (contained in the\n"
     "site, case aside). Only archive import without --from needs the meter.\n"
@@ -111,96 +76,291 @@ bool parseBarcode(const QString& text, quint32* out)
     return true;
 }
 
-} // namespace
-
-bool CliOptions::parseArchiveCommand(const QStringList& positional, CliOptions* options,
-                                     QString* error)
+// "a", "a and b", "a, b and c" (last: "and" or "or").
+QString listed(const QStringList& words, const char* last = "and")
 {
-    const QString action = positional.value(1);
-    struct Action
-    {
-        const char* name;
-        Command command;
-        const char* argument; // null: none
-    };
-    static const Action actions[] = {
-        {"import", Command::ArchiveImport, nullptr},  {"list", Command::ArchiveList, nullptr},
-        {"save", Command::ArchiveSave, "FOLDER"},     {"stats", Command::ArchiveStats, nullptr},
-        {"report", Command::ArchiveReport, "FOLDER"}, {"annotate", Command::ArchiveAnnotate, "ID"},
-        {"meter", Command::ArchiveMeter, "BARCODE"},  {"upgrade", Command::ArchiveUpgrade, nullptr},
-    };
-    for (const Action& known : actions) {
-        if (action != QLatin1String(known.name))
+    if (words.size() <= 1)
+        return words.value(0);
+    return QStringLiteral("%1 %2 %3")
+        .arg(words.mid(0, words.size() - 1).join(QStringLiteral(", ")), QLatin1String(last),
+             words.last());
+}
+
+// The commands that take the option, as the messages name them: "save, report and archive save",
+// "archive list, save, stats and report", "the archive commands".
+QString takenBy(unsigned option)
+{
+    QStringList own;
+    QStringList grouped;
+    QString group;
+    bool wholeGroup = true;
+    for (const CliCommandSpec& command : CliCommandSpec::all()) {
+        if (command.group().isEmpty()) {
+            if (command.takes(option))
+                own << command.word();
             continue;
-        options->command = known.command;
-        const int wanted = known.argument ? 3 : 2;
-        if (positional.size() != wanted || (known.argument && positional.at(2).isEmpty())) {
-            *error = known.argument
-                         ? QStringLiteral("archive %1 takes one %2")
-                               .arg(action, QLatin1String(known.argument))
-                         : QStringLiteral("archive %1 takes no further arguments").arg(action);
-            return false;
         }
-        const QString argument = positional.value(2);
-        if (known.command == Command::ArchiveSave || known.command == Command::ArchiveReport)
-            options->folder = argument;
-        else if (known.command == Command::ArchiveAnnotate)
-            options->id = argument;
-        else if (known.command == Command::ArchiveMeter &&
-                 !parseBarcode(argument, &options->barcode)) {
-            *error = QStringLiteral("\"%1\" is no meter barcode").arg(argument);
-            return false;
-        }
-        return true;
+        group = command.group();
+        if (command.takes(option))
+            grouped << command.word();
+        else
+            wholeGroup = false;
     }
-    *error = action.isEmpty() ? QStringLiteral("archive needs a command (import, list, save, "
-                                               "stats, report, annotate, meter or upgrade)")
-                              : QStringLiteral("unknown archive command \"%1\"").arg(action);
+    if (grouped.isEmpty())
+        return listed(own);
+    if (own.isEmpty())
+        return wholeGroup ? QStringLiteral("the %1 commands").arg(group)
+                          : group + QLatin1Char(' ') + listed(grouped);
+    return own.join(QStringLiteral(", ")) + QStringLiteral(" and ") + group + QLatin1Char(' ') +
+           listed(grouped);
+}
+
+// The commands of a group (empty: those of their own) in --help: each entry's usage in a column
+// of width characters (two blanks after one as wide or wider), its text beside it.
+QString commandHelp(const QString& group, int width)
+{
+    QString help;
+    const QString indent(2 + width, QLatin1Char(' '));
+    for (const CliCommandSpec& command : CliCommandSpec::all()) {
+        if (command.group() != group)
+            continue;
+        for (const CliCommandSpec::HelpEntry& entry : command.help) {
+            const QString usage = entry.usage ? QString::fromLatin1(entry.usage) : command.usage();
+            help += QStringLiteral("  ") + usage +
+                    (usage.size() < width ? QString(width - usage.size(), QLatin1Char(' '))
+                                          : QStringLiteral("  ")) +
+                    QString::fromLatin1(entry.text)
+                        .replace(QLatin1Char('\n'), QLatin1Char('\n') + indent) +
+                    QLatin1Char('\n');
+        }
+    }
+    return help;
+}
+
+QString description()
+{
+    return QLatin1String(DescriptionStart) + commandHelp(QString(), 14) +
+           QLatin1String(DescriptionMiddle) + commandHelp(QStringLiteral("archive"), 20) +
+           QLatin1String(DescriptionEnd);
+}
+
+// The words that name commands: "meters, list, ..., report or archive".
+QString commandWords()
+{
+    QStringList words;
+    for (const CliCommandSpec& command : CliCommandSpec::all()) {
+        const QString word = command.group().isEmpty() ? command.word() : command.group();
+        if (!words.contains(word))
+            words << word;
+    }
+    return listed(words, "or");
+}
+
+// What the second positional argument is: "save, report: the folder; archive: import, list,
+// save FOLDER, ..., report FOLDER (or FILE.pdf --combined), annotate ID or meter BARCODE".
+QString argumentHelp()
+{
+    QStringList own;
+    QString ownArgument;
+    QStringList grouped;
+    QString group;
+    for (const CliCommandSpec& command : CliCommandSpec::all()) {
+        if (command.group().isEmpty()) {
+            if (command.argument) {
+                own << command.word();
+                ownArgument = QString::fromLatin1(command.argument).toLower();
+            }
+            continue;
+        }
+        group = command.group();
+        QString usage = command.usage().mid(group.size() + 1);
+        const QString prefix = QLatin1String(command.name) + QLatin1Char(' ');
+        for (const CliCommandSpec::HelpEntry& entry : command.help) {
+            const QString other = QString::fromLatin1(entry.usage);
+            if (entry.usage && other.startsWith(prefix))
+                usage += QStringLiteral(" (or %1)").arg(other.mid(prefix.size()));
+        }
+        grouped << usage;
+    }
+    return QStringLiteral("%1: the %2; %3: %4")
+        .arg(own.join(QStringLiteral(", ")), ownArgument, group, listed(grouped, "or"));
+}
+
+// The options with their help, in the order of --help. Which commands take one is
+// CliCommandSpec's (takenBy: a Takes flag; 0 for --timeout, --quiet and --verbose, which go with
+// any); requires: it goes only together with the option of that flag.
+struct OptionRow
+{
+    const char* name;
+    const char* value; // the value's name in --help; null: a flag
+    unsigned takenBy;
+    unsigned requires;
+    QString help;
+};
+
+const QVector<OptionRow>& optionTable()
+{
+    using T = CliCommandSpec::Takes;
+    static const QVector<OptionRow> options{
+        {"timeout", "SECONDS", 0, 0,
+         QStringLiteral("Give up when no meter has answered with its list of recordings within "
+                        "SECONDS (default %1, at most %2; 0 waits for ever).")
+             .arg(CliOptions::DefaultTimeoutSeconds)
+             .arg(CliOptions::MaximumTimeoutSeconds)},
+        {"load", nullptr, T::Load, 0,
+         QStringLiteral("list: read every recording to show its size.")},
+        {"new-only", nullptr, T::NewOnly, 0,
+         QStringLiteral("save, report, archive save: skip recordings whose files are in FOLDER "
+                        "already.")},
+        {"json", nullptr, T::Json, 0,
+         QStringLiteral("meters, list, stats, archive import, list and stats: print JSON.")},
+        {"quiet", nullptr, 0, 0, QStringLiteral("Show no progress line on the terminal.")},
+        {"verbose", nullptr, 0, 0, QStringLiteral("Show the link's warnings and debug messages.")},
+        {"archive", "LOCATION", T::Archive, 0,
+         QStringLiteral("archive: the archive (a file or postgresql://...); default "
+                        "KORVANE_ARCHIVE, else archive.sqlite in the per-user data folder.")},
+        {"all", nullptr, T::All, 0, QStringLiteral("archive import: read every recording again.")},
+        {"from", "LOCATION", T::From, 0,
+         QStringLiteral("archive import: copy what is missing from another archive.")},
+        {"meter", "BARCODE", T::Meter, 0,
+         QStringLiteral("The meter to read when several are attached (list, save, stats, report, "
+                        "archive import); archive: only the recordings of this meter.")},
+        {"since", "DATE", T::Since, 0,
+         QStringLiteral("archive: only recordings that start at or after.")},
+        {"until", "DATE", T::Until, 0,
+         QStringLiteral("archive: only recordings that start before (a date: up to its end).")},
+        {"site", "TEXT", T::Site, 0,
+         QStringLiteral("archive: only recordings whose site contains TEXT; annotate: the site.")},
+        {"operator", "TEXT", T::Operator, 0, QStringLiteral("archive annotate: who measured.")},
+        {"note", "TEXT", T::Note, 0, QStringLiteral("archive annotate: a note.")},
+        {"name", "NAME", T::Name, 0, QStringLiteral("archive meter: the meter's name.")},
+        {"calibrated", "YYYY-MM-DD", T::Calibrated, 0,
+         QStringLiteral("archive meter: the date of its last calibration.")},
+        {"combined", nullptr, T::Combined, 0,
+         QStringLiteral("archive report: one survey report of all the recordings, into "
+                        "FILE.pdf.")},
+        {"organisation", "NAME", 0, T::Combined,
+         QStringLiteral("archive report --combined: the organisation named in the header.")},
+        {"logo", "FILE", 0, T::Combined,
+         QStringLiteral("archive report --combined: the organisation's logo (PNG, JPEG, ...).")},
+    };
+    return options;
+}
+
+// The name of the option of that Takes flag.
+QString optionNamed(unsigned option)
+{
+    for (const OptionRow& row : optionTable()) {
+        if (row.takenBy == option)
+            return QLatin1String(row.name);
+    }
+    return QString();
+}
+
+// "--load applies to list only" for the first option given that the command does not take.
+bool misplaced(const QCommandLineParser& parser, const CliCommandSpec& command, QString* error)
+{
+    for (const OptionRow& limited : optionTable()) {
+        if (!parser.isSet(QLatin1String(limited.name)))
+            continue;
+        if (limited.takenBy != 0 && !command.takes(limited.takenBy)) {
+            *error = QStringLiteral("--%1 applies to %2 only")
+                         .arg(QLatin1String(limited.name), takenBy(limited.takenBy));
+            return true;
+        }
+        if (limited.requires != 0 && !parser.isSet(optionNamed(limited.requires))) {
+            *error = QStringLiteral("--%1 applies to %2 --%3 only")
+                         .arg(QLatin1String(limited.name), takenBy(limited.requires),
+                              optionNamed(limited.requires));
+            return true;
+        }
+    }
     return false;
 }
 
-bool CliOptions::parseArchiveOptions(const QCommandLineParser& parser, CliOptions* options,
-                                     QString* error)
+} // namespace
+
+bool CliOptions::parseCommand(const QStringList& positional, CliOptions* options, QString* error)
 {
-    const Command c = options->command;
-    const bool filtered = c == Command::ArchiveList || c == Command::ArchiveSave ||
-                          c == Command::ArchiveStats || c == Command::ArchiveReport;
-    // Which commands take each option.
-    const auto misplaced = [&](const char* option, bool allowed, const char* where) {
-        if (!parser.isSet(QLatin1String(option)) || allowed)
-            return false;
-        *error = QStringLiteral("--%1 applies to %2 only")
-                     .arg(QLatin1String(option), QLatin1String(where));
-        return true;
-    };
-    const bool readsMeter = c == Command::List || c == Command::Save || c == Command::Stats ||
-                            c == Command::Report || c == Command::ArchiveImport;
-    if (misplaced("archive", options->isArchiveCommand(), "the archive commands") ||
-        misplaced("all", c == Command::ArchiveImport, "archive import") ||
-        misplaced("from", c == Command::ArchiveImport, "archive import") ||
-        misplaced("meter", filtered || readsMeter,
-                  "list, save, stats, report and archive import, list, save, stats and report") ||
-        misplaced("since", filtered, "archive list, save, stats and report") ||
-        misplaced("until", filtered, "archive list, save, stats and report") ||
-        misplaced("site", filtered || c == Command::ArchiveAnnotate,
-                  "archive list, save, stats, report and annotate") ||
-        misplaced("operator", c == Command::ArchiveAnnotate, "archive annotate") ||
-        misplaced("note", c == Command::ArchiveAnnotate, "archive annotate") ||
-        misplaced("name", c == Command::ArchiveMeter, "archive meter") ||
-        misplaced("calibrated", c == Command::ArchiveMeter, "archive meter") ||
-        misplaced("combined", c == Command::ArchiveReport, "archive report"))
+    const QString first = positional.value(0);
+    // A group's command is its word and the command's ("archive list").
+    QString group;
+    for (const CliCommandSpec& command : CliCommandSpec::all()) {
+        if (command.group() == first && !first.isEmpty())
+            group = first;
+    }
+    const QString name = group.isEmpty() ? first : group + QLatin1Char(' ') + positional.value(1);
+    const CliCommandSpec* command = CliCommandSpec::find(name);
+    if (!command) {
+        QStringList words;
+        for (const CliCommandSpec& known : CliCommandSpec::all()) {
+            if (known.group() == group && !group.isEmpty())
+                words << known.word();
+        }
+        if (!group.isEmpty())
+            *error = positional.value(1).isEmpty()
+                         ? QStringLiteral("%1 needs a command (%2)").arg(group, listed(words, "or"))
+                         : QStringLiteral("unknown %1 command \"%2\"").arg(group, positional.at(1));
+        else
+            *error = first.isEmpty()
+                         ? QStringLiteral("no command given (%1; see --help)").arg(commandWords())
+                         : QStringLiteral("unknown command \"%1\"").arg(first);
         return false;
-    options->combined = parser.isSet(QStringLiteral("combined"));
-    for (const char* option : {"organisation", "logo"}) {
-        if (parser.isSet(QLatin1String(option)) && !options->combined) {
-            *error = QStringLiteral("--%1 applies to archive report --combined only")
-                         .arg(QLatin1String(option));
+    }
+    options->command = command;
+    const int words = group.isEmpty() ? 1 : 2;
+    const int wanted = words + (command->argument ? 1 : 0);
+    if (positional.size() != wanted || (command->argument && positional.at(words).isEmpty())) {
+        *error =
+            command->argument
+                ? QStringLiteral("%1 takes one %2")
+                      .arg(QLatin1String(command->name), QLatin1String(command->argument))
+                : QStringLiteral("%1 takes no further arguments").arg(QLatin1String(command->name));
+        return false;
+    }
+    if (!command->argument)
+        return true;
+    const QString argument = positional.at(words);
+    options->argument = argument;
+    const QLatin1String kind(command->argument);
+    if (kind == QLatin1String("FOLDER")) {
+        options->folder = argument;
+    } else if (kind == QLatin1String("ID")) {
+        options->id = argument;
+    } else if (kind == QLatin1String("BARCODE") && !parseBarcode(argument, &options->barcode)) {
+        *error = QStringLiteral("\"%1\" is no meter barcode").arg(argument);
+        return false;
+    }
+    return true;
+}
+
+bool CliOptions::parseValues(const QCommandLineParser& parser, CliOptions* options, QString* error)
+{
+    if (parser.isSet(QStringLiteral("timeout"))) {
+        const QString value = parser.value(QStringLiteral("timeout"));
+        bool ok = false;
+        const qlonglong seconds = value.toLongLong(&ok);
+        if (!ok || seconds < 0) {
+            *error =
+                QStringLiteral("--timeout needs a whole number of seconds, not \"%1\"").arg(value);
             return false;
         }
+        if (seconds > MaximumTimeoutSeconds) {
+            *error = QStringLiteral("--timeout takes at most %1 seconds (a day), not \"%2\"")
+                         .arg(MaximumTimeoutSeconds)
+                         .arg(value);
+            return false;
+        }
+        options->timeoutSeconds = int(seconds);
     }
+    options->load = parser.isSet(QStringLiteral("load"));
+    options->newOnly = parser.isSet(QStringLiteral("new-only"));
+    options->json = parser.isSet(QStringLiteral("json"));
+    options->verbose = parser.isSet(QStringLiteral("verbose"));
+    options->quiet = parser.isSet(QStringLiteral("quiet"));
+    options->combined = parser.isSet(QStringLiteral("combined"));
     options->organisation = parser.value(QStringLiteral("organisation"));
     options->logo = parser.value(QStringLiteral("logo"));
-
     options->archive = parser.value(QStringLiteral("archive"));
     options->all = parser.isSet(QStringLiteral("all"));
     options->from = parser.value(QStringLiteral("from"));
@@ -249,8 +409,8 @@ bool CliOptions::parseArchiveOptions(const QCommandLineParser& parser, CliOption
         }
         options->calibrated = date; // empty: invalid, which clears it
     }
-    if (c == Command::ArchiveAnnotate && !options->site && !options->operatorName &&
-        !options->note) {
+    if (options->command == CliCommandSpec::find(QStringLiteral("archive annotate")) &&
+        !options->site && !options->operatorName && !options->note) {
         *error = QStringLiteral("archive annotate needs --site, --operator or --note");
         return false;
     }
@@ -260,90 +420,17 @@ bool CliOptions::parseArchiveOptions(const QCommandLineParser& parser, CliOption
 bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* error)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(Description));
+    parser.setApplicationDescription(description());
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption timeout(
-        QStringLiteral("timeout"),
-        QStringLiteral("Give up when no meter has answered with its list of recordings within "
-                       "SECONDS (default %1, at most %2; 0 waits for ever).")
-            .arg(DefaultTimeoutSeconds)
-            .arg(MaximumTimeoutSeconds),
-        QStringLiteral("SECONDS"));
-    const QCommandLineOption load(QStringLiteral("load"),
-                                  QStringLiteral("list: read every recording to show its size."));
-    const QCommandLineOption newOnly(
-        QStringLiteral("new-only"),
-        QStringLiteral("save, report, archive save: skip recordings whose files are in FOLDER "
-                       "already."));
-    const QCommandLineOption verbose(
-        QStringLiteral("verbose"), QStringLiteral("Show the link's warnings and debug messages."));
-    const QCommandLineOption json(
-        QStringLiteral("json"),
-        QStringLiteral("meters, list, stats, archive import, list and stats: print JSON."));
-    const QCommandLineOption quiet(QStringLiteral("quiet"),
-                                   QStringLiteral("Show no progress line on the terminal."));
-    const QCommandLineOption archive(
-        QStringLiteral("archive"),
-        QStringLiteral("archive: the archive (a file or postgresql://...); default "
-                       "KORVANE_ARCHIVE, else archive.sqlite in the per-user data folder."),
-        QStringLiteral("LOCATION"));
-    const QCommandLineOption all(QStringLiteral("all"),
-                                 QStringLiteral("archive import: read every recording again."));
-    const QCommandLineOption from(
-        QStringLiteral("from"),
-        QStringLiteral("archive import: copy what is missing from another archive."),
-        QStringLiteral("LOCATION"));
-    const QCommandLineOption meter(
-        QStringLiteral("meter"),
-        QStringLiteral("The meter to read when several are attached (list, save, stats, report, "
-                       "archive import); archive: only the recordings of this meter."),
-        QStringLiteral("BARCODE"));
-    const QCommandLineOption since(
-        QStringLiteral("since"), QStringLiteral("archive: only recordings that start at or after."),
-        QStringLiteral("DATE"));
-    const QCommandLineOption until(
-        QStringLiteral("until"),
-        QStringLiteral("archive: only recordings that start before (a date: up to its end)."),
-        QStringLiteral("DATE"));
-    const QCommandLineOption site(
-        QStringLiteral("site"),
-        QStringLiteral("archive: only recordings whose site contains TEXT; annotate: the site."),
-        QStringLiteral("TEXT"));
-    const QCommandLineOption operatorName(QStringLiteral("operator"),
-                                          QStringLiteral("archive annotate: who measured."),
-                                          QStringLiteral("TEXT"));
-    const QCommandLineOption note(QStringLiteral("note"),
-                                  QStringLiteral("archive annotate: a note."),
-                                  QStringLiteral("TEXT"));
-    const QCommandLineOption name(QStringLiteral("name"),
-                                  QStringLiteral("archive meter: the meter's name."),
-                                  QStringLiteral("NAME"));
-    const QCommandLineOption calibrated(
-        QStringLiteral("calibrated"),
-        QStringLiteral("archive meter: the date of its last calibration."),
-        QStringLiteral("YYYY-MM-DD"));
-    const QCommandLineOption combined(
-        QStringLiteral("combined"),
-        QStringLiteral("archive report: one survey report of all the recordings, into FILE.pdf."));
-    const QCommandLineOption organisation(
-        QStringLiteral("organisation"),
-        QStringLiteral("archive report --combined: the organisation named in the header."),
-        QStringLiteral("NAME"));
-    const QCommandLineOption logo(
-        QStringLiteral("logo"),
-        QStringLiteral("archive report --combined: the organisation's logo (PNG, JPEG, ...)."),
-        QStringLiteral("FILE"));
-    parser.addOptions({timeout, load, newOnly,    json,     quiet,        verbose, archive,
-                       all,     from, meter,      since,    until,        site,    operatorName,
-                       note,    name, calibrated, combined, organisation, logo});
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("meters, list, save, stats, report or archive"));
-    parser.addPositionalArgument(
-        QStringLiteral("FOLDER"),
-        QStringLiteral("save, report: the folder; archive: import, list, save FOLDER, stats, "
-                       "report FOLDER (or FILE.pdf --combined), annotate ID or meter BARCODE"),
-        QStringLiteral("[FOLDER]"));
+    for (const OptionRow& row : optionTable()) {
+        parser.addOption(row.value ? QCommandLineOption(QLatin1String(row.name), row.help,
+                                                        QLatin1String(row.value))
+                                   : QCommandLineOption(QLatin1String(row.name), row.help));
+    }
+    parser.addPositionalArgument(QStringLiteral("command"), commandWords());
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), argumentHelp(),
+                                 QStringLiteral("[FOLDER]"));
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -352,82 +439,9 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
     ConsoleOutput::printVersionOrHelp(parser);
 
     CliOptions options;
-    const QStringList positional = parser.positionalArguments();
-    const QString command = positional.value(0);
-    if (command == QLatin1String("list")) {
-        options.command = Command::List;
-        if (positional.size() > 1) {
-            *error = QStringLiteral("list takes no further arguments");
-            return false;
-        }
-    } else if (command == QLatin1String("save") || command == QLatin1String("report")) {
-        options.command = command == QLatin1String("save") ? Command::Save : Command::Report;
-        if (positional.size() != 2 || positional.at(1).isEmpty()) {
-            *error = QStringLiteral("%1 takes one FOLDER").arg(command);
-            return false;
-        }
-        options.folder = positional.at(1);
-    } else if (command == QLatin1String("meters")) {
-        options.command = Command::Meters;
-        if (positional.size() > 1) {
-            *error = QStringLiteral("meters takes no further arguments");
-            return false;
-        }
-    } else if (command == QLatin1String("stats")) {
-        options.command = Command::Stats;
-        if (positional.size() > 1) {
-            *error = QStringLiteral("stats takes no further arguments");
-            return false;
-        }
-    } else if (command == QLatin1String("archive")) {
-        if (!parseArchiveCommand(positional, &options, error))
-            return false;
-    } else {
-        *error = command.isEmpty() ? QStringLiteral("no command given (meters, list, save, stats, "
-                                                    "report or archive; see --help)")
-                                   : QStringLiteral("unknown command \"%1\"").arg(command);
+    if (!parseCommand(parser.positionalArguments(), &options, error) ||
+        misplaced(parser, *options.command, error) || !parseValues(parser, &options, error))
         return false;
-    }
-
-    if (parser.isSet(timeout)) {
-        bool ok = false;
-        const qlonglong seconds = parser.value(timeout).toLongLong(&ok);
-        if (!ok || seconds < 0) {
-            *error = QStringLiteral("--timeout needs a whole number of seconds, not \"%1\"")
-                         .arg(parser.value(timeout));
-            return false;
-        }
-        if (seconds > MaximumTimeoutSeconds) {
-            *error = QStringLiteral("--timeout takes at most %1 seconds (a day), not \"%2\"")
-                         .arg(MaximumTimeoutSeconds)
-                         .arg(parser.value(timeout));
-            return false;
-        }
-        options.timeoutSeconds = int(seconds);
-    }
-    options.load = parser.isSet(load);
-    options.newOnly = parser.isSet(newOnly);
-    options.json = parser.isSet(json);
-    options.verbose = parser.isSet(verbose);
-    options.quiet = parser.isSet(quiet);
-    if (!parseArchiveOptions(parser, &options, error))
-        return false;
-    if (options.load && options.command != Command::List) {
-        *error = QStringLiteral("--load applies to list only");
-        return false;
-    }
-    if (options.newOnly && options.command != Command::Save && options.command != Command::Report &&
-        options.command != Command::ArchiveSave) {
-        *error = QStringLiteral("--new-only applies to save, report and archive save only");
-        return false;
-    }
-    if (options.json && options.command != Command::List && options.command != Command::Stats &&
-        options.command != Command::Meters && options.command != Command::ArchiveImport &&
-        options.command != Command::ArchiveList && options.command != Command::ArchiveStats) {
-        *error = QStringLiteral("--json applies to meters, list, stats and archive import, list "
-                                "and stats only");
-        return false;
-    }
     *out = options;
     return true;
 }

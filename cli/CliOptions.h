@@ -10,53 +10,20 @@
 
 class QCommandLineParser;
 
-// The command line of korvane-cli:
-//
-//   korvane-cli [--json] meters
-//   korvane-cli [--timeout SECONDS] [--load] [--json] [--quiet] [--verbose] list
-//   korvane-cli [--timeout SECONDS] [--new-only] [--quiet] [--verbose] save FOLDER
-//   korvane-cli [--timeout SECONDS] [--json] [--verbose] stats
-//   korvane-cli [--timeout SECONDS] [--new-only] [--verbose] report FOLDER
-//   korvane-cli [--archive LOCATION] archive import [--all] [--from LOCATION] [--json]
-//   korvane-cli [--archive LOCATION] archive list [--json] [FILTERS]
-//   korvane-cli [--archive LOCATION] archive save FOLDER [FILTERS] [--new-only]
-//   korvane-cli [--archive LOCATION] archive stats [FILTERS] [--json]
-//   korvane-cli [--archive LOCATION] archive report FOLDER [FILTERS]
-//   korvane-cli [--archive LOCATION] archive report FILE.pdf --combined [--organisation NAME]
-//               [--logo FILE] [FILTERS]
-//   korvane-cli [--archive LOCATION] archive annotate ID [--site S] [--operator O] [--note N]
-//   korvane-cli [--archive LOCATION] archive meter BARCODE [--name NAME] [--calibrated DATE]
-//   korvane-cli [--archive LOCATION] archive upgrade
-//
-// FILTERS: [--meter BARCODE] [--since DATE] [--until DATE] [--site TEXT]
-// The commands that read a meter (list, save, stats, report, archive import) take
-// [--meter BARCODE] too: the meter to read when several are attached.
+struct CliCommandSpec;
+
+// The command line of korvane-cli: a command (CliCommandSpec: which there are, what argument
+// each takes, which options go with which) and the values of the options.
 //
 // parse() handles --help and --version itself (it prints and ends the program, status 0).
 struct CliOptions
 {
-    enum class Command
-    {
-        List,
-        Save,
-        Stats,
-        Report,
-        Meters,
-        ArchiveImport,
-        ArchiveList,
-        ArchiveSave,
-        ArchiveStats,
-        ArchiveReport,
-        ArchiveAnnotate,
-        ArchiveMeter,
-        ArchiveUpgrade,
-    };
-
     static constexpr int DefaultTimeoutSeconds = 30;
     // A day: far beyond any walk of the meter's index, and well inside a timer's range.
     static constexpr int MaximumTimeoutSeconds = 86400;
 
-    Command command = Command::List;
+    const CliCommandSpec* command = nullptr; // never null after parse()
+    QString argument; // the command's argument as given (empty: none); FOLDER also in folder
     QString folder;
     int timeoutSeconds = DefaultTimeoutSeconds; // 0: wait for ever
     bool load = false;
@@ -83,14 +50,10 @@ struct CliOptions
     QString organisation;                // combined report: the header's name
     QString logo;                        // combined report: the header's logo (an image file)
 
-    bool isArchiveCommand() const { return command >= Command::ArchiveImport; }
-
     // On a bad command line returns false with a one-line reason in error.
     static bool parse(const QStringList& arguments, CliOptions* out, QString* error);
 
 private:
-    static bool parseArchiveCommand(const QStringList& positional, CliOptions* options,
-                                    QString* error);
-    static bool parseArchiveOptions(const QCommandLineParser& parser, CliOptions* options,
-                                    QString* error);
+    static bool parseCommand(const QStringList& positional, CliOptions* options, QString* error);
+    static bool parseValues(const QCommandLineParser& parser, CliOptions* options, QString* error);
 };

@@ -2,27 +2,9 @@
 #include "MeterCli.h"
 
 #include "CliCommand.h"
+#include "CliCommandSpec.h"
 #include "CommandContext.h"
-#include "ListCommand.h"
-#include "MetersCommand.h"
 #include "ProgressLine.h"
-#include "SaveCommand.h"
-#include "StatsCommand.h"
-#ifdef KORVANE_CLI_ARCHIVE
-#include "ArchiveAnnotateCommand.h"
-#include "ArchiveImportCommand.h"
-#include "ArchiveListCommand.h"
-#include "ArchiveMeterCommand.h"
-#include "ArchiveSaveCommand.h"
-#include "ArchiveStatsCommand.h"
-#include "ArchiveUpgradeCommand.h"
-#endif
-#ifdef KORVANE_CLI_REPORT
-#include "ReportCommand.h"
-#if defined(KORVANE_CLI_ARCHIVE)
-#include "ArchiveReportCommand.h"
-#endif
-#endif
 
 #include "HIDDevice.h"
 #include "Terminal.h"
@@ -46,68 +28,14 @@ MeterCli::MeterCli(const CliOptions& options, QObject* parent) : QObject(parent)
 {
 }
 
-std::unique_ptr<CliCommand> MeterCli::commandFor(CliOptions::Command command)
-{
-    switch (command) {
-    case CliOptions::Command::List:
-        return std::make_unique<ListCommand>();
-    case CliOptions::Command::Save:
-        return std::make_unique<SaveCommand>();
-    case CliOptions::Command::Stats:
-        return std::make_unique<StatsCommand>();
-    case CliOptions::Command::Meters:
-        return std::make_unique<MetersCommand>();
-    case CliOptions::Command::Report:
-#ifdef KORVANE_CLI_REPORT
-        return std::make_unique<ReportCommand>();
-#else
-        return nullptr;
-#endif
-#ifdef KORVANE_CLI_ARCHIVE
-    case CliOptions::Command::ArchiveImport:
-        return std::make_unique<ArchiveImportCommand>();
-    case CliOptions::Command::ArchiveList:
-        return std::make_unique<ArchiveListCommand>();
-    case CliOptions::Command::ArchiveSave:
-        return std::make_unique<ArchiveSaveCommand>();
-    case CliOptions::Command::ArchiveStats:
-        return std::make_unique<ArchiveStatsCommand>();
-    case CliOptions::Command::ArchiveReport:
-#ifdef KORVANE_CLI_REPORT
-        return std::make_unique<ArchiveReportCommand>();
-#else
-        return nullptr;
-#endif
-    case CliOptions::Command::ArchiveAnnotate:
-        return std::make_unique<ArchiveAnnotateCommand>();
-    case CliOptions::Command::ArchiveMeter:
-        return std::make_unique<ArchiveMeterCommand>();
-    case CliOptions::Command::ArchiveUpgrade:
-        return std::make_unique<ArchiveUpgradeCommand>();
-#else
-    default:
-        return nullptr;
-#endif
-    }
-    return nullptr;
-}
-
 int MeterCli::run()
 {
     ProgressLine progress(!m_options.quiet && Terminal::isTerminal(stderr));
     CommandContext context(&progress);
-    const std::unique_ptr<CliCommand> command = commandFor(m_options.command);
-    if (!command) {
-        const bool archive = m_options.isArchiveCommand();
-#ifdef KORVANE_CLI_ARCHIVE
-        const bool archiveBuilt = true;
-#else
-        const bool archiveBuilt = false;
-#endif
-        return context.fail(archive && !archiveBuilt
-                                ? QStringLiteral("this build of korvane-cli keeps no archive")
-                                : QStringLiteral("this build of korvane-cli makes no PDF reports"));
-    }
+    const CliCommandSpec& spec = *m_options.command;
+    const std::unique_ptr<CliCommand> command = spec.make ? spec.make() : nullptr;
+    if (!command)
+        return context.fail(QLatin1String(spec.missing));
     // Before any wait for the meter: a folder that cannot be made is the caller's mistake.
     const int prepared = command->prepare(m_options, &context);
     if (prepared != CliCommand::Done)
@@ -200,7 +128,7 @@ MeterCli::Wait MeterCli::waitForCatalogue(HIDDevice* device, CommandContext* con
     // Several meters and none asked for: no guess, the caller chooses. (A meter asked for that
     // is not among them may still be plugged in: it is waited for.)
     QObject::connect(device, &HIDDevice::choosingChanged, &loop, [&](bool choosing) {
-        if (choosing && device->meterBarcode() == 0)
+        if (choosing && device->choice() == MeterChoice::Choose)
             end(Wait::Choosing);
     });
     device->start();

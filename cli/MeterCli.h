@@ -30,8 +30,6 @@ public:
     int run();
 
 private:
-    // The command of the command line; null when this build has none.
-    static std::unique_ptr<CliCommand> commandFor(CliOptions::Command command);
     // How the wait for the meter's list of recordings ended.
     enum class Wait
     {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ProblemTally.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -29,20 +31,14 @@ public:
     void cancel();
     bool isCancelled() const { return m_cancelled; }
 
-    int problems() const { return m_problems; }
+    int problems() const { return m_problems.count(); }
     // "could not read the field recording of ...: why (and N more)"; empty without problems.
-    QString summary() const;
-
-    // "the field recording of 2026-11-04 15:00:00", for messages.
-    static QString describe(const DataEntry* entry);
+    QString summary() const { return m_problems.summary(); }
 
 private:
-    void addProblem(const QString& problem);
-
     Device* m_device;
     ProgressLine* m_progress;
     QPointer<DataEntry> m_reading;
     bool m_cancelled = false;
-    QString m_firstProblem;
-    int m_problems = 0;
+    ProblemTally m_problems;
 };

@@ -8,6 +8,7 @@
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
 #include "KorvaneDevice.h"
+#include "ProblemTally.h"
 #include "RecordingFileName.h"
 #include "WholeFileWriter.h"
 
@@ -38,8 +39,7 @@ int ReportCommand::run(const CliOptions& options, CommandContext* context)
             !(options.newOnly && QFileInfo::exists(dir.filePath(FieldReport::fileName(*entry)))))
             entries.append(entry);
     }
-    QString firstFailedWrite;
-    int failedWrites = 0;
+    ProblemTally failedWrites;
     int written = 0;
     for (int i = 0; i < entries.size() && !context->isCancelled(); ++i) {
         const QPointer<FieldDataEntry>& entry = entries.at(i);
@@ -47,24 +47,28 @@ int ReportCommand::run(const CliOptions& options, CommandContext* context)
             continue;
         QString failure;
         if (!write(dir, *entry, meter, context, &failure)) {
-            if (failedWrites++ == 0)
-                firstFailedWrite = failure;
+            failedWrites.add(failure);
             continue;
         }
         ++written;
     }
+    return finish(written, failedWrites, reader->summary(), context);
+}
+
+int ReportCommand::finish(int written, const ProblemTally& failedWrites,
+                          const QString& readProblems, CommandContext* context)
+{
     context->progress()->clear();
     if (context->isCancelled())
         return context->fail(QStringLiteral("cancelled; %1 reports were written").arg(written),
                              Interrupted);
-    if (reader->problems() > 0)
-        return context->fail(reader->summary() +
-                             (failedWrites > 0
-                                  ? QStringLiteral("; %1 reports not written").arg(failedWrites)
-                                  : QString()));
-    if (failedWrites > 1)
-        firstFailedWrite += QStringLiteral(" (and %1 more)").arg(failedWrites - 1);
-    return failedWrites == 0 ? Done : context->fail(firstFailedWrite);
+    if (!readProblems.isEmpty())
+        return context->fail(
+            readProblems +
+            (failedWrites.count() > 0
+                 ? QStringLiteral("; %1 reports not written").arg(failedWrites.count())
+                 : QString()));
+    return failedWrites.count() == 0 ? Done : context->fail(failedWrites.summary());
 }
 
 bool ReportCommand::write(const QDir& dir, const FieldDataEntry& entry,

@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+class ProblemTally;
+
 // korvane-cli report FOLDER: a PDF report of every field recording, newest first, written whole
 // or not at all as FOLDER/yyyyMMdd-HHmmss_report.pdf, each file written named on standard
 // output; with --new-only a report that exists is kept and not written again.
@@ -20,4 +22,9 @@ public:
     // failure returns false with why in error.
     static bool write(const QDir& dir, const FieldDataEntry& entry, const FieldReport::Meter& meter,
                       CommandContext* context, QString* error);
+    // The end of a run that wrote written reports: the progress line cleared, then the cancel,
+    // the problems of reading (readProblems, the reader's summary: empty without any) or those
+    // of writing said. Returns the exit status.
+    static int finish(int written, const ProblemTally& failedWrites, const QString& readProblems,
+                      CommandContext* context);
 };

@@ -7,6 +7,7 @@
 #include "BulkFileExporter.h"
 #include "DataEntry.h"
 #include "KorvaneDevice.h"
+#include "ProblemTally.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,20 +37,18 @@ int SaveCommand::run(const CliOptions& options, CommandContext* context)
     }
     exporter.setDataEntries(entries);
 
-    QString firstError;
-    QObject::connect(&exporter, &BulkFileExporter::error, &exporter, [&] {
-        if (firstError.isEmpty())
-            firstError = exporter.errorString();
-    });
+    ProblemTally problems;
+    QObject::connect(&exporter, &BulkFileExporter::error, &exporter,
+                     [&] { problems.add(exporter.errorString()); });
     QObject::connect(&exporter, &BulkFileExporter::progressChanged, &exporter,
                      [&] { context->progress()->show(progressLine(exporter)); });
     QObject::connect(context, &CommandContext::cancelled, &exporter, &BulkFileExporter::cancel);
     if (!context->isCancelled())
         exporter.writeAll();
-    return finish(exporter, exporter.errorCount(), firstError, context);
+    return finish(exporter, problems, context);
 }
 
-int SaveCommand::finish(const BulkFileExporter& exporter, int problems, QString firstProblem,
+int SaveCommand::finish(const BulkFileExporter& exporter, const ProblemTally& problems,
                         CommandContext* context)
 {
     context->progress()->clear();
@@ -59,11 +58,9 @@ int SaveCommand::finish(const BulkFileExporter& exporter, int problems, QString 
         return context->fail(
             QStringLiteral("cancelled; %1 files were written").arg(exporter.writtenFiles().size()),
             Interrupted);
-    if (problems == 0)
+    if (problems.count() == 0)
         return Done;
-    if (problems > 1)
-        firstProblem += QStringLiteral(" (and %1 more problems)").arg(problems - 1);
-    return context->fail(firstProblem);
+    return context->fail(problems.summary(QStringLiteral("problems")));
 }
 
 bool SaveCommand::isSaved(const BulkFileExporter& exporter, const DataEntry* entry)

@@ -363,10 +363,12 @@ void DeviceDiagnostics::onOpenProblemChanged(const QString& problem)
 
 void DeviceDiagnostics::onChoosingChanged(bool choosing)
 {
-    if (!choosing)
+    // The device may have gone on since (the meter came): then it chooses no more.
+    const MeterChoice::Action choice = m_device->choice();
+    if (!choosing || (choice != MeterChoice::Missing && choice != MeterChoice::Choose))
         return;
     const QString meters = HIDDevice::describe(m_device->attachedMeters());
-    if (m_device->meterBarcode() != 0) {
+    if (choice == MeterChoice::Missing) {
         // The one asked for may still be plugged in: it is waited for.
         print("[!] Meter %s is not attached; attached:\n%s\n",
               utf8(DeviceID::barcodeText(m_device->meterBarcode())).constData(),

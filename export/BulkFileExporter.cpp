@@ -9,6 +9,7 @@
 #include "FieldReading.h"
 #include "FieldSample.h"
 #include "FieldTextWriter.h"
+#include "ProblemTally.h"
 #include "RecordingFileName.h"
 #include "WholeFileWriter.h"
 
@@ -27,14 +28,6 @@ QString stemOf(const DataEntry* dataEntry)
     default:
         return QString();
     }
-}
-
-QString describe(const DataEntry* dataEntry)
-{
-    const QString kind =
-        dataEntry->type() == DataEntry::Audio ? QStringLiteral("audio") : QStringLiteral("field");
-    return QStringLiteral("the %1 recording of %2")
-        .arg(kind, dataEntry->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 } // namespace
@@ -211,7 +204,7 @@ void BulkFileExporter::failEntry(const DataEntry* dataEntry, EntryLoader::Outcom
     else if (outcome == EntryLoader::Outcome::Interrupted)
         code = QFile::AbortError;
     fail(code, QStringLiteral("Could not save %1: %2.")
-                   .arg(describe(dataEntry), EntryLoader::reason(outcome)));
+                   .arg(ProblemTally::describe(dataEntry), EntryLoader::reason(outcome)));
 }
 
 EntryLoader::Outcome BulkFileExporter::saveEntry(DataEntry* dataEntry)

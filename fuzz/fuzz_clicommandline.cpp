@@ -7,6 +7,7 @@
 
 #include "FuzzInput.h"
 
+#include "CliCommandSpec.h"
 #include "CliOptions.h"
 
 #include <QCoreApplication>
@@ -56,9 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     FUZZ_CHECK(options.timeoutSeconds >= 0);
-    if (options.command == CliOptions::Command::Save)
-        FUZZ_CHECK(!options.folder.isEmpty() && !options.load);
-    else
-        FUZZ_CHECK(options.folder.isEmpty() && !options.newOnly);
+    // A command that takes a folder has one; an option is set only for a command that takes it.
+    const CliCommandSpec* command = options.command;
+    FUZZ_CHECK(command != nullptr);
+    const bool takesFolder = command->argument && qstrcmp(command->argument, "FOLDER") == 0;
+    FUZZ_CHECK(options.folder.isEmpty() != takesFolder);
+    FUZZ_CHECK(!options.load || command->takes(CliCommandSpec::Takes::Load));
+    FUZZ_CHECK(!options.newOnly || command->takes(CliCommandSpec::Takes::NewOnly));
+    FUZZ_CHECK(!options.json || command->takes(CliCommandSpec::Takes::Json));
     return 0;
 }

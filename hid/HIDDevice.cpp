@@ -4,6 +4,7 @@
 #include "HidLogging.h"
 #include "HidTransport.h"
 #include "HidapiTransport.h"
+#include "MeterChoice.h"
 #include "MeterProbe.h"
 #include "SimulatorTransport.h"
 #include "UsbIdentifiers.h"
@@ -32,7 +33,12 @@ std::unique_ptr<HidTransport> createTransport()
 
 } // namespace
 
-HIDDevice::HIDDevice(QObject* parent) : HIDDeviceBase(parent), m_transport(createTransport()) {}
+HIDDevice::HIDDevice(QObject* parent) : HIDDevice(createTransport(), parent) {}
+
+HIDDevice::HIDDevice(std::unique_ptr<HidTransport> transport, QObject* parent)
+    : TransportDevice(transport.get(), parent), m_transport(std::move(transport))
+{
+}
 
 HIDDevice::~HIDDevice()
 {
@@ -173,7 +179,7 @@ Device::ErrorCode HIDDevice::identify(AttachedMeter* meter, quint32 wanted)
 
 bool HIDDevice::availableRaw()
 {
-    const bool available = m_transport->isAvailable();
+    const bool available = TransportDevice::availableRaw();
     if (!available) {
         setOpenProblem(QString()); // no meter, nothing that stops it from being opened
         m_identified.clear();
@@ -183,77 +189,46 @@ bool HIDDevice::availableRaw()
     return available;
 }
 
-bool HIDDevice::isConnectedRaw()
-{
-    return m_transport->isOpen();
-}
-
 Device::ErrorCode HIDDevice::connectRaw()
 {
     const quint32 wanted = m_wantedBarcode.load();
-    QList<AttachedMeter> attached = m_transport->attached();
-    // What was learnt of meters still attached stays; a meter that left is asked again.
-    QHash<QByteArray, AttachedMeter> known;
-    for (AttachedMeter& meter : attached) {
-        const auto it = m_identified.constFind(meter.path);
-        if (it != m_identified.constEnd())
-            meter = *it;
-        if (meter.identified)
-            known.insert(meter.path, meter);
-    }
-    m_identified = known;
-
-    if (wanted == 0 && attached.size() <= 1) {
-        // One meter: it is opened, whoever it is, as it always has been.
-        setMeters(attached);
-        setChoosing(false);
-        m_transport->setPath(QByteArray());
-        return openTransport();
-    }
-
-    // The one asked for, if it is known already; else each meter not known yet is asked.
-    QByteArray match;
-    for (const AttachedMeter& meter : qAsConst(attached)) {
-        if (wanted != 0 && meter.identified && meter.barcode == wanted)
-            match = meter.path;
-    }
-    if (match.isEmpty()) {
-        for (AttachedMeter& meter : attached) {
-            if (meter.identified)
-                continue;
-            const ErrorCode result = identify(&meter, wanted);
+    MeterChoice choice = MeterChoice::decide(m_transport->attached(), wanted, m_identified);
+    m_identified = MeterChoice::identified(choice.meters);
+    if (choice.action == MeterChoice::Ask) {
+        for (const int i : qAsConst(choice.toAsk)) {
+            AttachedMeter& meter = choice.meters[i];
+            const ErrorCode asked = identify(&meter, wanted);
             if (meter.identified)
                 m_identified.insert(meter.path, meter);
-            if (result == Success) {
-                setMeters(attached);
-                setChoosing(false);
-                setOpenProblem(QString());
-                return Success;
-            }
+            if (asked == Success)
+                break; // the one asked for, left open
         }
+        choice = MeterChoice::afterAsking(choice.meters, wanted);
     }
-    setMeters(attached);
-    if (!match.isEmpty()) {
+    setMeters(choice.meters);
+    m_choice = choice.action;
+    switch (choice.action) {
+    case MeterChoice::OpenOnly:
+    case MeterChoice::Open: {
         setChoosing(false);
-        m_transport->setPath(match);
+        const QByteArray path =
+            choice.action == MeterChoice::Open ? choice.meters.at(choice.index).path : QByteArray();
+        if (!path.isEmpty() && m_transport->isOpen() && m_transport->path() == path) {
+            setOpenProblem(QString()); // asked just now, and still open
+            return Success;
+        }
+        m_transport->setPath(path);
         return openTransport();
     }
-    // None could be asked at all (no permission, all in use), or the one asked for is not among
-    // those that answered while one that could be it cannot be opened: the reason, as with one
-    // meter.
-    const bool noneIdentified =
-        std::none_of(attached.cbegin(), attached.cend(),
-                     [](const AttachedMeter& meter) { return meter.identified; });
-    const auto unreachable =
-        std::find_if(attached.cbegin(), attached.cend(), [](const AttachedMeter& meter) {
-            return !meter.identified && !meter.problem.isEmpty();
-        });
-    if (noneIdentified || (wanted != 0 && unreachable != attached.cend())) {
+    case MeterChoice::Report:
         setChoosing(false);
-        setOpenProblem(unreachable != attached.cend() ? unreachable->problem
-                                                      : m_transport->openProblem());
+        setOpenProblem(choice.problem.isEmpty() ? m_transport->openProblem() : choice.problem);
         pauseAfterFailedOpen();
         return Failed;
+    case MeterChoice::Ask: // not after asking
+    case MeterChoice::Choose:
+    case MeterChoice::Missing:
+        break;
     }
     setOpenProblem(QString());
     setChoosing(true);
@@ -306,19 +281,4 @@ void HIDDevice::pauseAfterFailedOpen()
     waited.start();
     while (!isStopping() && waited.elapsed() < FailedOpenPauseMs)
         QThread::msleep(HidTransport::ReadWaitMs);
-}
-
-void HIDDevice::disconnectRaw()
-{
-    m_transport->close();
-}
-
-int HIDDevice::writeRaw(const void* data, int length)
-{
-    return m_transport->write(static_cast<const unsigned char*>(data), length);
-}
-
-int HIDDevice::readRaw(void* data, int length)
-{
-    return m_transport->read(static_cast<unsigned char*>(data), length);
 }

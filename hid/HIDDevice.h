@@ -7,6 +7,8 @@
 using HIDDeviceBase = KorvaneDevice;
 
 #include "AttachedMeter.h"
+#include "MeterChoice.h"
+#include "TransportDevice.h"
 
 #include <QHash>
 #include <QList>
@@ -19,7 +21,8 @@ using HIDDeviceBase = KorvaneDevice;
 
 class HidTransport;
 
-// The meter on USB. Fills the six transport operations of Device; all else is inherited.
+// The meter on USB. Fills the six transport operations of Device (through TransportDevice, which
+// hands them to the transport; it chooses the meter to open itself); all else is inherited.
 //
 // The way to the meter is chosen once, when the object is created: with KORVANE_SIMULATOR set,
 // an in-process virtual meter (its value names the meter: "demo" or an image file); otherwise
@@ -39,7 +42,7 @@ class HidTransport;
 // attached and none asked for, none is opened: the device is then choosing, and meters lists
 // them for a person (or a script) to choose from. Asking takes the meter's lock for the moment
 // it lasts, so two programs never talk to one meter at once.
-class KORVANEHID_EXPORT HIDDevice : public HIDDeviceBase
+class KORVANEHID_EXPORT HIDDevice : public TransportDevice<HIDDeviceBase>
 {
     Q_OBJECT
     Q_PROPERTY(QString openProblem READ openProblem NOTIFY openProblemChanged)
@@ -62,6 +65,9 @@ public:
     QVariantList meters() const;
     QList<AttachedMeter> attachedMeters() const;
     bool isChoosing() const { return m_choosing.load(); }
+    // What the last attempt to open a meter decided: Choose (several, none asked for) or Missing
+    // (the one asked for is not among them) while choosing.
+    MeterChoice::Action choice() const { return m_choice.load(); }
 
     // Asks every attached meter who it is, now, on the calling thread; for a program that lists
     // the meters without connecting to one. Only while the device is not started.
@@ -78,14 +84,11 @@ signals:
 
 protected:
     bool availableRaw() override;
-    bool isConnectedRaw() override;
     ErrorCode connectRaw() override;
-    void disconnectRaw() override;
-    int writeRaw(const void* data, int length) override;
-    int readRaw(void* data, int length) override;
     ErrorCode performHandshake() override;
 
 private:
+    HIDDevice(std::unique_ptr<HidTransport> transport, QObject* parent);
     // Opens the meter at the transport's path, as the device always has.
     ErrorCode openTransport();
     // Asks the meter at meter->path who it is; leaves it open when it is the one asked for.
@@ -101,6 +104,7 @@ private:
     QString m_openProblem;
     std::atomic<uint> m_wantedBarcode{0};
     std::atomic<bool> m_choosing{false};
+    std::atomic<MeterChoice::Action> m_choice{MeterChoice::OpenOnly};
     // Who the meter at each path said it was; forgotten when it leaves. Worker thread only.
     QHash<QByteArray, AttachedMeter> m_identified;
     mutable QMutex m_metersLock;

@@ -3,16 +3,18 @@
 
 #include "AttachedMeter.h"
 #include "Device.h"
+#include "korvanehid_global.h"
 
 #include <QList>
 #include <QString>
 
 // One way of reaching the meter: hidapi for a real one, or the in-process virtual meter. HIDDevice
-// chooses one when it is created and forwards its six transport operations to it.
+// chooses one when it is created; TransportDevice forwards a device's six transport operations
+// to it.
 //
 // open, close, write and read are called on the device's worker thread only; isAvailable and
 // isOpen also from the thread that reads the device's properties, at the same time.
-class HidTransport
+class KORVANEHID_EXPORT HidTransport
 {
 public:
     // How long read() waits for a report. Short, so that the engine checks its time-outs and

@@ -7,7 +7,7 @@
 #include "HidTransport.h"
 #include "ReadDeviceIDMemory.h"
 
-MeterProbe::MeterProbe(HidTransport* transport) : m_transport(transport)
+MeterProbe::MeterProbe(HidTransport* transport) : TransportDevice(transport)
 {
     // A meter that does not answer is given up on quickly: the probe runs while a person waits
     // for the list of meters.
@@ -59,29 +59,12 @@ bool MeterProbe::identify(AttachedMeter* meter)
 
 bool MeterProbe::availableRaw()
 {
-    return m_transport->isOpen();
-}
-
-bool MeterProbe::isConnectedRaw()
-{
-    return m_transport->isOpen();
+    return transport()->isOpen();
 }
 
 Device::ErrorCode MeterProbe::connectRaw()
 {
-    return m_transport->isOpen() ? Success : NotConnected;
-}
-
-void MeterProbe::disconnectRaw() {}
-
-int MeterProbe::writeRaw(const void* data, int length)
-{
-    return m_transport->write(static_cast<const unsigned char*>(data), length);
-}
-
-int MeterProbe::readRaw(void* data, int length)
-{
-    return m_transport->read(static_cast<unsigned char*>(data), length);
+    return transport()->isOpen() ? Success : NotConnected;
 }
 
 Device::ErrorCode MeterProbe::performHandshake()

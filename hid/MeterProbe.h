@@ -3,14 +3,13 @@
 
 #include "AttachedMeter.h"
 #include "Device.h"
-
-class HidTransport;
+#include "TransportDevice.h"
 
 // Asks an opened meter who it is, without a session: the bootloader query (for the memory map)
 // and the read of the user-ID block, over a transport that its owner has opened and keeps. The
 // meter's clock and settings are left alone. Used on the owner's worker thread (or before it
 // starts) while the owner's own link is idle; the probe never starts a thread of its own.
-class MeterProbe : public Device
+class MeterProbe : public TransportDevice<Device>
 {
     Q_OBJECT
 
@@ -22,14 +21,9 @@ public:
     bool identify(AttachedMeter* meter);
 
 protected:
+    // The owner opened the transport and closes it: the probe neither opens nor closes it.
     bool availableRaw() override;
-    bool isConnectedRaw() override;
     ErrorCode connectRaw() override;
-    void disconnectRaw() override;
-    int writeRaw(const void* data, int length) override;
-    int readRaw(void* data, int length) override;
+    void disconnectRaw() override {}
     ErrorCode performHandshake() override;
-
-private:
-    HidTransport* m_transport;
 };

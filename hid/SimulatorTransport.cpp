@@ -26,9 +26,24 @@ SimulatorTransport::~SimulatorTransport()
     close();
 }
 
+void SimulatorTransport::plug(std::unique_ptr<VirtualMeter> meter)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_meter)
+        m_retired.push_back(std::move(m_meter));
+    m_meter = std::move(meter);
+}
+
+VirtualMeter* SimulatorTransport::meter()
+{
+    QMutexLocker locker(&m_lock);
+    return m_meter.get();
+}
+
 bool SimulatorTransport::isAvailable()
 {
-    return m_meter && m_meter->isAttached();
+    const VirtualMeter* attached = meter();
+    return attached && attached->isAttached();
 }
 
 QList<AttachedMeter> SimulatorTransport::attached()
@@ -43,11 +58,14 @@ QList<AttachedMeter> SimulatorTransport::attached()
 
 Device::ErrorCode SimulatorTransport::open()
 {
+    QMutexLocker locker(&m_lock);
     if (!m_meter || !m_meter->isAttached() || (!path().isEmpty() && path() != "virtual"))
         return Device::NotConnected;
     if (m_meter->isOpen())
         m_meter->close();
     if (!m_meter->open()) {
+        if (!m_meter->isAttached())
+            return Device::NotConnected; // it left just now
         qCWarning(lcHid, "Cannot open the virtual meter");
         return Device::Failed;
     }
@@ -57,6 +75,7 @@ Device::ErrorCode SimulatorTransport::open()
 
 void SimulatorTransport::close()
 {
+    QMutexLocker locker(&m_lock);
     m_open = false;
     if (m_meter && m_meter->isOpen())
         m_meter->close();
@@ -64,9 +83,10 @@ void SimulatorTransport::close()
 
 int SimulatorTransport::write(const unsigned char* data, int length)
 {
-    if (!m_open.load() || length <= 0)
+    VirtualMeter* attached = meter();
+    if (!m_open.load() || !attached || length <= 0)
         return -1;
-    const int n = m_meter->write(data, length);
+    const int n = attached->write(data, length);
     if (n < 0)
         qCWarning(lcHid, "Writing to the virtual meter failed: it left the bus or its link broke");
     return n < 0 ? -1 : n;
@@ -74,9 +94,10 @@ int SimulatorTransport::write(const unsigned char* data, int length)
 
 int SimulatorTransport::read(unsigned char* data, int length)
 {
-    if (!m_open.load() || length <= 0)
+    VirtualMeter* attached = meter();
+    if (!m_open.load() || !attached || length <= 0)
         return -1;
-    const int n = m_meter->read(data, length, ReadWaitMs);
+    const int n = attached->read(data, length, ReadWaitMs);
     if (n < 0)
         qCWarning(lcHid,
                   "Reading from the virtual meter failed: it left the bus or its link broke");

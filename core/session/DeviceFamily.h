@@ -5,7 +5,8 @@
 
 // The family code of the bootloader reply. Codes 2, 3 and 4 change the transfer sizes; every
 // other code is treated like 1.
-enum DeviceFamily : uint8_t {
+enum DeviceFamily : uint8_t
+{
     UnknownFamily = 0,
     Family1 = 1,
     Family2 = 2,

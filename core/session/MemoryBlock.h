@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-enum MemoryBlockType : uint8_t {
+enum MemoryBlockType : uint8_t
+{
     ProgramMemory = 1,
     EepromMemory = 2,
     ConfigMemory = 3,
@@ -17,7 +18,7 @@ struct MemoryBlock
     static constexpr uint32_t MaximumSize = 0x0FFFFFFF;
 
     MemoryBlockType type = ProgramMemory;
-    uint32_t address = 0;         // first address, in device address units
-    uint32_t size = 0;            // length of the region, at most MaximumSize
-    uint8_t bytesPerAddress = 1;  // bytes of data per device address unit
+    uint32_t address = 0;        // first address, in device address units
+    uint32_t size = 0;           // length of the region, at most MaximumSize
+    uint8_t bytesPerAddress = 1; // bytes of data per device address unit
 };

@@ -8,6 +8,7 @@
 // - the report names the meter by its barcode as the window shows it, also a short one;
 // - a command whose entries a reconnected meter's new catalogue deletes sees them go.
 
+#include "CliCommandSpec.h"
 #include "CommandContext.h"
 #include "ListCommand.h"
 #include "ProgressLine.h"
@@ -206,7 +207,7 @@ private slots:
         CommandContext context(&progress);
         context.setDevice(&device);
         CliOptions cli;
-        cli.command = CliOptions::Command::Report;
+        cli.command = CliCommandSpec::find(QStringLiteral("report"));
         cli.folder = m_dir.filePath(QStringLiteral("reports"));
         ReportCommand report;
         QCOMPARE(report.prepare(cli, &context), int(CliCommand::Done));
@@ -257,7 +258,7 @@ private slots:
         CommandContext context(&progress);
         context.setDevice(&device);
         CliOptions cli;
-        cli.command = CliOptions::Command::Stats;
+        cli.command = CliCommandSpec::find(QStringLiteral("stats"));
         StatsCommand stats;
         QCOMPARE(stats.run(cli, &context), int(CliCommand::Failed));
         QVERIFY(replaced);

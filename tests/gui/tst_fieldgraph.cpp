@@ -160,10 +160,10 @@ int FieldGraphTest::labelsBelow(const QImage& image, const QRectF& plot)
     int labels = 0;
     int gap = 100;
     for (int x = int(plot.left()) + 2; x < int(plot.right()); ++x) {
-        const bool ink = countColour(image,
-                                     QRect(x, int(plot.bottom()) + 3, 1,
-                                           image.height() - int(plot.bottom()) - 3),
-                                     AxisColour) > 0;
+        const bool ink =
+            countColour(
+                image, QRect(x, int(plot.bottom()) + 3, 1, image.height() - int(plot.bottom()) - 3),
+                AxisColour) > 0;
         if (ink && gap >= 8)
             ++labels;
         gap = ink ? 0 : gap + 1;
