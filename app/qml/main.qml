@@ -57,9 +57,9 @@ ApplicationWindow {
         case Korvane.ScreenFlow.NotConnected:
             return "qrc:/Views/NotConnected.qml"
         case Korvane.ScreenFlow.LoadingIndex:
-            return "qrc:/Views/LoadingHeaders.qml"
+            return "qrc:/Views/LoadingIndex.qml"
         case Korvane.ScreenFlow.Index:
-            return "qrc:/Views/Data.qml"
+            return "qrc:/Views/Index.qml"
         case Korvane.ScreenFlow.NoHeaders:
             return "qrc:/Views/NoHeaders.qml"
         case Korvane.ScreenFlow.SavingFiles:
@@ -95,7 +95,7 @@ ApplicationWindow {
     // Export: the meter's recordings go to the export, and the folder dialog opens.
     function startExport() {
         flow.beginExport()
-        bulkDownloadFileDialog.title = qsTr("Save Log Files")
+        bulkDownloadFileDialog.title = qsTr("Export All Recordings")
         bulkDownloadFileDialog.open()
     }
 
@@ -143,7 +143,7 @@ ApplicationWindow {
     }
 
     Update.HttpUpdateServer {
-        id: gitReleaseVersionSnippet
+        id: versionFileServer
         objectName: "updateServer"
         serverAddress: Vendor.versionFileUrl
     }
@@ -154,7 +154,7 @@ ApplicationWindow {
         releaseTag: gitTag
         // An update is offered only when the vendor's release is newer than this version.
         currentVersion: version
-        updateServer: gitReleaseVersionSnippet
+        updateServer: versionFileServer
         onUpdateAvailableChanged: {
             console.info("Update check succeeded, latest update: "
                          + (latestVersion ? latestVersion.id : ""))
@@ -540,7 +540,6 @@ ApplicationWindow {
             anchors.horizontalCenter: parent.horizontalCenter
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
-            text: 'Test Notification'
         }
     }
 

@@ -314,25 +314,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
-    <name>Data</name>
-    <message>
-        <source>Recordings</source>
-        <translation>Aufzeichnungen</translation>
-    </message>
-    <message>
-        <source>In the archive</source>
-        <translation>Im Archiv</translation>
-    </message>
-    <message>
-        <source>Earlier</source>
-        <translation>Früher</translation>
-    </message>
-    <message>
-        <source>Later</source>
-        <translation>Später</translation>
-    </message>
-</context>
-<context>
     <name>Data_Audio</name>
     <message>
         <source>Playing</source>
@@ -730,6 +711,25 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
+    <name>Index</name>
+    <message>
+        <source>Recordings</source>
+        <translation>Aufzeichnungen</translation>
+    </message>
+    <message>
+        <source>In the archive</source>
+        <translation>Im Archiv</translation>
+    </message>
+    <message>
+        <source>Earlier</source>
+        <translation>Früher</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+</context>
+<context>
     <name>LimitBasis</name>
     <message>
         <source>below %1 %</source>
@@ -753,7 +753,7 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
-    <name>LoadingHeaders</name>
+    <name>LoadingIndex</name>
     <message>
         <source>Loading Index</source>
         <translation>Liste wird geladen</translation>
@@ -1162,10 +1162,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <translation>Export</translation>
     </message>
     <message>
-        <source>Save Log Files</source>
-        <translation>Aufzeichnungen speichern</translation>
-    </message>
-    <message>
         <source>RST</source>
         <translation>RST</translation>
     </message>
@@ -1240,6 +1236,10 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Diagnostics</source>
         <translation>Diagnose</translation>
+    </message>
+    <message>
+        <source>Export All Recordings</source>
+        <translation>Alle Aufzeichnungen exportieren</translation>
     </message>
 </context>
 </TS>
