@@ -1150,10 +1150,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <translation>Alle Dateitypen (*.*)</translation>
     </message>
     <message>
-        <source>Select Folder</source>
-        <translation>Ordner auswählen</translation>
-    </message>
-    <message>
         <source>KORVANE</source>
         <translation>KORVANE</translation>
     </message>

@@ -4,12 +4,17 @@
 // of events and the stack it must end in; the stack operations the flow announced, carried out
 // on a list as the window carries them out on its StackView, must end in the same stack.
 
+#include "ArchiveKeeper.h"
 #include "BulkFileExporter.h"
 #include "DataEntryPresenter.h"
 #include "DeviceStatus.h"
+#include "Erase.h"
+#include "FetchDataEntries.h"
 #include "FieldDataEntry.h"
 #include "KorvaneDevice.h"
+#include "Reset.h"
 #include "ScreenFlow.h"
+#include "TabSeparatedExporter.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -76,6 +81,10 @@ private slots:
     void transitions();
     void selectionClearedByAFreshIndex();
     void diagnosticsAsksEachVisit();
+    void windowControls_data();
+    void windowControls();
+    void indexRefreshedWhileConnected();
+    void closeWaitsForTheSession();
 };
 
 void ScreenFlowTest::transitions_data()
@@ -142,11 +151,34 @@ void ScreenFlowTest::transitions_data()
         "connect headers diagnostics answered clear back", "NotConnected Index Diagnostics", false,
         "Asking");
     row("no erase without a meter", "clear", "NotConnected", false);
+    row("erase now closes the confirmation", "connect headers clear eraseNow", "NotConnected Index",
+        true);
+    row("erase now only from the confirmation", "connect headers diagnostics eraseNow",
+        "NotConnected Index Diagnostics", false);
+    row("erase cancelled by its button", "connect headers clear cancelErase", "NotConnected Index",
+        true);
+    row("erase sent after archiving", "connect headers clear erased", "NotConnected Index", true);
+    row("erase sent elsewhere", "connect headers diagnostics erased",
+        "NotConnected Index Diagnostics", false);
+    // Escape takes the way back where the view on top has one.
+    row("escape leaves diagnostics", "connect headers diagnostics escape", "NotConnected Index",
+        true);
+    row("escape cancels the erase", "connect headers clear escape", "NotConnected Index", true);
+    row("escape on the index", "connect headers escape", "NotConnected Index", true);
+    row("escape while loading", "connect escape", "NotConnected LoadingIndex", true);
+    row("escape on the malfunction", "connect headersFailed escape", "NotConnected NoHeaders",
+        true);
+    row("escape in the archive", "archive escape", "NotConnected Archive", false);
+    row("escape under the erase over the archive", "connect headers archive clear escape",
+        "NotConnected Index Archive", false);
     row("restart from the malfunction", "connect headersFailed back", "NotConnected", false);
+    row("restart leaves the malfunction", "connect headersFailed restart", "NotConnected", false);
+    row("restart stays on the index", "connect headers restart", "NotConnected Index", true);
     row("back at the bottom", "back", "NotConnected", false);
     // Folder exports: what follows "export" happens while it runs.
     row("export runs", "connect headers export", "NotConnected Index SavingFiles", false);
     row("export cancelled", "connect headers export cancel", "NotConnected Index", true);
+    row("export cancelled by escape", "connect headers export escape", "NotConnected Index", true);
     row("no erase while exporting", "connect headers export clear",
         "NotConnected Index SavingFiles", false);
     row("export of no recordings", "connect headers exportNothing", "NotConnected Index", true);
@@ -213,11 +245,17 @@ void ScreenFlowTest::transitions()
     QVERIFY(folder.isValid());
     FieldDataEntry recording(Stamp, 0x1000, false);
     DataEntryPresenter presenter;
+    ArchiveKeeper keeper;
+    Erase erase;
+    Reset reset;
     ScreenFlow flow;
     flow.setDevice(&session);
     flow.setExporter(&exporter);
     flow.setPresenter(&presenter);
     flow.setStatusRequest(&statusRequest);
+    flow.setKeeper(&keeper);
+    flow.setEraseRequest(&erase);
+    flow.setResetRequest(&reset);
 
     // The window's StackView, as the flow's operations build it.
     QList<View> shown{View::NotConnected};
@@ -278,6 +316,16 @@ void ScreenFlowTest::transitions()
             emit statusRequest.sendFailed(Message::NotConnected);
         else if (event == QLatin1String("cancel"))
             exporter.cancel();
+        else if (event == QLatin1String("escape"))
+            flow.escape();
+        else if (event == QLatin1String("restart"))
+            flow.restartMeter();
+        else if (event == QLatin1String("eraseNow"))
+            flow.eraseNow();
+        else if (event == QLatin1String("cancelErase"))
+            flow.cancelErase();
+        else if (event == QLatin1String("erased"))
+            emit keeper.eraseSent();
         else if (event == QLatin1String("check"))
             verify();
         else if (event == QLatin1String("beginExport"))
@@ -300,6 +348,7 @@ void ScreenFlowTest::transitions()
         const int end = events.indexOf(QStringLiteral("end"), i + 1);
         during = events.mid(i + 1, end < 0 ? -1 : end - i - 1);
         if (!during.contains(QStringLiteral("cancel")) &&
+            !during.contains(QStringLiteral("escape")) &&
             !during.contains(QStringLiteral("disconnect")))
             during << QStringLiteral("check") << QStringLiteral("cancel");
         flow.beginExport();
@@ -370,6 +419,189 @@ void ScreenFlowTest::diagnosticsAsksEachVisit()
     QCOMPARE(flow.diagnosticsState(), ScreenFlow::Asking);
     flow.closeView();
     QCOMPARE(asked(), 0);
+}
+
+// What the window's keys and buttons find, and what they send to the meter, in each state: the
+// events are those of transitions(); "exporting" runs the rest of the row while a folder export
+// runs.
+void ScreenFlowTest::windowControls_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("escape");        // Escape does something
+    QTest::addColumn<bool>("archiveButton"); // the header's Archive button shows
+    QTest::addColumn<QString>("sent");       // the requests the meter was sent, in order
+
+    const auto row = [](const char* name, const char* events, bool escape, bool archiveButton,
+                        const char* sent = "") {
+        QTest::newRow(name) << QString::fromLatin1(events).split(QLatin1Char(' '),
+                                                                 Qt::SkipEmptyParts)
+                            << escape << archiveButton << QString::fromLatin1(sent);
+    };
+    // Not Connected has an archive button of its own.
+    row("no meter", "", false, false);
+    row("loading", "connect", false, true);
+    row("index", "connect headers", false, true);
+    row("malfunction", "connect headersFailed", false, true);
+    row("diagnostics", "connect headers diagnostics", true, false, "DeviceStatus");
+    row("erase confirmation", "connect headers clear", true, false);
+    row("archive", "connect headers archive", false, false);
+    row("exporting", "connect headers exporting", true, false);
+    row("restart", "connect headers restart", false, true, "Reset");
+    row("restart while loading", "connect restart", false, true, "Reset");
+    row("restart from the malfunction", "connect headersFailed restart", false, false, "Reset");
+    row("no restart without a meter", "restart", false, false);
+    row("no restart while exporting", "connect headers exporting restart", true, false);
+    row("erase now", "connect headers clear eraseNow", false, true, "Erase");
+    row("no erase now off the confirmation", "connect headers eraseNow", false, true);
+    // The archive lacks nothing it could read: the keeper refuses, nothing is erased and the
+    // confirmation stays.
+    row("archive then erase, refused", "connect headers clear archiveThenErase", true, false);
+}
+
+void ScreenFlowTest::windowControls()
+{
+    QFETCH(QStringList, events);
+    QFETCH(bool, escape);
+    QFETCH(bool, archiveButton);
+    QFETCH(QString, sent);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    ScriptedSession session;
+    DeviceStatus statusRequest;
+    Reset reset;
+    Erase erase;
+    BulkFileExporter exporter;
+    exporter.setLoadTimeout(100);
+    FieldDataEntry recording(Stamp, 0x1000, false);
+    ArchiveKeeper keeper; // without a meter's complete index: it refuses every erase
+    ScreenFlow flow;
+    flow.setDevice(&session);
+    flow.setExporter(&exporter);
+    flow.setStatusRequest(&statusRequest);
+    flow.setResetRequest(&reset);
+    flow.setEraseRequest(&erase);
+    flow.setKeeper(&keeper);
+    QSignalSpy restarting(&flow, &ScreenFlow::meterRestarting);
+    QSignalSpy escapeChanges(&flow, &ScreenFlow::escapeAvailableChanged);
+
+    QStringList requests;
+    auto check = [&] {
+        // The window's requests; the session's own walk and the export's reads are not.
+        while (Message* message = session.takePendingPacket()) {
+            if (message == &statusRequest || message == &reset || message == &erase)
+                requests << QString::fromLatin1(message->metaObject()->className());
+        }
+        QCOMPARE(flow.isEscapeAvailable(), escape);
+        QCOMPARE(flow.property("escapeAvailable").toBool(), escape);
+        QCOMPARE(flow.isArchiveButtonShown(), archiveButton);
+        QCOMPARE(requests.join(QLatin1Char(' ')), sent);
+        QCOMPARE(restarting.count(), requests.count(QStringLiteral("Reset")));
+    };
+    const auto run = [&](const QString& event) {
+        if (event == QLatin1String("connect"))
+            session.setConnected(true);
+        else if (event == QLatin1String("headers"))
+            emit session.hasAllHeadersChanged(false);
+        else if (event == QLatin1String("headersFailed"))
+            emit session.headersFailed(false);
+        else if (event == QLatin1String("diagnostics"))
+            flow.openDiagnostics();
+        else if (event == QLatin1String("clear"))
+            flow.openClearDevice();
+        else if (event == QLatin1String("archive"))
+            flow.openArchive();
+        else if (event == QLatin1String("restart"))
+            flow.restartMeter();
+        else if (event == QLatin1String("eraseNow"))
+            flow.eraseNow();
+        else if (event == QLatin1String("archiveThenErase"))
+            flow.archiveThenErase();
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown event ") + event));
+    };
+
+    const int exporting = events.indexOf(QStringLiteral("exporting"));
+    for (const QString& event : events.mid(0, exporting < 0 ? events.size() : exporting))
+        run(event);
+    if (exporting < 0) {
+        check();
+        if (escape)
+            QVERIFY(!escapeChanges.isEmpty());
+        // Escape changes the view exactly where it is said to do something.
+        const QList<View> before = flow.stack();
+        flow.escape();
+        QCOMPARE(flow.stack() != before, escape);
+        return;
+    }
+    bool checked = false;
+    connect(&exporter, &BulkFileExporter::progress, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            for (const QString& event : events.mid(exporting + 1))
+                run(event);
+            check();
+            checked = true;
+            flow.escape(); // cancels the export
+        });
+    });
+    flow.beginExport();
+    exporter.setDataEntries({&recording});
+    flow.exportToFolder(QUrl::fromLocalFile(folder.path()));
+    QVERIFY(checked);
+    QVERIFY(!exporter.isRunning());
+    QCOMPARE(flow.view(), View::Index);
+    QVERIFY(!flow.isEscapeAvailable());
+}
+
+// While connected, the index is read again in place at the flow's interval: a walk that failed
+// is sent again.
+void ScreenFlowTest::indexRefreshedWhileConnected()
+{
+    ScriptedSession session;
+    ScreenFlow flow;
+    flow.setIndexRefreshInterval(20);
+    QCOMPARE(flow.indexRefreshInterval(), 20);
+    flow.setDevice(&session);
+    session.setConnected(true);
+    FetchDataEntries* catalogue = session.catalogue();
+    QVERIFY(catalogue);
+    while (session.takePendingPacket()) {
+    }
+    catalogue->onReceiveFailed(Message::Timeout, &session);
+    QVERIFY(catalogue->hasFailed());
+    QTRY_VERIFY(!catalogue->hasFailed());
+    QCOMPARE(session.takePendingPacket(), catalogue);
+
+    session.setConnected(false);
+    catalogue->onReceiveFailed(Message::Timeout, &session);
+    QTest::qWait(100);
+    QVERIFY(catalogue->hasFailed());
+    QCOMPARE(session.takePendingPacket(), nullptr);
+}
+
+// Close: the window goes only after the session's worker has ended, and the copy exporters with
+// it; a session that does not run has nothing to wait for.
+void ScreenFlowTest::closeWaitsForTheSession()
+{
+    ScriptedSession session;
+    TabSeparatedExporter tsv;
+    ScreenFlow flow;
+    flow.setDevice(&session);
+    flow.setCopyExporters({&tsv});
+    QCOMPARE(flow.copyExporters(), QList<QObject*>{&tsv});
+    QSignalSpy closing(&flow, &ScreenFlow::closeWindow);
+
+    session.start();
+    QVERIFY(session.isRunning());
+    QVERIFY(tsv.isRunning());
+    flow.closeProgram();
+    QVERIFY(closing.wait(5000));
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(session.isFinished());
+    QVERIFY(tsv.wait(5000));
+
+    flow.closeProgram();
+    QCOMPARE(closing.count(), 2);
 }
 
 QTEST_MAIN(ScreenFlowTest)
