@@ -70,6 +70,103 @@ QString nameOf(const QList<View>& stack)
 
 const QDateTime Stamp(QDate(2026, 5, 4), QTime(9, 0), Qt::UTC);
 
+// A flow with every part the window gives it, and the events of the tables below. No worker
+// runs: what the session is sent waits in its queue, and an export waits for its recording
+// until it gives up.
+struct FlowBench
+{
+    FlowBench()
+    {
+        exporter.setLoadTimeout(100);
+        flow.setDevice(&session);
+        flow.setExporter(&exporter);
+        flow.setPresenter(&presenter);
+        flow.setStatusRequest(&statusRequest);
+        flow.setResetRequest(&reset);
+        flow.setEraseRequest(&erase);
+        flow.setKeeper(&keeper);
+    }
+
+    // Carries out the event; false when there is no such event.
+    bool run(const QString& event)
+    {
+        if (event == QLatin1String("connect"))
+            session.setConnected(true);
+        else if (event == QLatin1String("disconnect"))
+            session.setConnected(false);
+        else if (event == QLatin1String("headers"))
+            emit session.hasAllHeadersChanged(false);
+        else if (event == QLatin1String("refresh"))
+            emit session.hasAllHeadersChanged(true);
+        else if (event == QLatin1String("headersFailed"))
+            emit session.headersFailed(false);
+        else if (event == QLatin1String("refreshFailed"))
+            emit session.headersFailed(true);
+        else if (event == QLatin1String("diagnostics"))
+            flow.openDiagnostics();
+        else if (event == QLatin1String("clear"))
+            flow.openClearDevice();
+        else if (event == QLatin1String("back"))
+            flow.closeView();
+        else if (event == QLatin1String("archive"))
+            flow.openArchive();
+        else if (event == QLatin1String("answered"))
+            emit statusRequest.received();
+        else if (event == QLatin1String("receiveFailed"))
+            emit statusRequest.receiveFailed(Message::Timeout);
+        else if (event == QLatin1String("sendFailed"))
+            emit statusRequest.sendFailed(Message::NotConnected);
+        else if (event == QLatin1String("cancel"))
+            exporter.cancel();
+        else if (event == QLatin1String("escape"))
+            flow.escape();
+        else if (event == QLatin1String("restart"))
+            flow.restartMeter();
+        else if (event == QLatin1String("eraseNow"))
+            flow.eraseNow();
+        else if (event == QLatin1String("archiveThenErase"))
+            flow.archiveThenErase();
+        else if (event == QLatin1String("cancelErase"))
+            flow.cancelErase();
+        else if (event == QLatin1String("erased"))
+            emit keeper.eraseSent();
+        else if (event == QLatin1String("beginExport"))
+            flow.beginExport();
+        else if (event == QLatin1String("chooseFolder"))
+            flow.exportToFolder(QUrl::fromLocalFile(folder.path()));
+        else if (event == QLatin1String("exportNothing")) {
+            flow.beginExport();
+            exporter.setDataEntries({});
+            flow.exportToFolder(QUrl::fromLocalFile(folder.path()));
+        } else
+            return false;
+        return true;
+    }
+
+    // A folder export of one recording; during() runs while it waits for the recording.
+    void exportWith(const std::function<void()>& during)
+    {
+        const QMetaObject::Connection connection =
+            QObject::connect(&exporter, &BulkFileExporter::progress, &flow,
+                             [during, this] { QTimer::singleShot(0, &flow, during); });
+        flow.beginExport();
+        exporter.setDataEntries({&recording});
+        flow.exportToFolder(QUrl::fromLocalFile(folder.path()));
+        QObject::disconnect(connection);
+    }
+
+    ScriptedSession session;
+    DeviceStatus statusRequest;
+    Reset reset;
+    Erase erase;
+    BulkFileExporter exporter;
+    QTemporaryDir folder;
+    FieldDataEntry recording{Stamp, 0x1000, false};
+    DataEntryPresenter presenter;
+    ArchiveKeeper keeper; // without a meter's complete index: it refuses every erase
+    ScreenFlow flow;
+};
+
 } // namespace
 
 class ScreenFlowTest : public QObject
@@ -237,25 +334,9 @@ void ScreenFlowTest::transitions()
     QFETCH(QString, status);
     QFETCH(bool, exportFailed);
 
-    ScriptedSession session;
-    DeviceStatus statusRequest;
-    BulkFileExporter exporter;
-    exporter.setLoadTimeout(100); // no worker: a read waits until it gives up
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    FieldDataEntry recording(Stamp, 0x1000, false);
-    DataEntryPresenter presenter;
-    ArchiveKeeper keeper;
-    Erase erase;
-    Reset reset;
-    ScreenFlow flow;
-    flow.setDevice(&session);
-    flow.setExporter(&exporter);
-    flow.setPresenter(&presenter);
-    flow.setStatusRequest(&statusRequest);
-    flow.setKeeper(&keeper);
-    flow.setEraseRequest(&erase);
-    flow.setResetRequest(&reset);
+    FlowBench bench;
+    QVERIFY(bench.folder.isValid());
+    ScreenFlow& flow = bench.flow;
 
     // The window's StackView, as the flow's operations build it.
     QList<View> shown{View::NotConnected};
@@ -276,92 +357,38 @@ void ScreenFlowTest::transitions()
                  status);
         QCOMPARE(flow.folderExportFailed(), exportFailed);
     };
-
-    std::function<void(const QString&)> run;
-    // The events after "export" (up to "end") happen while it waits for its recording; a row
-    // that lets it run on is checked then, and the export is cancelled afterwards.
-    QStringList during;
-    connect(&exporter, &BulkFileExporter::progress, this, [&] {
-        QTimer::singleShot(0, this, [&] {
-            for (const QString& event : qAsConst(during))
-                run(event);
-        });
-    });
-    run = [&](const QString& event) {
-        if (event == QLatin1String("connect"))
-            session.setConnected(true);
-        else if (event == QLatin1String("disconnect"))
-            session.setConnected(false);
-        else if (event == QLatin1String("headers"))
-            emit session.hasAllHeadersChanged(false);
-        else if (event == QLatin1String("refresh"))
-            emit session.hasAllHeadersChanged(true);
-        else if (event == QLatin1String("headersFailed"))
-            emit session.headersFailed(false);
-        else if (event == QLatin1String("refreshFailed"))
-            emit session.headersFailed(true);
-        else if (event == QLatin1String("diagnostics"))
-            flow.openDiagnostics();
-        else if (event == QLatin1String("clear"))
-            flow.openClearDevice();
-        else if (event == QLatin1String("back"))
-            flow.closeView();
-        else if (event == QLatin1String("archive"))
-            flow.openArchive();
-        else if (event == QLatin1String("answered"))
-            emit statusRequest.received();
-        else if (event == QLatin1String("receiveFailed"))
-            emit statusRequest.receiveFailed(Message::Timeout);
-        else if (event == QLatin1String("sendFailed"))
-            emit statusRequest.sendFailed(Message::NotConnected);
-        else if (event == QLatin1String("cancel"))
-            exporter.cancel();
-        else if (event == QLatin1String("escape"))
-            flow.escape();
-        else if (event == QLatin1String("restart"))
-            flow.restartMeter();
-        else if (event == QLatin1String("eraseNow"))
-            flow.eraseNow();
-        else if (event == QLatin1String("cancelErase"))
-            flow.cancelErase();
-        else if (event == QLatin1String("erased"))
-            emit keeper.eraseSent();
-        else if (event == QLatin1String("check"))
+    auto run = [&](const QString& event) {
+        if (event == QLatin1String("check"))
             verify();
-        else if (event == QLatin1String("beginExport"))
-            flow.beginExport();
-        else if (event == QLatin1String("chooseFolder"))
-            flow.exportToFolder(QUrl::fromLocalFile(folder.path()));
-        else if (event == QLatin1String("exportNothing")) {
-            flow.beginExport();
-            exporter.setDataEntries({});
-            flow.exportToFolder(QUrl::fromLocalFile(folder.path()));
-        } else
+        else if (!bench.run(event))
             QFAIL(qPrintable(QStringLiteral("unknown event ") + event));
     };
 
+    // The events after "export" (up to "end") happen while it waits for its recording; a row
+    // that lets it run on is checked then, and the export is cancelled afterwards.
     for (int i = 0; i < events.size(); ++i) {
         if (events.at(i) != QLatin1String("export")) {
             run(events.at(i));
             continue;
         }
         const int end = events.indexOf(QStringLiteral("end"), i + 1);
-        during = events.mid(i + 1, end < 0 ? -1 : end - i - 1);
+        QStringList during = events.mid(i + 1, end < 0 ? -1 : end - i - 1);
         if (!during.contains(QStringLiteral("cancel")) &&
             !during.contains(QStringLiteral("escape")) &&
             !during.contains(QStringLiteral("disconnect")))
             during << QStringLiteral("check") << QStringLiteral("cancel");
-        flow.beginExport();
-        exporter.setDataEntries({&recording});
-        flow.exportToFolder(QUrl::fromLocalFile(folder.path()));
-        QVERIFY(!exporter.isRunning());
+        bench.exportWith([&run, during] {
+            for (const QString& event : during)
+                run(event);
+        });
+        QVERIFY(!bench.exporter.isRunning());
         i = end < 0 ? events.size() : end;
     }
     if (QTest::currentTestFailed())
         return;
     if (!checked)
         verify();
-    QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(bench.folder.path()).entryList(QDir::Files).isEmpty());
 }
 
 void ScreenFlowTest::selectionClearedByAFreshIndex()
@@ -465,31 +492,18 @@ void ScreenFlowTest::windowControls()
     QFETCH(bool, archiveButton);
     QFETCH(QString, sent);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    ScriptedSession session;
-    DeviceStatus statusRequest;
-    Reset reset;
-    Erase erase;
-    BulkFileExporter exporter;
-    exporter.setLoadTimeout(100);
-    FieldDataEntry recording(Stamp, 0x1000, false);
-    ArchiveKeeper keeper; // without a meter's complete index: it refuses every erase
-    ScreenFlow flow;
-    flow.setDevice(&session);
-    flow.setExporter(&exporter);
-    flow.setStatusRequest(&statusRequest);
-    flow.setResetRequest(&reset);
-    flow.setEraseRequest(&erase);
-    flow.setKeeper(&keeper);
+    FlowBench bench;
+    QVERIFY(bench.folder.isValid());
+    ScreenFlow& flow = bench.flow;
     QSignalSpy restarting(&flow, &ScreenFlow::meterRestarting);
     QSignalSpy escapeChanges(&flow, &ScreenFlow::escapeAvailableChanged);
 
     QStringList requests;
     auto check = [&] {
         // The window's requests; the session's own walk and the export's reads are not.
-        while (Message* message = session.takePendingPacket()) {
-            if (message == &statusRequest || message == &reset || message == &erase)
+        while (Message* message = bench.session.takePendingPacket()) {
+            if (message == &bench.statusRequest || message == &bench.reset ||
+                message == &bench.erase)
                 requests << QString::fromLatin1(message->metaObject()->className());
         }
         QCOMPARE(flow.isEscapeAvailable(), escape);
@@ -498,26 +512,8 @@ void ScreenFlowTest::windowControls()
         QCOMPARE(requests.join(QLatin1Char(' ')), sent);
         QCOMPARE(restarting.count(), requests.count(QStringLiteral("Reset")));
     };
-    const auto run = [&](const QString& event) {
-        if (event == QLatin1String("connect"))
-            session.setConnected(true);
-        else if (event == QLatin1String("headers"))
-            emit session.hasAllHeadersChanged(false);
-        else if (event == QLatin1String("headersFailed"))
-            emit session.headersFailed(false);
-        else if (event == QLatin1String("diagnostics"))
-            flow.openDiagnostics();
-        else if (event == QLatin1String("clear"))
-            flow.openClearDevice();
-        else if (event == QLatin1String("archive"))
-            flow.openArchive();
-        else if (event == QLatin1String("restart"))
-            flow.restartMeter();
-        else if (event == QLatin1String("eraseNow"))
-            flow.eraseNow();
-        else if (event == QLatin1String("archiveThenErase"))
-            flow.archiveThenErase();
-        else
+    auto run = [&](const QString& event) {
+        if (!bench.run(event))
             QFAIL(qPrintable(QStringLiteral("unknown event ") + event));
     };
 
@@ -535,20 +531,15 @@ void ScreenFlowTest::windowControls()
         return;
     }
     bool checked = false;
-    connect(&exporter, &BulkFileExporter::progress, this, [&] {
-        QTimer::singleShot(0, this, [&] {
-            for (const QString& event : events.mid(exporting + 1))
-                run(event);
-            check();
-            checked = true;
-            flow.escape(); // cancels the export
-        });
+    bench.exportWith([&] {
+        for (const QString& event : events.mid(exporting + 1))
+            run(event);
+        check();
+        checked = true;
+        flow.escape(); // cancels the export
     });
-    flow.beginExport();
-    exporter.setDataEntries({&recording});
-    flow.exportToFolder(QUrl::fromLocalFile(folder.path()));
     QVERIFY(checked);
-    QVERIFY(!exporter.isRunning());
+    QVERIFY(!bench.exporter.isRunning());
     QCOMPARE(flow.view(), View::Index);
     QVERIFY(!flow.isEscapeAvailable());
 }
