@@ -13,6 +13,12 @@ bool inFieldArea(ulong address)
 
 } // namespace
 
+uint32_t RecordingArea::areaEnd(uint32_t address)
+{
+    return inFieldArea(address) ? FetchDataEntries::FieldAreaEnd + 1
+                                : FetchDataEntries::AudioAreaEnd + 1;
+}
+
 bool RecordingArea::isLastOfArea(const QList<QObject*>& index, const DataEntry* entry)
 {
     if (!entry || !index.contains(const_cast<DataEntry*>(entry)))

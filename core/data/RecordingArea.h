@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <cstdint>
+
 class DataEntry;
 class QObject;
 
@@ -17,6 +19,9 @@ class QObject;
 class KORVANE_EXPORT RecordingArea
 {
 public:
+    // The first address after the area that holds address: the field area ends where the audio
+    // area begins, the audio area at the memory's end.
+    static uint32_t areaEnd(uint32_t address);
     // Whether entry is an entry of index and no other entry of index lies after it in its area:
     // the recording of its area the meter may still be writing. False for null and for an entry
     // the index does not hold.

@@ -46,6 +46,7 @@ private slots:
     void lastOfArea_data();
     void lastOfArea();
     void entriesOutsideTheIndex();
+    void areaEnds();
 };
 
 void RecordingAreaTest::lastOfArea_data()
@@ -114,6 +115,15 @@ void RecordingAreaTest::entriesOutsideTheIndex()
     QVERIFY(RecordingArea::isLastOfArea(index, &listed));
     QVERIFY(!RecordingArea::isLastOfArea(index, &archived));
     QVERIFY(!RecordingArea::isLastOfArea(index, nullptr));
+}
+
+void RecordingAreaTest::areaEnds()
+{
+    constexpr quint32 MemoryEnd = 0xF0400000;
+    QCOMPARE(RecordingArea::areaEnd(FieldStart), AudioStart);
+    QCOMPARE(RecordingArea::areaEnd(AudioStart - 1), AudioStart);
+    QCOMPARE(RecordingArea::areaEnd(AudioStart), MemoryEnd);
+    QCOMPARE(RecordingArea::areaEnd(MemoryEnd - 1), MemoryEnd);
 }
 
 QTEST_GUILESS_MAIN(RecordingAreaTest)
