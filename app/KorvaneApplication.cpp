@@ -98,16 +98,6 @@ KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(ar
 
 KorvaneApplication::~KorvaneApplication() = default;
 
-bool KorvaneApplication::alreadyRunning()
-{
-    return false;
-}
-
-void KorvaneApplication::handleMessage(QString message)
-{
-    Q_UNUSED(message)
-}
-
 void KorvaneApplication::registerTypes()
 {
     // clang-format off

@@ -40,13 +40,6 @@ public:
 
     QQmlApplicationEngine& engine() { return m_engine; }
 
-public slots:
-    // Whether another instance runs. No detection is made: always false, so every start opens
-    // a window of its own.
-    bool alreadyRunning();
-    // The receiving end of a message from another instance; has no effect.
-    void handleMessage(QString message);
-
 private:
     QQmlApplicationEngine m_engine; // destroyed before the application base
     Logger* m_logger = nullptr;     // a child: deleted with the application

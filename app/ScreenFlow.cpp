@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ScreenFlow.h"
 
+#include "ArchiveKeeper.h"
 #include "BulkFileExporter.h"
 #include "DataEntry.h"
 #include "DataEntryPresenter.h"
 #include "FetchDataEntries.h"
+#include "FieldDataExporter.h"
 #include "KorvaneDevice.h"
 #include "Message.h"
 
@@ -19,7 +21,55 @@ void disconnectAll(QList<QMetaObject::Connection>* connections)
 
 } // namespace
 
-ScreenFlow::ScreenFlow(QObject* parent) : QObject(parent) {}
+ScreenFlow::ScreenFlow(QObject* parent) : QObject(parent)
+{
+    // The daily re-read of the meter's index, in place: new recordings join the index, the
+    // selection and the view on top stay.
+    m_indexRefresh.setInterval(24 * 60 * 60 * 1000);
+    connect(&m_indexRefresh, &QTimer::timeout, this, [this] {
+        if (m_device)
+            m_device->refreshDataEntries();
+    });
+}
+
+bool ScreenFlow::isConnected() const
+{
+    return m_device && m_device->isConnected();
+}
+
+bool ScreenFlow::isExporting() const
+{
+    return m_exporter && m_exporter->isRunning();
+}
+
+bool ScreenFlow::isEscapeAvailable() const
+{
+    switch (view()) {
+    case Diagnostics:
+    case ClearDevice:
+        return true;
+    case SavingFiles:
+        return isExporting();
+    default:
+        return false;
+    }
+}
+
+void ScreenFlow::setIndexRefreshInterval(int milliseconds)
+{
+    if (milliseconds == m_indexRefresh.interval())
+        return;
+    m_indexRefresh.setInterval(milliseconds);
+    emit indexRefreshIntervalChanged();
+}
+
+void ScreenFlow::updateIndexRefresh()
+{
+    if (!isConnected())
+        m_indexRefresh.stop();
+    else if (!m_indexRefresh.isActive())
+        m_indexRefresh.start();
+}
 
 bool ScreenFlow::isDiagnosticsAvailable() const
 {
@@ -55,9 +105,15 @@ void ScreenFlow::setDevice(QObject* device)
             << connect(m_device, &KorvaneDevice::hasAllHeadersChanged, this, &ScreenFlow::onHeaders)
             << connect(m_device, &KorvaneDevice::headersFailed, this, &ScreenFlow::onHeadersFailed)
             << connect(m_device, &Device::connectedChanged, this,
-                       [this] { settle(view(), depth()); });
+                       [this] {
+                           updateIndexRefresh();
+                           settle(view(), depth());
+                       })
+            // The session's worker has ended: what works beside it ends too, then the window.
+            << connect(m_device, &QThread::finished, this, &ScreenFlow::finishClosing);
     }
     emit partsChanged();
+    updateIndexRefresh();
     settle(view(), depth());
 }
 
@@ -71,14 +127,18 @@ void ScreenFlow::setExporter(QObject* exporter)
     disconnectAll(&m_exporterConnections);
     m_exporter = qobject_cast<BulkFileExporter*>(exporter);
     if (m_exporter) {
-        m_exporterConnections << connect(m_exporter, &BulkFileExporter::error, this,
-                                         [this] { setFolderExportFailed(true); })
-                              << connect(m_exporter, &BulkFileExporter::dataSaved, this,
-                                         [this] { onExportEnded(false); })
-                              << connect(m_exporter, &BulkFileExporter::cancelled, this,
-                                         [this] { onExportEnded(true); });
+        m_exporterConnections << connect(m_exporter, &BulkFileExporter::error, this, [this] {
+            setFolderExportFailed(true);
+        }) << connect(m_exporter, &BulkFileExporter::dataSaved, this, [this] {
+            onExportEnded(false);
+        }) << connect(m_exporter, &BulkFileExporter::cancelled, this, [this] {
+            onExportEnded(true);
+        }) << connect(m_exporter, &BulkFileExporter::runningChanged, this, [this] {
+            settle(view(), depth());
+        });
     }
     emit partsChanged();
+    settle(view(), depth());
 }
 
 QObject* ScreenFlow::presenter() const
@@ -110,6 +170,67 @@ void ScreenFlow::setStatusRequest(QObject* request)
                                         &ScreenFlow::onStatusFailed)
                              << connect(m_statusRequest, &Message::sendFailed, this,
                                         &ScreenFlow::onStatusFailed);
+    }
+    emit partsChanged();
+}
+
+QObject* ScreenFlow::resetRequest() const
+{
+    return m_resetRequest.data();
+}
+
+void ScreenFlow::setResetRequest(QObject* request)
+{
+    m_resetRequest = qobject_cast<Message*>(request);
+    emit partsChanged();
+}
+
+QObject* ScreenFlow::eraseRequest() const
+{
+    return m_eraseRequest.data();
+}
+
+void ScreenFlow::setEraseRequest(QObject* request)
+{
+    m_eraseRequest = qobject_cast<Message*>(request);
+    emit partsChanged();
+}
+
+QObject* ScreenFlow::keeper() const
+{
+    return m_keeper.data();
+}
+
+void ScreenFlow::setKeeper(QObject* keeper)
+{
+    disconnectAll(&m_keeperConnections);
+    m_keeper = qobject_cast<ArchiveKeeper*>(keeper);
+    if (m_keeper) {
+        // An erase that waited for the archive has been sent: the confirmation has done its part.
+        m_keeperConnections << connect(m_keeper, &ArchiveKeeper::eraseSent, this, [this] {
+            if (view() == ClearDevice)
+                closeView();
+        });
+    }
+    emit partsChanged();
+}
+
+QList<QObject*> ScreenFlow::copyExporters() const
+{
+    QList<QObject*> exporters;
+    for (const QPointer<FieldDataExporter>& exporter : m_copyExporters) {
+        if (exporter)
+            exporters << exporter.data();
+    }
+    return exporters;
+}
+
+void ScreenFlow::setCopyExporters(const QList<QObject*>& exporters)
+{
+    m_copyExporters.clear();
+    for (QObject* object : exporters) {
+        if (auto* exporter = qobject_cast<FieldDataExporter*>(object))
+            m_copyExporters << exporter;
     }
     emit partsChanged();
 }
@@ -151,6 +272,11 @@ void ScreenFlow::settle(View previousTop, int previousDepth)
     if (available != m_diagnosticsWereAvailable) {
         m_diagnosticsWereAvailable = available;
         emit diagnosticsAvailableChanged();
+    }
+    const bool escapable = isEscapeAvailable();
+    if (escapable != m_escapeWasAvailable) {
+        m_escapeWasAvailable = escapable;
+        emit escapeAvailableChanged();
     }
 }
 
@@ -326,6 +452,83 @@ bool ScreenFlow::exportToFolder(const QUrl& folder)
     push(SavingFiles);
     m_exporter->setFolder(folder);
     return m_exporter->writeAll();
+}
+
+void ScreenFlow::escape()
+{
+    switch (view()) {
+    case Diagnostics:
+        closeView();
+        break;
+    case ClearDevice:
+        cancelErase();
+        break;
+    case SavingFiles:
+        if (isExporting())
+            m_exporter->cancel();
+        break;
+    default:
+        break;
+    }
+}
+
+void ScreenFlow::restartMeter()
+{
+    if (!isConnected() || isExporting() || !m_resetRequest)
+        return;
+    m_device->send(m_resetRequest);
+    emit meterRestarting();
+    // The malfunction notice has done its part: the meter comes back with a fresh session.
+    if (view() == NoHeaders)
+        closeView();
+}
+
+void ScreenFlow::eraseNow()
+{
+    if (view() != ClearDevice)
+        return;
+    // The archive's reads end before the meter forgets what they read.
+    if (m_keeper)
+        m_keeper->cancel();
+    if (m_device && m_eraseRequest)
+        m_device->send(m_eraseRequest);
+    closeView();
+}
+
+void ScreenFlow::archiveThenErase()
+{
+    if (view() != ClearDevice || !m_keeper || !m_eraseRequest)
+        return;
+    m_keeper->archiveThenErase(m_eraseRequest);
+}
+
+void ScreenFlow::cancelErase()
+{
+    if (view() != ClearDevice)
+        return;
+    if (m_keeper && m_keeper->isErasing())
+        m_keeper->cancel();
+    closeView();
+}
+
+void ScreenFlow::closeProgram()
+{
+    // The window goes once the session's worker has ended (see setDevice()); a session that is
+    // not running has nothing to wait for.
+    if (m_device && m_device->isRunning()) {
+        m_device->stop();
+        return;
+    }
+    finishClosing();
+}
+
+void ScreenFlow::finishClosing()
+{
+    for (const QPointer<FieldDataExporter>& exporter : qAsConst(m_copyExporters)) {
+        if (exporter)
+            exporter->shutdown();
+    }
+    emit closeWindow();
 }
 
 void ScreenFlow::onExportEnded(bool cancelled)

@@ -4,11 +4,14 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
+class ArchiveKeeper;
 class BulkFileExporter;
 class DataEntryPresenter;
 class FetchDataEntries;
+class FieldDataExporter;
 class KorvaneDevice;
 class Message;
 
@@ -44,6 +47,24 @@ class Message;
 // Each time Diagnostics comes to the top it asks the meter for its status (statusRequest), and
 // diagnosticsState says what came of this visit's request. folderExportFailed says whether the
 // running (or last) folder export met an error.
+//
+// The window's keys and buttons ask the flow too:
+//   escape()            the way back of the view on top: Back of Diagnostics, Cancel of the erase
+//                       confirmation (cancelErase()), Cancel of a running folder export; nothing
+//                       elsewhere (escapeAvailable says whether it does something)
+//   archiveButtonShown  the header's Archive button: wherever the archive opens, except over Not
+//                       Connected, whose view has a button of its own
+//   restartMeter()      sends resetRequest while connected and no folder export runs; leaves
+//                       the malfunction notice
+//   eraseNow()          on the erase confirmation: ends the archive's reads (keeper), sends
+//                       eraseRequest and closes the confirmation
+//   archiveThenErase()  on the erase confirmation: the keeper archives what it lacks, then sends
+//                       eraseRequest; the confirmation closes once it is sent
+//   cancelErase()       calls off an erase waiting for the archive, closes the confirmation
+//   closeProgram()      stops the session; once its worker has ended, the copy exporters are shut
+//                       down and closeWindow() says that the window may go
+// While connected, the meter's index is read again in place every indexRefreshInterval
+// milliseconds (a day).
 class ScreenFlow : public QObject
 {
     Q_OBJECT
@@ -55,11 +76,20 @@ class ScreenFlow : public QObject
         DiagnosticsState diagnosticsState READ diagnosticsState NOTIFY diagnosticsStateChanged)
     Q_PROPERTY(bool folderExportFailed READ folderExportFailed NOTIFY folderExportFailedChanged)
     Q_PROPERTY(bool archiveAvailable READ isArchiveAvailable NOTIFY viewChanged)
+    Q_PROPERTY(bool archiveButtonShown READ isArchiveButtonShown NOTIFY viewChanged)
+    Q_PROPERTY(bool escapeAvailable READ isEscapeAvailable NOTIFY escapeAvailableChanged)
+    Q_PROPERTY(int indexRefreshInterval READ indexRefreshInterval WRITE setIndexRefreshInterval
+                   NOTIFY indexRefreshIntervalChanged)
     Q_PROPERTY(View meterView READ meterView NOTIFY meterViewChanged)
     Q_PROPERTY(QObject* device READ device WRITE setDevice NOTIFY partsChanged)
     Q_PROPERTY(QObject* exporter READ exporter WRITE setExporter NOTIFY partsChanged)
     Q_PROPERTY(QObject* presenter READ presenter WRITE setPresenter NOTIFY partsChanged)
     Q_PROPERTY(QObject* statusRequest READ statusRequest WRITE setStatusRequest NOTIFY partsChanged)
+    Q_PROPERTY(QObject* resetRequest READ resetRequest WRITE setResetRequest NOTIFY partsChanged)
+    Q_PROPERTY(QObject* eraseRequest READ eraseRequest WRITE setEraseRequest NOTIFY partsChanged)
+    Q_PROPERTY(QObject* keeper READ keeper WRITE setKeeper NOTIFY partsChanged)
+    Q_PROPERTY(
+        QList<QObject*> copyExporters READ copyExporters WRITE setCopyExporters NOTIFY partsChanged)
 
 public:
     enum View
@@ -94,6 +124,10 @@ public:
     DiagnosticsState diagnosticsState() const { return m_diagnosticsState; }
     // The archive opens over Not Connected and over the meter's own views.
     bool isArchiveAvailable() const;
+    bool isArchiveButtonShown() const { return isArchiveAvailable() && view() != NotConnected; }
+    bool isEscapeAvailable() const;
+    int indexRefreshInterval() const { return m_indexRefresh.interval(); }
+    void setIndexRefreshInterval(int milliseconds);
     // The meter's view as its session stands: Not Connected (no meter), Loading Index, the index
     // or the malfunction notice.
     View meterView() const { return m_meterView; }
@@ -107,6 +141,14 @@ public:
     void setPresenter(QObject* presenter);
     QObject* statusRequest() const;
     void setStatusRequest(QObject* request);
+    QObject* resetRequest() const;
+    void setResetRequest(QObject* request);
+    QObject* eraseRequest() const;
+    void setEraseRequest(QObject* request);
+    QObject* keeper() const;
+    void setKeeper(QObject* keeper);
+    QList<QObject*> copyExporters() const;
+    void setCopyExporters(const QList<QObject*>& exporters);
 
 public slots:
     void openDiagnostics();
@@ -121,6 +163,12 @@ public slots:
     // when the meter is not connected, or when its index was read afresh since beginExport()
     // (the recordings handed over are then another attachment's).
     bool exportToFolder(const QUrl& folder);
+    void escape();
+    void restartMeter();
+    void eraseNow();
+    void archiveThenErase();
+    void cancelErase();
+    void closeProgram();
 
 signals:
     // The stack operations, in the order the window must carry them out.
@@ -134,6 +182,12 @@ signals:
     void partsChanged();
     // A folder export was refused before it started; the reason is one sentence.
     void exportRefused(const QString& reason);
+    void escapeAvailableChanged();
+    void indexRefreshIntervalChanged();
+    // restartMeter() has sent the reset.
+    void meterRestarting();
+    // closeProgram(): the session and the copy exporters have ended.
+    void closeWindow();
 
 private:
     void push(View view);
@@ -158,9 +212,15 @@ private:
     void onStatusFailed();
     void onExportEnded(bool cancelled);
     void refuseExport(const QString& reason);
+    void updateIndexRefresh();
+    // The session's worker has ended: what works beside it ends too, then the window.
+    void finishClosing();
+    bool isExporting() const;
+    bool isConnected() const;
 
     QList<View> m_stack{NotConnected};
     bool m_diagnosticsWereAvailable = false;
+    bool m_escapeWasAvailable = false;
     DiagnosticsState m_diagnosticsState = Asking;
     bool m_folderExportFailed = false;
     View m_meterView = NotConnected;
@@ -169,8 +229,14 @@ private:
     QPointer<BulkFileExporter> m_exporter;
     QPointer<DataEntryPresenter> m_presenter;
     QPointer<Message> m_statusRequest;
+    QPointer<Message> m_resetRequest;
+    QPointer<Message> m_eraseRequest;
+    QPointer<ArchiveKeeper> m_keeper;
+    QList<QPointer<FieldDataExporter>> m_copyExporters;
+    QTimer m_indexRefresh;
     QPointer<FetchDataEntries> m_exportCatalogue; // the index that beginExport() handed over
     QList<QMetaObject::Connection> m_deviceConnections;
     QList<QMetaObject::Connection> m_exporterConnections;
     QList<QMetaObject::Connection> m_requestConnections;
+    QList<QMetaObject::Connection> m_keeperConnections;
 };

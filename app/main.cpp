@@ -5,8 +5,6 @@
 int main(int argc, char** argv)
 {
     KorvaneApplication application(argc, argv);
-    if (application.alreadyRunning())
-        return 0;
 
     TerminationWatcher terminationWatcher;
     application.loadMainWindow();

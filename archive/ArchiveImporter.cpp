@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArchiveImporter.h"
 
-#include "FetchDataEntries.h"
 #include "FieldDataEntry.h"
 #include "KorvaneDevice.h"
+#include "RecordingArea.h"
 #include "RecordingRead.h"
 
 #include <QSysInfo>
@@ -33,14 +33,6 @@ QString describe(const ArchivedRecording& recording)
             .arg(recording.address, 8, 16, QLatin1Char('0'));
     return QStringLiteral("the %1 recording of %2")
         .arg(kind, recording.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-}
-
-// The recording is the last one of its area of memory: the one the meter may still be writing.
-bool isLastOfArea(const DataEntry* entry)
-{
-    const ulong bound = entry->readBound();
-    return bound == 0 || bound == ulong(FetchDataEntries::FieldAreaEnd) + 1 ||
-           bound == ulong(FetchDataEntries::AudioAreaEnd) + 1;
 }
 
 } // namespace
@@ -183,7 +175,7 @@ ArchiveImporter::startNextRead(KorvaneDevice* device, const QList<QObject*>& ent
         recording.kind = entry->type();
         recording.start = entry->dateTime().toUTC();
         recording.address = quint32(entry->absoluteAddress());
-        recording.growing = isLastOfArea(entry);
+        recording.growing = RecordingArea::isLastOfArea(entries, entry);
         const auto* field = qobject_cast<const FieldDataEntry*>(entry);
         recording.isPublic = field ? field->isFieldDataPublic() : device->isPublic();
 

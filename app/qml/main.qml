@@ -57,9 +57,9 @@ ApplicationWindow {
         case Korvane.ScreenFlow.NotConnected:
             return "qrc:/Views/NotConnected.qml"
         case Korvane.ScreenFlow.LoadingIndex:
-            return "qrc:/Views/LoadingHeaders.qml"
+            return "qrc:/Views/LoadingIndex.qml"
         case Korvane.ScreenFlow.Index:
-            return "qrc:/Views/Data.qml"
+            return "qrc:/Views/Index.qml"
         case Korvane.ScreenFlow.NoHeaders:
             return "qrc:/Views/NoHeaders.qml"
         case Korvane.ScreenFlow.SavingFiles:
@@ -95,7 +95,6 @@ ApplicationWindow {
     // Export: the meter's recordings go to the export, and the folder dialog opens.
     function startExport() {
         flow.beginExport()
-        bulkDownloadFileDialog.title = qsTr("Save Log Files")
         bulkDownloadFileDialog.open()
     }
 
@@ -105,20 +104,12 @@ ApplicationWindow {
         enabled: device.connected && !bulkFileExport.running
         onActivated: mainWindow.startExport()
     }
-    // Escape leaves the view on top that has a way back: Back of Diagnostics, Cancel of the
-    // erase confirmation and of a running folder export.
+    // Escape takes the way back of the view on top, where it has one.
     Shortcut {
         id: escapeShortcut
         sequence: "Escape"
-        enabled: flow.view === Korvane.ScreenFlow.Diagnostics
-                 || flow.view === Korvane.ScreenFlow.ClearDevice
-                 || (flow.view === Korvane.ScreenFlow.SavingFiles && bulkFileExport.running)
-        onActivated: {
-            if (flow.view === Korvane.ScreenFlow.SavingFiles)
-                bulkFileExport.cancel()
-            else
-                flow.closeView()
-        }
+        enabled: flow.escapeAvailable
+        onActivated: flow.escape()
     }
     Shortcut {
         id: diagnosticsShortcut
@@ -143,7 +134,7 @@ ApplicationWindow {
     }
 
     Update.HttpUpdateServer {
-        id: gitReleaseVersionSnippet
+        id: versionFileServer
         objectName: "updateServer"
         serverAddress: Vendor.versionFileUrl
     }
@@ -154,7 +145,7 @@ ApplicationWindow {
         releaseTag: gitTag
         // An update is offered only when the vendor's release is newer than this version.
         currentVersion: version
-        updateServer: gitReleaseVersionSnippet
+        updateServer: versionFileServer
         onUpdateAvailableChanged: {
             console.info("Update check succeeded, latest update: "
                          + (latestVersion ? latestVersion.id : ""))
@@ -170,11 +161,6 @@ ApplicationWindow {
         onHandshakeStarted: console.debug("Starting handshake")
         onHasAllHeadersChanged: console.debug("Headers list updated" + (isRefresh ? " (Refresh)" : ""))
         onHeadersFailed: console.debug("Headers list failed" + (isRefresh ? " (Refresh)" : ""))
-        onFinished: {
-            exportTSV.shutdown()
-            exportCSV.shutdown()
-            mainWindow.close()
-        }
     }
 
     // The Diagnostics view's status request. It lives as long as the window: the link may still
@@ -192,16 +178,13 @@ ApplicationWindow {
         }
     }
 
-    // The daily re-read of the meter's index, in place: new recordings join the index, the
-    // selection and the view on top stay.
-    property int indexRefreshInterval: 86400000
-
-    Timer {
-        interval: mainWindow.indexRefreshInterval
-        repeat: true
-        running: device.connected
-        onTriggered: device.refreshDataEntries()
+    KorvanePackets.Reset {
+        id: resetDevice
+        onSent: console.info("Restarting device")
     }
+
+    // How often the flow reads the meter's index again in place.
+    property alias indexRefreshInterval: flow.indexRefreshInterval
 
     Korvane.Clipboard {
         id: clipboard
@@ -231,9 +214,15 @@ ApplicationWindow {
         exporter: bulkFileExport
         presenter: presenter
         statusRequest: diagnosticsStatus
+        resetRequest: resetDevice
+        eraseRequest: eraseDevice
+        keeper: archiveKeeper
+        copyExporters: [exportTSV, exportCSV]
         onPushed: viewStack.push(mainWindow.viewDocument(view))
         onPoppedTo: viewStack.pop(depth === 1 ? null : viewStack.get(depth - 1))
         onExportRefused: notification.show(qsTr("Failed to save to folder"), awesome.icons.fa_warning, 3000)
+        onMeterRestarting: notification.show(qsTr("Device restarting"), awesome.icons.fa_power_off, 5000)
+        onCloseWindow: mainWindow.close()
     }
 
     // A voice note plays only while its recording is the one shown: choosing another recording
@@ -332,7 +321,7 @@ ApplicationWindow {
         modality: Qt.ApplicationModal
         selectFolder: true
         selectExisting: false
-        title: qsTr("Select Folder")
+        title: qsTr("Export All Recordings")
         // fileUrl is the folder the user chose; folder is only the one the dialog was showing.
         onAccepted: flow.exportToFolder(fileUrl)
     }
@@ -409,7 +398,7 @@ ApplicationWindow {
             Controls.LabelButton {
                 objectName: "archiveButton"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: flow.view === Korvane.ScreenFlow.Index
+                visible: flow.archiveButtonShown
                 text: qsTr("Archive")
                 Accessible.name: qsTr("Open archive")
                 onClicked: flow.openArchive()
@@ -432,15 +421,7 @@ ApplicationWindow {
                 text: qsTr("RST")
                 Accessible.name: qsTr("Restart the meter")
                 tooltip: Accessible.name
-                onClicked: {
-                    device.send(resetDevice)
-                    notification.show(qsTr("Device restarting"), awesome.icons.fa_power_off, 5000)
-                }
-
-                KorvanePackets.Reset {
-                    id: resetDevice
-                    onSent: console.info("Restarting device")
-                }
+                onClicked: flow.restartMeter()
             }
             Controls.LabelButton {
                 objectName: "clearButton"
@@ -478,7 +459,7 @@ ApplicationWindow {
                 objectName: "closeButton"
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.name: qsTr("Close")
-                onClicked: device.stop()
+                onClicked: flow.closeProgram()
             }
         }
     }
@@ -540,7 +521,6 @@ ApplicationWindow {
             anchors.horizontalCenter: parent.horizontalCenter
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
-            text: 'Test Notification'
         }
     }
 

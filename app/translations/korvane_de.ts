@@ -321,25 +321,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
-    <name>Data</name>
-    <message>
-        <source>Recordings</source>
-        <translation>Aufzeichnungen</translation>
-    </message>
-    <message>
-        <source>In the archive</source>
-        <translation>Im Archiv</translation>
-    </message>
-    <message>
-        <source>Earlier</source>
-        <translation>Früher</translation>
-    </message>
-    <message>
-        <source>Later</source>
-        <translation>Später</translation>
-    </message>
-</context>
-<context>
     <name>Data_Audio</name>
     <message>
         <source>Playing</source>
@@ -785,6 +766,25 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
+    <name>Index</name>
+    <message>
+        <source>Recordings</source>
+        <translation>Aufzeichnungen</translation>
+    </message>
+    <message>
+        <source>In the archive</source>
+        <translation>Im Archiv</translation>
+    </message>
+    <message>
+        <source>Earlier</source>
+        <translation>Früher</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+</context>
+<context>
     <name>LimitBasis</name>
     <message>
         <source>below %1 %</source>
@@ -808,7 +808,7 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
-    <name>LoadingHeaders</name>
+    <name>LoadingIndex</name>
     <message>
         <source>Loading Index</source>
         <translation>Liste wird geladen</translation>
@@ -1205,20 +1205,12 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <translation>Alle Dateitypen (*.*)</translation>
     </message>
     <message>
-        <source>Select Folder</source>
-        <translation>Ordner auswählen</translation>
-    </message>
-    <message>
         <source>KORVANE</source>
         <translation>KORVANE</translation>
     </message>
     <message>
         <source>Export</source>
         <translation>Export</translation>
-    </message>
-    <message>
-        <source>Save Log Files</source>
-        <translation>Aufzeichnungen speichern</translation>
     </message>
     <message>
         <source>RST</source>
@@ -1295,6 +1287,10 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Diagnostics</source>
         <translation>Diagnose</translation>
+    </message>
+    <message>
+        <source>Export All Recordings</source>
+        <translation>Alle Aufzeichnungen exportieren</translation>
     </message>
 </context>
 </TS>

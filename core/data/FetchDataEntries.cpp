@@ -4,6 +4,7 @@
 #include "DataEntry.h"
 #include "Device.h"
 #include "LinkLogging.h"
+#include "RecordingArea.h"
 #include "Response.h"
 
 #include <QMutexLocker>
@@ -120,10 +121,6 @@ void FetchDataEntries::addDataEntry(DataEntry* entry)
 
 void FetchDataEntries::assignReadBounds()
 {
-    // The field area ends where the audio area begins; the audio area at the memory's end.
-    auto areaEnd = [](uint32_t address) -> uint32_t {
-        return address <= FieldAreaEnd ? FieldAreaEnd + 1 : AudioAreaEnd + 1;
-    };
     std::vector<std::pair<uint32_t, DataEntry*>> byAddress;
     byAddress.reserve(size_t(m_entries.size()));
     for (QObject* object : qAsConst(m_entries)) {
@@ -134,7 +131,7 @@ void FetchDataEntries::assignReadBounds()
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < byAddress.size(); ++i) {
         const uint32_t address = byAddress[i].first;
-        uint32_t bound = areaEnd(address);
+        uint32_t bound = RecordingArea::areaEnd(address);
         for (size_t j = i + 1; j < byAddress.size(); ++j) {
             if (byAddress[j].first > address) {
                 bound = std::min(bound, byAddress[j].first);

@@ -4,11 +4,13 @@
 #include "LimitBasis.h"
 
 #include "BootloaderInfo.h"
+#include "DataEntry.h"
 #include "ExtendedInfo.h"
 #include "FetchDataEntries.h"
 #include "LinkLogging.h"
 #include "ReadDeviceIDMemory.h"
 #include "ReadIsPublic.h"
+#include "RecordingArea.h"
 #include "UpdateTime.h"
 
 #include <QDeadlineTimer>
@@ -67,6 +69,11 @@ QList<QObject*> KorvaneDevice::dataEntries() const
 {
     const FetchDataEntries* current = catalogue();
     return current ? current->dataEntries() : QList<QObject*>();
+}
+
+QObject* KorvaneDevice::newestFieldRecording() const
+{
+    return RecordingArea::newestFieldRecording(dataEntries());
 }
 
 bool KorvaneDevice::hasAllHeaders() const

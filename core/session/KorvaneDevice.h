@@ -33,6 +33,7 @@ class KORVANE_EXPORT KorvaneDevice : public Device
     Q_OBJECT
     Q_PROPERTY(DeviceID* deviceID READ deviceID NOTIFY deviceIDChanged)
     Q_PROPERTY(QList<QObject*> dataEntries READ dataEntries NOTIFY dataEntriesChanged)
+    Q_PROPERTY(QObject* newestFieldRecording READ newestFieldRecording NOTIFY dataEntriesChanged)
     Q_PROPERTY(bool hasAllHeaders READ hasAllHeaders NOTIFY hasAllHeadersChanged)
     Q_PROPERTY(Version* codeVersion READ codeVersion NOTIFY codeVersionChanged)
     // The top of the exposure charts' scale for the meter's limit basis (LimitBasis).
@@ -47,6 +48,8 @@ public:
     double chartScale() const;
     // The current catalogue's entries, newest first; empty before the first catalogue.
     QList<QObject*> dataEntries() const;
+    // The field recording of the index the meter may still be writing (RecordingArea), or null.
+    QObject* newestFieldRecording() const;
     bool hasAllHeaders() const;
     // The current catalogue, or null before the first.
     FetchDataEntries* catalogue() const;

@@ -86,7 +86,6 @@ void RegistrationTest::applicationIdentity()
     const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
     for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)})
         QVERIFY2(sizes.contains(size), qPrintable(QString("no %1 pixel icon").arg(size.width())));
-    QVERIFY(!m_application->alreadyRunning());
 
     // The package's desktop entry is the one the windows name; the file dialogs keep their
     // settings under the organisation (without it they warn and keep none).

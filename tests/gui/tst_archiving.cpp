@@ -15,7 +15,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -39,6 +41,7 @@ private slots:
     void eraseWarnsOfWhatIsNotArchived();
     void failedCommitErasesNothing();
     void archiveThenEraseErasesOnlyAfterEveryCommit();
+    void escapeCallsOffArchiveThenErase();
     // KORVANE_ARCHIVE names a folder
     void archiveThatCannotOpenIsOneLine();
 
@@ -351,6 +354,37 @@ void ArchivingTest::archiveThenEraseErasesOnlyAfterEveryCommit()
     QCOMPARE(entries().size(), 0);
     QCOMPARE(archive.list().size(), total);
     m_driver->screenshot(QStringLiteral("erased-after-archiving"));
+}
+
+// Escape leaves the erase confirmation as its Cancel does: an erase that waits for the archive is
+// called off with it, and the meter keeps everything.
+void ArchivingTest::escapeCallsOffArchiveThenErase()
+{
+    QVERIFY(waitForIndex());
+    ArchiveKeeper* k = keeper();
+    countErases();
+    const int erases = m_erases;
+    const int total = entries().size();
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("clearButton")));
+    QVERIFY(waitForView(QStringLiteral("clearDeviceView"), UiTimeout));
+
+    QSignalSpy refusals(k, &ArchiveKeeper::eraseRefused);
+    QSignalSpy sent(k, &ArchiveKeeper::eraseSent);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("archiveThenEraseButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(k->isErasing() && k->current() > 0, UiTimeout);
+    // Shortcuts go to the focus window.
+    m_driver->window()->requestActivate();
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), m_driver->window(), UiTimeout);
+    QTest::keyClick(m_driver->window(), Qt::Key_Escape);
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+
+    QTRY_VERIFY_WITH_TIMEOUT(refusals.count() + sent.count() > 0, ExportTimeout);
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(refusals.at(0).at(0).toString(), QStringLiteral("archiving was cancelled"));
+    QVERIFY(!k->isErasing());
+    QCOMPARE(m_erases, erases);
+    QVERIFY(device()->property("connected").toBool());
+    QCOMPARE(entries().size(), total);
 }
 
 void ArchivingTest::archiveThatCannotOpenIsOneLine()

@@ -70,7 +70,7 @@ void ExportTest::exportsIntoFolder()
     QVERIFY(dialog);
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("exportButton")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
-    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save Log Files"));
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Export All Recordings"));
     QVERIFY(dialog->property("selectFolder").toBool());
     QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);

@@ -215,7 +215,8 @@ void GermanTest::exportInGermanSavesTheSameFiles()
     QVERIFY(dialog);
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("exportButton")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
-    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Aufzeichnungen speichern"));
+    QCOMPARE(dialog->property("title").toString(),
+             QStringLiteral("Alle Aufzeichnungen exportieren"));
     QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
 

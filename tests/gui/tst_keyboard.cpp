@@ -334,7 +334,7 @@ void KeyboardTest::exportShortcutOpensFolderDialog()
     press(Qt::Key_E, Qt::ControlModifier);
     QFileDialog* files = waitForFileDialog();
     QVERIFY(files);
-    QCOMPARE(files->windowTitle(), QStringLiteral("Save Log Files"));
+    QCOMPARE(files->windowTitle(), QStringLiteral("Export All Recordings"));
     QCOMPARE(files->fileMode(), QFileDialog::Directory);
     m_driver->screenshot(files, QStringLiteral("folder-dialog"));
     QTest::keyClick(files, Qt::Key_Escape);

@@ -16,9 +16,6 @@ Rectangle {
 
     Connections {
         target: archiveKeeper
-        function onEraseSent() {
-            flow.closeView()
-        }
         function onEraseRefused(reason) {
             view.refusal = qsTr("Nothing was erased: %1").arg(reason)
         }
@@ -112,30 +109,21 @@ Rectangle {
                 Accessible.name: text
                 onClicked: {
                     view.refusal = ""
-                    archiveKeeper.archiveThenErase(eraseDevice)
+                    flow.archiveThenErase()
                 }
             }
             Controls.LabelButton {
                 objectName: "eraseButton"
                 enabled: !archiveKeeper.erasing
                 text: qsTr("Erase Device")
-                onClicked: {
-                    // The archive's reads end before the meter forgets what they read.
-                    archiveKeeper.cancel()
-                    device.send(eraseDevice)
-                    flow.closeView()
-                }
+                onClicked: flow.eraseNow()
             }
             Controls.LabelButton {
                 id: cancelButton
                 objectName: "cancelButton"
                 tooltip: text + " (" + escapeShortcut.nativeText + ")"
                 text: qsTr("Cancel")
-                onClicked: {
-                    if (archiveKeeper.erasing)
-                        archiveKeeper.cancel()
-                    flow.closeView()
-                }
+                onClicked: flow.cancelErase()
             }
         }
     }

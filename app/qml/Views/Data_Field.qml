@@ -46,8 +46,7 @@ Item {
 
     // True while the pane shows the recording the meter may still be writing.
     readonly property bool showsNewest: pane.fieldEntry !== null
-                                        && device.dataEntries.length > 0
-                                        && pane.fieldEntry === device.dataEntries[0]
+                                        && pane.fieldEntry === device.newestFieldRecording
 
     function setupSeries() {
         lineGraph.clearSeries()

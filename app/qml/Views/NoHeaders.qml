@@ -59,10 +59,7 @@ Rectangle {
             objectName: "restartButton"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Restart Device")
-            onClicked: {
-                device.send(resetDevice)
-                flow.closeView()
-            }
+            onClicked: flow.restartMeter()
         }
     }
 }
