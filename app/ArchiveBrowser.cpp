@@ -3,8 +3,8 @@
 
 #include "Archive.h"
 #include "ArchiveLocation.h"
+#include "ArchivedReport.h"
 #include "DataEntry.h"
-#include "DeviceID.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
 #include "LimitBasis.h"
@@ -33,15 +33,22 @@ bool archiveLocation(ArchiveLocation* location, QString* error)
                                   location, error);
 }
 
-QString dayOf(const ArchivedRecording& recording)
-{
-    return recording.start.isValid() ? recording.start.toLocalTime().date().toString(DayFormat)
-                                     : QString();
-}
+// How long the search waits after a change of its text before it narrows the rows.
+constexpr int SearchDelayMs = 150;
 
 } // namespace
 
-ArchiveBrowser::ArchiveBrowser(QObject* parent) : QObject(parent) {}
+ArchiveBrowser::ArchiveBrowser(QObject* parent)
+    : QObject(parent), m_rows(new ArchiveRows(this)), m_choice(new ArchiveChoice(this))
+{
+    m_rows->setChoice(m_choice);
+    m_searchDelay.setSingleShot(true);
+    m_searchDelay.setInterval(SearchDelayMs);
+    connect(&m_searchDelay, &QTimer::timeout, this, [this] {
+        m_rows->setSearch(m_search);
+        emit rowsChanged();
+    });
+}
 
 ArchiveBrowser::~ArchiveBrowser() = default;
 
@@ -83,7 +90,11 @@ void ArchiveBrowser::reopen()
     if (!isOpen())
         return; // opened where the settings say on the next reload()
     m_archive->close();
+    // Another archive: its recordings, and none of them chosen yet.
+    m_rows->clear();
+    m_choice->clear();
     emit openChanged();
+    emit rowsChanged();
     reload();
 }
 
@@ -118,7 +129,7 @@ bool ArchiveBrowser::reload()
     if (!ensureOpen())
         return false;
     bool ok = false;
-    QVector<ArchivedRecording> recordings = m_archive->list(ArchiveFilter(), &ok);
+    const QVector<ArchivedRecording> recordings = m_archive->list(ArchiveFilter(), &ok);
     if (!ok) {
         setError(m_archive->errorString());
         return false;
@@ -128,18 +139,13 @@ bool ArchiveBrowser::reload()
         setError(m_archive->errorString());
         return false;
     }
-    m_recordings = std::move(recordings);
-    m_meters.clear();
-    for (const ArchiveMeter& meter : meters)
-        m_meters.insert(meter.barcode, meter);
+    m_rows->setListing(recordings, meters);
     // What the selection shows comes from the archive too: another program may have annotated it.
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (recording.id == m_selected.id) {
-            m_selected = recording;
-            emit selectionChanged();
-        }
+    if (!m_selected.id.isEmpty() && m_rows->recording(m_selected.id) &&
+        m_archive->find(m_selected.id, &m_selected))
+        emit selectionChanged();
     setError(QString());
-    rebuildRows();
+    emit rowsChanged();
     return true;
 }
 
@@ -149,88 +155,7 @@ void ArchiveBrowser::setSearch(const QString& search)
         return;
     m_search = search;
     emit searchChanged();
-    rebuildRows();
-}
-
-QString ArchiveBrowser::titleOf(quint32 barcode) const
-{
-    const QString name = m_meters.value(barcode).name;
-    return name.isEmpty() ? DeviceID::barcodeText(barcode) : name;
-}
-
-bool ArchiveBrowser::matches(const ArchivedRecording& recording) const
-{
-    const QString text = m_search.trimmed();
-    if (text.isEmpty())
-        return true;
-    const ArchiveMeter meter = m_meters.value(recording.barcode);
-    for (const QString& field : {recording.site, recording.operatorName, recording.note, meter.name,
-                                 DeviceID::barcodeText(recording.barcode)})
-        if (field.contains(text, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-void ArchiveBrowser::rebuildRows()
-{
-    // The meters in the order of their newest recording, each with its days, newest first; the
-    // recordings without a valid stamp, which the listing puts last, end their meter's group.
-    QVector<quint32> meterOrder;
-    QHash<quint32, QVector<const ArchivedRecording*>> byMeter;
-    for (const ArchivedRecording& recording : qAsConst(m_recordings)) {
-        if (!matches(recording))
-            continue;
-        if (!byMeter.contains(recording.barcode))
-            meterOrder.append(recording.barcode);
-        byMeter[recording.barcode].append(&recording);
-    }
-    emit rowsAboutToChange();
-    m_rows.clear();
-    for (quint32 barcode : qAsConst(meterOrder)) {
-        const ArchiveMeter meter = m_meters.value(barcode);
-        m_rows.append(QVariantMap{
-            {QStringLiteral("kind"), QStringLiteral("meter")},
-            {QStringLiteral("barcode"), barcode},
-            {QStringLiteral("barcodeText"), DeviceID::barcodeText(barcode)},
-            {QStringLiteral("name"), meter.name},
-            {QStringLiteral("calibrated"),
-             meter.calibrated.isValid() ? meter.calibrated.toString(DayFormat) : QString()},
-            {QStringLiteral("title"), titleOf(barcode)},
-        });
-        QString day;
-        bool first = true;
-        for (const ArchivedRecording* recording : byMeter.value(barcode)) {
-            const QString recordingDay = dayOf(*recording);
-            if (first || recordingDay != day) {
-                first = false;
-                day = recordingDay;
-                m_rows.append(QVariantMap{
-                    {QStringLiteral("kind"), QStringLiteral("day")},
-                    {QStringLiteral("barcode"), barcode},
-                    {QStringLiteral("day"), day},
-                    {QStringLiteral("title"),
-                     day.isEmpty() ? tr("Without a valid time")
-                                   : recording->start.toLocalTime().toString(
-                                         tr("dddd, dd-MM-yyyy", "day heading in the archive"))},
-                });
-            }
-            m_rows.append(QVariantMap{
-                {QStringLiteral("kind"), QStringLiteral("recording")},
-                {QStringLiteral("id"), recording->id},
-                {QStringLiteral("barcode"), barcode},
-                {QStringLiteral("day"), day},
-                {QStringLiteral("type"), int(recording->kind)},
-                {QStringLiteral("time"),
-                 recording->start.isValid()
-                     ? recording->start.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
-                     : recording->id},
-                {QStringLiteral("site"), recording->site},
-                {QStringLiteral("operatorName"), recording->operatorName},
-                {QStringLiteral("note"), recording->note},
-            });
-        }
-    }
-    emit rowsChanged();
+    m_searchDelay.start();
 }
 
 DataEntry* ArchiveBrowser::entry() const
@@ -240,7 +165,7 @@ DataEntry* ArchiveBrowser::entry() const
 
 QString ArchiveBrowser::meterTitle() const
 {
-    return m_selected.id.isEmpty() ? QString() : titleOf(m_selected.barcode);
+    return m_selected.id.isEmpty() ? QString() : m_rows->titleOf(m_selected.barcode);
 }
 
 double ArchiveBrowser::chartScale() const
@@ -266,15 +191,18 @@ bool ArchiveBrowser::select(const QString& id)
             m_selected = ArchivedRecording();
         }
     }
-    if (ok && m_selected.kind == DataEntry::Field && m_selected.start.isValid()) {
+    const ArchiveRows::Recording* shown = ok ? m_rows->recording(m_selected.id) : nullptr;
+    if (shown && shown->isField() && shown->timed) {
         // A note that cannot be read is left unmarked; the recording itself is shown all the same.
-        const QString day = dayOf(m_selected);
-        for (const ArchivedRecording& recording : qAsConst(m_recordings)) {
-            if (recording.kind == DataEntry::Audio && recording.barcode == m_selected.barcode &&
-                dayOf(recording) == day) {
-                if (DataEntry* note = m_archive->entry(recording.id, this))
-                    m_voiceNotes.append(note);
-            }
+        QStringList notes;
+        m_rows->forEach([&](const ArchiveRows::Recording& recording) {
+            if (recording.kind == DataEntry::Audio && recording.barcode == shown->barcode &&
+                recording.timed && recording.day == shown->day)
+                notes.append(recording.id);
+        });
+        for (const QString& id : qAsConst(notes)) {
+            if (DataEntry* note = m_archive->entry(id, this))
+                m_voiceNotes.append(note);
         }
     }
     emit selectionChanged();
@@ -309,22 +237,36 @@ bool ArchiveBrowser::annotate(const QString& field, const QString& text)
         note = text;
     else
         return false;
-    return written(m_archive->annotate(m_selected.id, site, operatorName, note));
-}
-
-bool ArchiveBrowser::written(bool ok)
-{
-    if (!ok) {
+    if (!m_archive->annotate(m_selected.id, site, operatorName, note) ||
+        !m_archive->find(m_selected.id, &m_selected)) {
         setError(m_archive->errorString());
         return false;
     }
     setError(QString());
-    return reload();
+    m_rows->update(m_selected);
+    emit selectionChanged();
+    emit rowsChanged();
+    return true;
+}
+
+bool ArchiveBrowser::meterWritten(bool ok, quint32 barcode)
+{
+    ArchiveMeter meter;
+    if (!ok || !m_archive->meter(barcode, &meter)) {
+        setError(m_archive->errorString());
+        return false;
+    }
+    setError(QString());
+    m_rows->updateMeter(meter);
+    emit selectionChanged();
+    emit rowsChanged();
+    return true;
 }
 
 bool ArchiveBrowser::setMeterName(uint barcode, const QString& name)
 {
-    return isOpen() && written(m_archive->setMeter(barcode, name.trimmed(), std::nullopt));
+    return isOpen() &&
+           meterWritten(m_archive->setMeter(barcode, name.trimmed(), std::nullopt), barcode);
 }
 
 bool ArchiveBrowser::setMeterCalibrated(uint barcode, const QString& date)
@@ -337,110 +279,85 @@ bool ArchiveBrowser::setMeterCalibrated(uint barcode, const QString& date)
         setError(tr("%1 is not a date: write it as 2026-06-30").arg(text));
         return false;
     }
-    return written(m_archive->setMeter(barcode, std::nullopt, calibrated));
+    return meterWritten(m_archive->setMeter(barcode, std::nullopt, calibrated), barcode);
 }
 
-int ArchiveBrowser::chosenFieldCount() const
+QStringList ArchiveBrowser::chosen() const
 {
-    int count = 0;
-    for (const ArchivedRecording& recording : m_recordings)
-        if (recording.kind == DataEntry::Field && m_chosen.contains(recording.id))
-            ++count;
-    return count;
+    QStringList ids;
+    m_rows->forEach([&](const ArchiveRows::Recording& recording) {
+        if (m_choice->contains(recording.id))
+            ids.append(recording.id);
+    });
+    return ids;
 }
 
 void ArchiveBrowser::setChosen(const QString& id, bool chosen)
 {
-    if (chosen == m_chosen.contains(id) || id.isEmpty())
-        return;
-    if (chosen)
-        m_chosen.append(id);
-    else
-        m_chosen.removeAll(id);
-    emit chosenChanged();
+    const ArchiveRows::Recording* recording = m_rows->recording(id);
+    if (recording && m_choice->set(*recording, chosen))
+        m_rows->chosenChanged(id);
 }
 
-void ArchiveBrowser::addChosen(const QVector<const ArchivedRecording*>& recordings)
+void ArchiveBrowser::addChosen(const QVector<const ArchiveRows::Recording*>& recordings)
 {
-    bool changed = false;
-    for (const ArchivedRecording* recording : recordings) {
-        if (m_chosen.contains(recording->id))
-            continue;
-        m_chosen.append(recording->id);
-        changed = true;
-    }
-    if (changed)
-        emit chosenChanged();
+    if (m_choice->add(recordings))
+        m_rows->allChosenChanged();
 }
 
 void ArchiveBrowser::chooseDay(uint barcode, const QString& day)
 {
-    QVector<const ArchivedRecording*> found;
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (recording.barcode == barcode && dayOf(recording) == day && matches(recording))
-            found.append(&recording);
+    const QDate date = QDate::fromString(day, DayFormat);
+    QVector<const ArchiveRows::Recording*> found;
+    m_rows->forEach(
+        [&](const ArchiveRows::Recording& recording) {
+            if (recording.barcode == barcode &&
+                (recording.timed ? date.isValid() && recording.day == date.toJulianDay()
+                                 : day.isEmpty()))
+                found.append(&recording);
+        },
+        true);
     addChosen(found);
 }
 
 void ArchiveBrowser::chooseSite(const QString& site)
 {
-    if (site.trimmed().isEmpty())
+    const QString wanted = site.trimmed();
+    if (wanted.isEmpty())
         return;
-    QVector<const ArchivedRecording*> found;
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (recording.site.compare(site.trimmed(), Qt::CaseInsensitive) == 0)
+    QVector<const ArchiveRows::Recording*> found;
+    m_rows->forEach([&](const ArchiveRows::Recording& recording) {
+        if (recording.site.compare(wanted, Qt::CaseInsensitive) == 0)
             found.append(&recording);
+    });
     addChosen(found);
 }
 
 void ArchiveBrowser::chooseShown()
 {
-    QVector<const ArchivedRecording*> found;
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (matches(recording))
-            found.append(&recording);
+    QVector<const ArchiveRows::Recording*> found;
+    found.reserve(m_rows->shownCount());
+    m_rows->forEach([&](const ArchiveRows::Recording& recording) { found.append(&recording); },
+                    true);
     addChosen(found);
 }
 
 void ArchiveBrowser::clearChosen()
 {
-    if (m_chosen.isEmpty())
-        return;
-    m_chosen.clear();
-    emit chosenChanged();
+    if (m_choice->clear())
+        m_rows->allChosenChanged();
 }
-
-namespace {
-
-FieldReport::Meter meterOf(const ArchivedRecording& recording, const ArchiveMeter& meter)
-{
-    FieldReport::Meter result;
-    result.barcode = DeviceID::barcodeText(recording.barcode);
-    result.firmwareVersion = recording.firmware;
-    result.name = meter.name;
-    result.calibrated = meter.calibrated;
-    result.site = recording.site;
-    result.operatorName = recording.operatorName;
-    result.note = recording.note;
-    return result;
-}
-
-} // namespace
 
 QByteArray ArchiveBrowser::surveyPdf()
 {
     if (!isOpen())
         return QByteArray();
-    // Oldest first, as a survey is read; the listing is newest first with the untimed last.
-    QVector<const ArchivedRecording*> recordings;
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (recording.kind == DataEntry::Field && m_chosen.contains(recording.id) &&
-            recording.start.isValid())
-            recordings.prepend(&recording);
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (recording.kind == DataEntry::Field && m_chosen.contains(recording.id) &&
-            !recording.start.isValid())
-            recordings.append(&recording);
+    QVector<ArchivedRecording> listing;
+    m_rows->forEach([&](const ArchiveRows::Recording& recording) {
+        if (recording.isField() && m_choice->contains(recording.id))
+            listing.append(recording.toArchived());
+    });
+    const QVector<ArchivedRecording> recordings = ArchivedReport::surveyOrder(listing);
     if (recordings.isEmpty()) {
         setError(tr("No field recording is chosen: the survey report needs at least one."));
         return QByteArray();
@@ -461,14 +378,14 @@ QByteArray ArchiveBrowser::surveyPdf()
 
     std::vector<std::unique_ptr<DataEntry>> entries;
     QVector<SurveyReport::Recording> parts;
-    for (const ArchivedRecording* recording : qAsConst(recordings)) {
-        entries.emplace_back(m_archive->entry(recording->id));
+    for (const ArchivedRecording& recording : recordings) {
+        entries.emplace_back(m_archive->entry(recording.id));
         const auto* field = qobject_cast<const FieldDataEntry*>(entries.back().get());
         if (!field) {
             setError(m_archive->errorString());
             return QByteArray();
         }
-        parts.append({field, meterOf(*recording, m_meters.value(recording->barcode))});
+        parts.append({field, ArchivedReport::meterOf(recording, m_rows->meter(recording.barcode))});
     }
     setError(QString());
     return SurveyReport::render(organisation, parts);
@@ -479,5 +396,6 @@ QByteArray ArchiveBrowser::reportPdf()
     const auto* field = qobject_cast<const FieldDataEntry*>(m_entry.data());
     if (!field)
         return QByteArray();
-    return FieldReport::render(*field, meterOf(m_selected, m_meters.value(m_selected.barcode)));
+    return FieldReport::render(
+        *field, ArchivedReport::meterOf(m_selected, m_rows->meter(m_selected.barcode)));
 }

@@ -1,34 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ArchiveMeter.h"
+#include "ArchiveChoice.h"
+#include "ArchiveRows.h"
 #include "ArchiveSettings.h"
 #include "ArchivedRecording.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantList>
+#include <QTimer>
 #include <QVector>
 
 class Archive;
 class DataEntry;
 
 // What the archive view shows of the archive: every archived recording, grouped by meter and by
-// day, newest first, narrowed by a search over site, operator, note and meter; the recording
-// selected, decoded as a read from the meter decodes it, with what users wrote about it; the
-// recordings chosen for a survey report.
+// day, newest first, narrowed by a search over site, operator, note and meter (rows); the
+// recording selected, decoded as a read from the meter decodes it, with what users wrote about
+// it; the recordings chosen for a survey report (choice).
 //
-// rows is the list the view draws, one map a row, in order:
-//   kind "meter"      barcode, barcodeText, name, calibrated ("yyyy-MM-dd" or ""), title (the
-//                     name, or the barcode while it has none)
-//   kind "day"        barcode, day (the local date as "yyyy-MM-dd"; "" for recordings without a
-//                     valid time stamp), title
-//   kind "recording"  id, barcode, day, type (DataEntry::EntryType), time (local "HH:mm:ss";
-//                     the id for a recording without a valid stamp), site, operatorName, note
-//
+// The search follows the text set a short while after the last change (typing waits for no
+// listing); rowsChanged() says when the rows follow it.
 // The archive is opened on the first reload(), where settings says (with the server's password
 // it holds), and opened again there when settings changes its location. Without settings: the
 // location this run is given (KORVANE_ARCHIVE), else the one the settings file names
@@ -43,8 +37,11 @@ class ArchiveBrowser : public QObject
     Q_PROPERTY(QString location READ location NOTIFY openChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(ArchiveRows* rows READ rows CONSTANT)
     Q_PROPERTY(int recordingCount READ recordingCount NOTIFY rowsChanged)
+    // How many recordings the search finds.
+    Q_PROPERTY(int shownCount READ shownCount NOTIFY rowsChanged)
+    Q_PROPERTY(ArchiveChoice* choice READ choice CONSTANT)
     Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectionChanged)
     Q_PROPERTY(DataEntry* entry READ entry NOTIFY selectionChanged)
     // The same meter's archived voice notes of the selected field recording's day, for its graph
@@ -56,8 +53,6 @@ class ArchiveBrowser : public QObject
     Q_PROPERTY(QString meterTitle READ meterTitle NOTIFY selectionChanged)
     Q_PROPERTY(bool isPublic READ isPublic NOTIFY selectionChanged)
     Q_PROPERTY(double chartScale READ chartScale NOTIFY selectionChanged)
-    Q_PROPERTY(QStringList chosen READ chosen NOTIFY chosenChanged)
-    Q_PROPERTY(int chosenFieldCount READ chosenFieldCount NOTIFY chosenChanged)
 
 public:
     explicit ArchiveBrowser(QObject* parent = nullptr);
@@ -70,8 +65,10 @@ public:
     QString errorString() const { return m_error; }
     QString search() const { return m_search; }
     void setSearch(const QString& search);
-    QVariantList rows() const { return m_rows; }
-    int recordingCount() const { return m_recordings.size(); }
+    ArchiveRows* rows() const { return m_rows; }
+    int recordingCount() const { return m_rows->recordingCount(); }
+    int shownCount() const { return m_rows->shownCount(); }
+    ArchiveChoice* choice() const { return m_choice; }
 
     QString selectedId() const { return m_selected.id; }
     DataEntry* entry() const;
@@ -83,8 +80,8 @@ public:
     bool isPublic() const { return m_selected.isPublic; }
     double chartScale() const;
 
-    QStringList chosen() const { return m_chosen; }
-    int chosenFieldCount() const;
+    // The chosen ids, in the listing's order.
+    QStringList chosen() const;
 
     // Opens the archive if it is not open yet and reads its listing again. False with
     // errorString on a failure.
@@ -119,32 +116,25 @@ signals:
     void openChanged();
     void errorStringChanged();
     void searchChanged();
-    // Before rows changes: the view keeps its place in the list across it.
-    void rowsAboutToChange();
     void rowsChanged();
     void selectionChanged();
-    void chosenChanged();
 
 private:
     bool ensureOpen();
     void reopen();
     void setError(const QString& error);
-    // After an edit: the archive's complaint when it failed, else the listing read again.
-    bool written(bool ok);
-    void rebuildRows();
-    bool matches(const ArchivedRecording& recording) const;
-    QString titleOf(quint32 barcode) const;
-    void addChosen(const QVector<const ArchivedRecording*>& recordings);
+    // After an edit of the meter: the archive's complaint when it failed, else its row anew.
+    bool meterWritten(bool ok, quint32 barcode);
+    void addChosen(const QVector<const ArchiveRows::Recording*>& recordings);
 
     QPointer<ArchiveSettings> m_settings;
     Archive* m_archive = nullptr; // child
     QString m_error;
     QString m_search;
-    QVector<ArchivedRecording> m_recordings; // newest first, as the archive lists them
-    QHash<quint32, ArchiveMeter> m_meters;
-    QVariantList m_rows;
+    QTimer m_searchDelay;
+    ArchiveRows* m_rows;     // child
+    ArchiveChoice* m_choice; // child
     ArchivedRecording m_selected;
     QPointer<DataEntry> m_entry;             // child: the selected recording decoded
     QList<QPointer<DataEntry>> m_voiceNotes; // children, decoded like m_entry
-    QStringList m_chosen;                    // ids, in the order chosen
 };

@@ -14,7 +14,9 @@
 #include "FieldDataEntry.h"
 #include "FieldStatisticsFormat.h"
 #include "GraphSeries.h"
+#include "ModelRows.h"
 
+#include <QAbstractItemModel>
 #include <QFile>
 #include <QJSValue>
 #include <QProcess>
@@ -84,6 +86,13 @@ private slots:
 
 private:
     QObject* browser() const { return m_driver->find(QStringLiteral("archiveBrowser")); }
+    QObject* choice() const { return browser()->property("choice").value<QObject*>(); }
+    // The archive view's rows, one map a row.
+    QVariantList shownRows() const
+    {
+        return modelRows(
+            qobject_cast<QAbstractItemModel*>(browser()->property("rows").value<QObject*>()));
+    }
     void setPlugged(bool plugged);
     // From wherever the window stands, the archive view on top.
     bool openArchive();
@@ -131,7 +140,7 @@ bool ArchiveViewTest::selectRecording(const QString& id)
     QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
     if (!list)
         return false;
-    const QVariantList rows = browser()->property("rows").toList();
+    const QVariantList rows = shownRows();
     int index = -1;
     for (int i = 0; i < rows.size() && index < 0; ++i)
         if (rows.at(i).toMap().value(QStringLiteral("id")).toString() == id)
@@ -177,7 +186,7 @@ void ArchiveViewTest::opensWithoutMeter()
     QCOMPARE(m_driver->viewProperty(QStringLiteral("archiveCount"), "text").toString(),
              QStringLiteral("%1 recordings").arg(all.size()));
     // One group for the demo meter, its days newest first, every recording under one of them.
-    const QVariantList rows = browser()->property("rows").toList();
+    const QVariantList rows = shownRows();
     QCOMPARE(rows.first().toMap().value(QStringLiteral("kind")).toString(),
              QStringLiteral("meter"));
     QStringList ids;
@@ -264,9 +273,9 @@ void ArchiveViewTest::opensWithoutMeter()
     // notification banner covers the search field while it shows.)
     QTRY_VERIFY_WITH_TIMEOUT(!notification()->property("showing").toBool(), UiTimeout);
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), QStringLiteral("no such site anywhere")));
-    QTRY_VERIFY_WITH_TIMEOUT(browser()->property("rows").toList().isEmpty(), UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(shownRows().isEmpty(), UiTimeout);
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), DemoBarcode));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("rows").toList().size(), rows.size(), UiTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(shownRows().size(), rows.size(), UiTimeout);
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), QString()));
 }
 
@@ -368,8 +377,8 @@ void ArchiveViewTest::findsAnnotationsAfterRestart()
     QCOMPARE(oldest.site, Site);
     QVERIFY(openArchive());
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), QStringLiteral("substation")));
-    QTRY_VERIFY_WITH_TIMEOUT(browser()->property("rows").toList().size() == 3, UiTimeout);
-    const QVariantList rows = browser()->property("rows").toList();
+    QTRY_VERIFY_WITH_TIMEOUT(shownRows().size() == 3, UiTimeout);
+    const QVariantList rows = shownRows();
     QCOMPARE(rows.at(0).toMap().value(QStringLiteral("title")).toString(), MeterName);
     QCOMPARE(rows.at(0).toMap().value(QStringLiteral("calibrated")).toString(), Calibrated);
     QCOMPARE(rows.at(2).toMap().value(QStringLiteral("id")).toString(), oldest.id);
@@ -385,7 +394,7 @@ void ArchiveViewTest::findsAnnotationsAfterRestart()
     // The search finds the operator and the note too.
     for (const QString& text : {QStringLiteral("ana r"), QStringLiteral("MAST")}) {
         QVERIFY(typeInto(QStringLiteral("archiveSearch"), text));
-        QTRY_VERIFY_WITH_TIMEOUT(browser()->property("rows").toList().size() == 3, UiTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(shownRows().size() == 3, UiTimeout);
     }
     m_driver->screenshot(QStringLiteral("archive-after-restart"));
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), QString()));
@@ -397,7 +406,7 @@ void ArchiveViewTest::surveyReportOfChosenRecordings()
                          QStringLiteral("Acme Field Services"));
     QVERIFY(openArchive());
     QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")) ||
-            browser()->property("chosen").toStringList().isEmpty());
+            choice()->property("count").toInt() == 0);
     QVERIFY(!ScreenDriver::isEnabled(m_driver->viewItem(QStringLiteral("surveyReportButton"))));
 
     // Two field recordings by their boxes, and a voice note, which a survey leaves out.
@@ -406,15 +415,15 @@ void ArchiveViewTest::surveyReportOfChosenRecordings()
     const ArchivedRecording note = ofKind(DataEntry::Audio).first();
     QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
     for (const ArchivedRecording& recording : {chosen.at(0), chosen.at(1), note}) {
-        const QVariantList rows = browser()->property("rows").toList();
+        const QVariantList rows = shownRows();
         int index = 0;
         while (rows.at(index).toMap().value(QStringLiteral("id")).toString() != recording.id)
             ++index;
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 4));
         QVERIFY(m_driver->click(m_driver->item(QStringLiteral("choose_") + recording.id, list)));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("chosenFieldCount").toInt(), 2, UiTimeout);
-    QCOMPARE(browser()->property("chosen").toStringList().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("fieldCount").toInt(), 2, UiTimeout);
+    QCOMPARE(choice()->property("count").toInt(), 3);
     QCOMPARE(m_driver->viewProperty(QStringLiteral("surveyReportButton"), "text").toString(),
              QStringLiteral("Survey report (2)"));
     m_driver->screenshot(QStringLiteral("archive-chosen"));
@@ -457,14 +466,14 @@ void ArchiveViewTest::surveyReportOfChosenRecordings()
 
     // A day chosen adds the field recordings of that day.
     QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("chosen").toStringList().size(), 0, UiTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("count").toInt(), 0, UiTimeout);
     const QString day = fields.first().start.toLocalTime().date().toString(Qt::ISODate);
     int ofDay = 0;
     for (const ArchivedRecording& recording : fields)
         ofDay += recording.start.toLocalTime().date().toString(Qt::ISODate) == day ? 1 : 0;
     QVERIFY(m_driver->clickViewItem(
         QStringLiteral("chooseDay_%1_%2").arg(fields.first().barcode).arg(day)));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("chosenFieldCount").toInt(), ofDay, UiTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("fieldCount").toInt(), ofDay, UiTimeout);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")));
 }
 

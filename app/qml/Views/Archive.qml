@@ -125,7 +125,7 @@ Rectangle {
                 objectName: "clearChoiceButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("None")
-                enabled: archiveBrowser.chosen.length > 0
+                enabled: archiveBrowser.choice.count > 0
                 Accessible.name: qsTr("Choose no recording")
                 Accessible.role: Accessible.Button
                 onClicked: archiveBrowser.clearChosen()
@@ -133,8 +133,8 @@ Rectangle {
             Controls.LabelButton {
                 objectName: "surveyReportButton"
                 anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("Survey report (%1)").arg(archiveBrowser.chosenFieldCount)
-                enabled: archiveBrowser.chosenFieldCount > 0
+                text: qsTr("Survey report (%1)").arg(archiveBrowser.choice.fieldCount)
+                enabled: archiveBrowser.choice.fieldCount > 0
                 Accessible.name: qsTr("Save the survey report of the chosen recordings")
                 Accessible.role: Accessible.Button
                 onClicked: {
@@ -179,26 +179,9 @@ Rectangle {
         model: archiveBrowser.rows
         spacing: 2
 
-        // The listing read again after an edit stays where the user had scrolled it. (The model
-        // changes only when the rows do.)
-        property real keptY: 0
-        Connections {
-            target: archiveBrowser
-            function onRowsAboutToChange() {
-                archiveList.keptY = archiveList.contentY
-            }
-        }
-        onModelChanged: {
-            var y = keptY
-            Qt.callLater(function () {
-                archiveList.contentY = Math.max(0, Math.min(y, archiveList.contentHeight
-                                                               - archiveList.height))
-            })
-        }
-
         delegate: Item {
             id: row
-            readonly property var info: modelData
+            readonly property var info: model
             readonly property string kind: info.kind
             objectName: kind === "recording" ? "archiveRow_" + info.id
                       : kind === "day" ? "archiveDay_" + info.barcode + "_" + info.day
@@ -303,9 +286,12 @@ Rectangle {
                     anchors.left: parent.left
                     anchors.leftMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    checked: archiveBrowser.chosen.indexOf(row.info.id) >= 0
                     Accessible.name: qsTr("Choose for the survey report")
                     onClicked: archiveBrowser.setChosen(row.info.id, checked)
+                    // The choice's own: a click, a whole day or None change it alike.
+                    Binding on checked {
+                        value: row.kind === "recording" && row.info.chosen === true
+                    }
                 }
                 Text {
                     id: typeGlyph
