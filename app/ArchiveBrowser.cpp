@@ -35,6 +35,8 @@ bool archiveLocation(ArchiveLocation* location, QString* error)
 
 // How long the search waits after a change of its text before it narrows the rows.
 constexpr int SearchDelayMs = 150;
+// How long a change of the archive waits for the next before the listing is read again.
+constexpr int ReloadDelayMs = 300;
 
 } // namespace
 
@@ -48,6 +50,25 @@ ArchiveBrowser::ArchiveBrowser(QObject* parent)
         m_rows->setSearch(m_search);
         emit rowsChanged();
     });
+    m_reloadDelay.setSingleShot(true);
+    m_reloadDelay.setInterval(ReloadDelayMs);
+    connect(&m_reloadDelay, &QTimer::timeout, this, [this] {
+        if (isOpen())
+            reload();
+    });
+}
+
+QString ArchiveBrowser::countText() const
+{
+    const int all = recordingCount();
+    if (!m_rows->search().isEmpty())
+        return tr("%1 of %2 recordings").arg(shownCount()).arg(all);
+    return all == 1 ? tr("1 recording") : tr("%1 recordings").arg(all);
+}
+
+void ArchiveBrowser::listingChanged()
+{
+    m_reloadDelay.start();
 }
 
 ArchiveBrowser::~ArchiveBrowser() = default;

@@ -41,6 +41,8 @@ class ArchiveBrowser : public QObject
     Q_PROPERTY(int recordingCount READ recordingCount NOTIFY rowsChanged)
     // How many recordings the search finds.
     Q_PROPERTY(int shownCount READ shownCount NOTIFY rowsChanged)
+    // "17 recordings"; "3 of 17 recordings" while a search narrows them.
+    Q_PROPERTY(QString countText READ countText NOTIFY rowsChanged)
     Q_PROPERTY(ArchiveChoice* choice READ choice CONSTANT)
     Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectionChanged)
     Q_PROPERTY(DataEntry* entry READ entry NOTIFY selectionChanged)
@@ -69,6 +71,7 @@ public:
     int recordingCount() const { return m_rows->recordingCount(); }
     int shownCount() const { return m_rows->shownCount(); }
     ArchiveChoice* choice() const { return m_choice; }
+    QString countText() const;
 
     QString selectedId() const { return m_selected.id; }
     DataEntry* entry() const;
@@ -86,6 +89,9 @@ public:
     // Opens the archive if it is not open yet and reads its listing again. False with
     // errorString on a failure.
     Q_INVOKABLE bool reload();
+    // The archive may hold more than the rows show (a recording archived meanwhile): its
+    // listing is read again a moment later, once for a burst of such changes, if it is open.
+    Q_INVOKABLE void listingChanged();
     // Shows the recording: decodes its bytes into entry. An empty id shows nothing.
     Q_INVOKABLE bool select(const QString& id);
     // Writes one annotation of the selected recording: field is "site", "operator" or "note";
@@ -132,6 +138,7 @@ private:
     QString m_error;
     QString m_search;
     QTimer m_searchDelay;
+    QTimer m_reloadDelay;
     ArchiveRows* m_rows;     // child
     ArchiveChoice* m_choice; // child
     ArchivedRecording m_selected;

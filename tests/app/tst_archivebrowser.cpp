@@ -393,7 +393,13 @@ void ArchiveBrowserTest::changesOnlyTheRowsTouched()
     reset.clear();
     inserted.clear();
     removed.clear();
-    QVERIFY(browser.reload());
+    // Said by the window's own archiving: the listing is read again once the burst is over.
+    QSignalSpy listed(&browser, &ArchiveBrowser::rowsChanged);
+    browser.listingChanged();
+    browser.listingChanged();
+    QVERIFY(listed.wait(2000));
+    QTest::qWait(400);
+    QCOMPARE(listed.count(), 1);
     QCOMPARE(reset.count(), 0);
     QCOMPARE(removed.count(), 0);
     QCOMPARE(inserted.count(), 1);

@@ -80,6 +80,7 @@ private slots:
     void staysWhenMeterComesAndGoes();
     void annotatesInPlace();
     void findsAnnotationsAfterRestart();
+    void worksFromTheKeyboard();
     void surveyReportOfChosenRecordings();
     void playsVoiceNote();
     void closeEndsProgram() { closeWindow(); }
@@ -378,6 +379,8 @@ void ArchiveViewTest::findsAnnotationsAfterRestart()
     QVERIFY(openArchive());
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), QStringLiteral("substation")));
     QTRY_VERIFY_WITH_TIMEOUT(shownRows().size() == 3, UiTimeout);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("archiveCount"), "text").toString(),
+             QStringLiteral("1 of %1 recordings").arg(archived().size()));
     const QVariantList rows = shownRows();
     QCOMPARE(rows.at(0).toMap().value(QStringLiteral("title")).toString(), MeterName);
     QCOMPARE(rows.at(0).toMap().value(QStringLiteral("calibrated")).toString(), Calibrated);
@@ -398,6 +401,60 @@ void ArchiveViewTest::findsAnnotationsAfterRestart()
     }
     m_driver->screenshot(QStringLiteral("archive-after-restart"));
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), QString()));
+}
+
+// Up and Down walk the rows, Enter shows a recording, Space ticks its box, Tab goes on to its
+// annotations, Escape leaves the view.
+void ArchiveViewTest::worksFromTheKeyboard()
+{
+    QWindow* window = m_driver->window();
+    // Escape leaves the view from wherever the keyboard is in it; the view opened again has the
+    // keyboard in its list.
+    if (m_driver->currentViewName() == QLatin1String("archiveView")) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(m_driver->currentViewName() != QLatin1String("archiveView"),
+                                 UiTimeout);
+        if (device()->property("connected").toBool())
+            QVERIFY(waitForIndex());
+    }
+    QVERIFY(openArchive());
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
+    QTRY_VERIFY_WITH_TIMEOUT(list->hasActiveFocus(), UiTimeout);
+    const auto current = [list] {
+        auto* item = list->property("currentItem").value<QQuickItem*>();
+        return item ? item->objectName() : QString();
+    };
+    const QString rowPrefix = QStringLiteral("archiveRow_");
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    list->setProperty("currentIndex", 0);
+    // The meter's row, its first day, then its newest recording.
+    for (int step = 0; step < 4 && !current().startsWith(rowPrefix); ++step)
+        QTest::keyClick(window, Qt::Key_Down);
+    QVERIFY2(current().startsWith(rowPrefix), qPrintable(current()));
+    const QString id = current().mid(rowPrefix.size());
+    QCOMPARE(id, archived().first().id);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("selectedId").toString(), id, UiTimeout);
+    QVERIFY(list->hasActiveFocus());
+
+    const int chosen = choice()->property("count").toInt();
+    QTest::keyClick(window, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("count").toInt(), chosen + 1, UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_driver->item(QStringLiteral("choose_") + id, list)->property("checked").toBool(),
+        UiTimeout);
+    m_driver->screenshot(QStringLiteral("archive-keyboard"));
+    QTest::keyClick(window, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("count").toInt(), chosen, UiTimeout);
+    QVERIFY(!m_driver->item(QStringLiteral("choose_") + id, list)->property("checked").toBool());
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    QQuickItem* site = m_driver->viewItem(QStringLiteral("siteField"));
+    QTRY_VERIFY_WITH_TIMEOUT(site->hasActiveFocus(), UiTimeout);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->currentViewName() != QLatin1String("archiveView"),
+                             UiTimeout);
 }
 
 void ArchiveViewTest::surveyReportOfChosenRecordings()

@@ -18,6 +18,9 @@ Rectangle {
 
     readonly property bool onTop: view.Stack.status === Stack.Active
 
+    // Escape goes back as Back does, from the list, a field or a button of the view.
+    Keys.onEscapePressed: flow.closeView()
+
     // Writes the survey report of the chosen recordings to the file at url.
     function saveSurvey(url) {
         var pdf = archiveBrowser.surveyPdf()
@@ -39,9 +42,23 @@ Rectangle {
 
     // Whatever another program (or the background archiving) added meanwhile shows each time
     // the view comes to the top.
+    // The keyboard starts in the list, on the recording shown.
     onOnTopChanged: {
-        if (onTop)
-            archiveBrowser.reload()
+        if (!onTop)
+            return
+        archiveBrowser.reload()
+        var shown = archiveBrowser.rows.rowOf(archiveBrowser.selectedId)
+        if (shown >= 0)
+            archiveList.currentIndex = shown
+        archiveList.forceActiveFocus()
+    }
+    // What the window's own archiving adds shows while the view is open.
+    Connections {
+        target: archiveKeeper
+        function onArchivedChanged() {
+            if (view.onTop)
+                archiveBrowser.listingChanged()
+        }
     }
 
     // The selection, for the panes: a voice note stops when another recording is chosen.
@@ -94,9 +111,7 @@ Rectangle {
             Text {
                 objectName: "archiveCount"
                 anchors.verticalCenter: parent.verticalCenter
-                text: archiveBrowser.recordingCount === 1
-                      ? qsTr("1 recording")
-                      : qsTr("%1 recordings").arg(archiveBrowser.recordingCount)
+                text: archiveBrowser.countText
                 color: "#888"
                 font.pixelSize: 10
             }
@@ -178,11 +193,48 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         model: archiveBrowser.rows
         spacing: 2
+        // With the keyboard's focus, Up and Down walk the rows; Enter shows a recording, chooses
+        // a day or edits a meter's name; Space ticks a recording's box.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Archived recordings")
+        Keys.onReturnPressed: {
+            if (currentItem)
+                currentItem.activate()
+        }
+        Keys.onEnterPressed: {
+            if (currentItem)
+                currentItem.activate()
+        }
+        Keys.onSpacePressed: {
+            if (currentItem)
+                currentItem.tick()
+        }
 
         delegate: Item {
             id: row
             readonly property var info: model
             readonly property string kind: info.kind
+
+            function activate() {
+                if (kind === "recording")
+                    archiveBrowser.select(info.id)
+                else if (kind === "day")
+                    archiveBrowser.chooseDay(info.barcode, info.day)
+                else
+                    meterNameBox.forceActiveFocus()
+            }
+            function tick() {
+                if (kind === "recording")
+                    archiveBrowser.setChosen(info.id, !info.chosen)
+            }
+
+            // White: the row shown is orange already.
+            Controls.FocusRing {
+                z: 2
+                border.color: "white"
+                visible: row.ListView.isCurrentItem && archiveList.activeFocus
+            }
             objectName: kind === "recording" ? "archiveRow_" + info.id
                       : kind === "day" ? "archiveDay_" + info.barcode + "_" + info.day
                       : "archiveMeter_" + info.barcode
@@ -210,7 +262,10 @@ Rectangle {
                     y: 30
                     spacing: 6
                     Controls.TextBox {
+                        id: meterNameBox
                         objectName: "meterName_" + row.info.barcode
+                        activeFocusOnTab: false
+                        KeyNavigation.tab: meterCalibratedBox
                         width: 130
                         label: qsTr("Meter name")
                         text: row.kind === "meter" ? row.info.name : ""
@@ -220,7 +275,10 @@ Rectangle {
                         }
                     }
                     Controls.TextBox {
+                        id: meterCalibratedBox
                         objectName: "meterCalibrated_" + row.info.barcode
+                        activeFocusOnTab: false
+                        KeyNavigation.tab: archiveList
                         width: 164
                         label: qsTr("Calibrated (yyyy-MM-dd)")
                         text: row.kind === "meter" ? row.info.calibrated : ""
@@ -252,6 +310,7 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     height: 26
+                    activeFocusOnTab: false
                     text: qsTr("Choose day")
                     Accessible.name: qsTr("Choose every recording of this day")
                     Accessible.role: Accessible.Button
@@ -278,7 +337,10 @@ Rectangle {
                     cursorShape: Qt.PointingHandCursor
                     Accessible.name: qsTr("Show the recording of %1").arg(row.info.time)
                     Accessible.role: Accessible.ListItem
-                    onClicked: archiveBrowser.select(row.info.id)
+                    onClicked: {
+                        archiveList.currentIndex = index
+                        archiveBrowser.select(row.info.id)
+                    }
                 }
                 CheckBox {
                     id: chooseBox
@@ -286,12 +348,17 @@ Rectangle {
                     anchors.left: parent.left
                     anchors.leftMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
+                    activeFocusOnTab: false
                     Accessible.name: qsTr("Choose for the survey report")
                     onClicked: archiveBrowser.setChosen(row.info.id, checked)
                     // The choice's own: a click, a whole day or None change it alike.
                     Binding on checked {
                         value: row.kind === "recording" && row.info.chosen === true
                     }
+                }
+                Controls.FocusRing {
+                    target: chooseBox
+                    gap: 2
                 }
                 Text {
                     id: typeGlyph
