@@ -7,7 +7,6 @@
 #include "DataEntry.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
-#include "LimitBasis.h"
 #include "SurveyReport.h"
 
 #include <QDir>
@@ -41,7 +40,8 @@ constexpr int ReloadDelayMs = 300;
 } // namespace
 
 ArchiveBrowser::ArchiveBrowser(QObject* parent)
-    : QObject(parent), m_rows(new ArchiveRows(this)), m_choice(new ArchiveChoice(this))
+    : QObject(parent), m_rows(new ArchiveRows(this)), m_choice(new ArchiveChoice(this)),
+      m_selection(new ArchiveSelection(m_rows, this))
 {
     m_rows->setChoice(m_choice);
     m_searchDelay.setSingleShot(true);
@@ -162,9 +162,9 @@ bool ArchiveBrowser::reload()
     }
     m_rows->setListing(recordings, meters);
     // What the selection shows comes from the archive too: another program may have annotated it.
-    if (!m_selected.id.isEmpty() && m_rows->recording(m_selected.id) &&
-        m_archive->find(m_selected.id, &m_selected))
-        emit selectionChanged();
+    ArchivedRecording shown;
+    if (m_rows->recording(m_selection->id()) && m_archive->find(m_selection->id(), &shown))
+        m_selection->update(shown);
     setError(QString());
     emit rowsChanged();
     return true;
@@ -179,75 +179,18 @@ void ArchiveBrowser::setSearch(const QString& search)
     m_searchDelay.start();
 }
 
-DataEntry* ArchiveBrowser::entry() const
-{
-    return m_entry.data();
-}
-
-QString ArchiveBrowser::meterTitle() const
-{
-    return m_selected.id.isEmpty() ? QString() : m_rows->titleOf(m_selected.barcode);
-}
-
-double ArchiveBrowser::chartScale() const
-{
-    return LimitBasis::chartScale(m_selected.isPublic);
-}
-
 bool ArchiveBrowser::select(const QString& id)
 {
-    QList<QPointer<DataEntry>> previous = m_voiceNotes;
-    previous.append(m_entry);
-    m_voiceNotes.clear();
-    m_entry.clear();
-    m_selected = ArchivedRecording();
-    bool ok = true;
-    if (!id.isEmpty()) {
-        ok = isOpen() && m_archive->find(id, &m_selected);
-        if (ok)
-            m_entry = m_archive->entry(m_selected.id, this);
-        ok = ok && m_entry;
-        if (!ok) {
-            setError(isOpen() ? m_archive->errorString() : m_error);
-            m_selected = ArchivedRecording();
-        }
-    }
-    const ArchiveRows::Recording* shown = ok ? m_rows->recording(m_selected.id) : nullptr;
-    if (shown && shown->isField() && shown->timed) {
-        // A note that cannot be read is left unmarked; the recording itself is shown all the same.
-        QStringList notes;
-        m_rows->forEach([&](const ArchiveRows::Recording& recording) {
-            if (recording.kind == DataEntry::Audio && recording.barcode == shown->barcode &&
-                recording.timed && recording.day == shown->day)
-                notes.append(recording.id);
-        });
-        for (const QString& id : qAsConst(notes)) {
-            if (DataEntry* note = m_archive->entry(id, this))
-                m_voiceNotes.append(note);
-        }
-    }
-    emit selectionChanged();
-    // The panes let go of the old entries on selectionChanged(); they go once they have.
-    for (const QPointer<DataEntry>& entry : qAsConst(previous)) {
-        if (entry)
-            entry->deleteLater();
-    }
+    const bool ok = m_selection->show(isOpen() ? m_archive : nullptr, id);
+    if (!ok)
+        setError(isOpen() ? m_archive->errorString() : m_error);
     return ok;
-}
-
-QList<QObject*> ArchiveBrowser::voiceNotes() const
-{
-    QList<QObject*> notes;
-    for (const QPointer<DataEntry>& note : m_voiceNotes) {
-        if (note)
-            notes.append(note.data());
-    }
-    return notes;
 }
 
 bool ArchiveBrowser::annotate(const QString& field, const QString& text)
 {
-    if (!isOpen() || m_selected.id.isEmpty())
+    const QString id = m_selection->id();
+    if (!isOpen() || id.isEmpty())
         return false;
     std::optional<QString> site, operatorName, note;
     if (field == QLatin1String("site"))
@@ -258,14 +201,14 @@ bool ArchiveBrowser::annotate(const QString& field, const QString& text)
         note = text;
     else
         return false;
-    if (!m_archive->annotate(m_selected.id, site, operatorName, note) ||
-        !m_archive->find(m_selected.id, &m_selected)) {
+    ArchivedRecording written;
+    if (!m_archive->annotate(id, site, operatorName, note) || !m_archive->find(id, &written)) {
         setError(m_archive->errorString());
         return false;
     }
     setError(QString());
-    m_rows->update(m_selected);
-    emit selectionChanged();
+    m_rows->update(written);
+    m_selection->update(written);
     emit rowsChanged();
     return true;
 }
@@ -279,7 +222,7 @@ bool ArchiveBrowser::meterWritten(bool ok, quint32 barcode)
     }
     setError(QString());
     m_rows->updateMeter(meter);
-    emit selectionChanged();
+    m_selection->meterChanged();
     emit rowsChanged();
     return true;
 }
@@ -414,9 +357,10 @@ QByteArray ArchiveBrowser::surveyPdf()
 
 QByteArray ArchiveBrowser::reportPdf()
 {
-    const auto* field = qobject_cast<const FieldDataEntry*>(m_entry.data());
+    const auto* field = qobject_cast<const FieldDataEntry*>(m_selection->entry());
     if (!field)
         return QByteArray();
-    return FieldReport::render(
-        *field, ArchivedReport::meterOf(m_selected, m_rows->meter(m_selected.barcode)));
+    const ArchivedRecording& shown = m_selection->recording();
+    return FieldReport::render(*field,
+                               ArchivedReport::meterOf(shown, m_rows->meter(shown.barcode)));
 }

@@ -3,6 +3,7 @@
 
 #include "ArchiveChoice.h"
 #include "ArchiveRows.h"
+#include "ArchiveSelection.h"
 #include "ArchiveSettings.h"
 #include "ArchivedRecording.h"
 
@@ -19,7 +20,7 @@ class DataEntry;
 // What the archive view shows of the archive: every archived recording, grouped by meter and by
 // day, newest first, narrowed by a search over site, operator, note and meter (rows); the
 // recording selected, decoded as a read from the meter decodes it, with what users wrote about
-// it; the recordings chosen for a survey report (choice).
+// it (selection); the recordings chosen for a survey report (choice).
 //
 // The search follows the text set a short while after the last change (typing waits for no
 // listing); rowsChanged() says when the rows follow it.
@@ -44,17 +45,7 @@ class ArchiveBrowser : public QObject
     // "17 recordings"; "3 of 17 recordings" while a search narrows them.
     Q_PROPERTY(QString countText READ countText NOTIFY rowsChanged)
     Q_PROPERTY(ArchiveChoice* choice READ choice CONSTANT)
-    Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectionChanged)
-    Q_PROPERTY(DataEntry* entry READ entry NOTIFY selectionChanged)
-    // The same meter's archived voice notes of the selected field recording's day, for its graph
-    // to mark those spoken while it ran.
-    Q_PROPERTY(QList<QObject*> voiceNotes READ voiceNotes NOTIFY selectionChanged)
-    Q_PROPERTY(QString site READ site NOTIFY selectionChanged)
-    Q_PROPERTY(QString operatorName READ operatorName NOTIFY selectionChanged)
-    Q_PROPERTY(QString note READ note NOTIFY selectionChanged)
-    Q_PROPERTY(QString meterTitle READ meterTitle NOTIFY selectionChanged)
-    Q_PROPERTY(bool isPublic READ isPublic NOTIFY selectionChanged)
-    Q_PROPERTY(double chartScale READ chartScale NOTIFY selectionChanged)
+    Q_PROPERTY(ArchiveSelection* selection READ selection CONSTANT)
 
 public:
     explicit ArchiveBrowser(QObject* parent = nullptr);
@@ -73,15 +64,7 @@ public:
     ArchiveChoice* choice() const { return m_choice; }
     QString countText() const;
 
-    QString selectedId() const { return m_selected.id; }
-    DataEntry* entry() const;
-    QList<QObject*> voiceNotes() const;
-    QString site() const { return m_selected.site; }
-    QString operatorName() const { return m_selected.operatorName; }
-    QString note() const { return m_selected.note; }
-    QString meterTitle() const;
-    bool isPublic() const { return m_selected.isPublic; }
-    double chartScale() const;
+    ArchiveSelection* selection() const { return m_selection; }
 
     // The chosen ids, in the listing's order.
     QStringList chosen() const;
@@ -92,7 +75,7 @@ public:
     // The archive may hold more than the rows show (a recording archived meanwhile): its
     // listing is read again a moment later, once for a burst of such changes, if it is open.
     Q_INVOKABLE void listingChanged();
-    // Shows the recording: decodes its bytes into entry. An empty id shows nothing.
+    // Shows the recording in selection. An empty id shows nothing.
     Q_INVOKABLE bool select(const QString& id);
     // Writes one annotation of the selected recording: field is "site", "operator" or "note";
     // an empty text clears it.
@@ -123,7 +106,6 @@ signals:
     void errorStringChanged();
     void searchChanged();
     void rowsChanged();
-    void selectionChanged();
 
 private:
     bool ensureOpen();
@@ -139,9 +121,7 @@ private:
     QString m_search;
     QTimer m_searchDelay;
     QTimer m_reloadDelay;
-    ArchiveRows* m_rows;     // child
-    ArchiveChoice* m_choice; // child
-    ArchivedRecording m_selected;
-    QPointer<DataEntry> m_entry;             // child: the selected recording decoded
-    QList<QPointer<DataEntry>> m_voiceNotes; // children, decoded like m_entry
+    ArchiveRows* m_rows;           // child
+    ArchiveChoice* m_choice;       // child
+    ArchiveSelection* m_selection; // child
 };

@@ -6,7 +6,6 @@
 
 #include <QAbstractListModel>
 #include <QHash>
-#include <QPointer>
 #include <QString>
 #include <QVector>
 
@@ -78,7 +77,7 @@ public:
     explicit ArchiveRows(QObject* parent = nullptr);
 
     // Where the chosen role looks.
-    void setChoice(ArchiveChoice* choice) { m_choice = choice; }
+    void setChoice(const ArchiveChoice* choice) { m_choice = choice; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -146,10 +145,10 @@ private:
     void apply(QVector<Row> rows);
     void rowChanged(int row, const QVector<int>& roles = {});
 
-    QPointer<ArchiveChoice> m_choice;
-    QVector<Recording> m_store;  // every recording listed since the last clear()
-    QHash<QString, int> m_index; // id to its place in m_store
-    QVector<int> m_order;        // the listed ones, in the listing's order
+    const ArchiveChoice* m_choice = nullptr; // outlives the rows
+    QVector<Recording> m_store;              // every recording listed since the last clear()
+    QHash<QString, int> m_index;             // id to its place in m_store
+    QVector<int> m_order;                    // the listed ones, in the listing's order
     QHash<quint32, ArchiveMeter> m_meters;
     mutable QHash<quint32, bool> m_meterMatches; // meterFound(), as found for this search
     QString m_search;                            // trimmed

@@ -298,7 +298,7 @@ void ArchiveBrowserTest::offersTheDaysVoiceNotesOfTheSameMeter()
             }
             QVERIFY(browser.select(field.id));
             QStringList offered;
-            for (QObject* note : browser.voiceNotes()) {
+            for (QObject* note : browser.selection()->voiceNotes()) {
                 auto* entry = qobject_cast<DataEntry*>(note);
                 QVERIFY(entry && entry->type() == DataEntry::Audio && entry->isLoaded());
                 offered << entry->dateTime().toUTC().toString(Qt::ISODate);
@@ -312,7 +312,7 @@ void ArchiveBrowserTest::offersTheDaysVoiceNotesOfTheSameMeter()
     for (const ArchivedRecording& r : qAsConst(m_demo)) {
         if (r.kind == DataEntry::Audio) {
             QVERIFY(browser.select(r.id));
-            QVERIFY(browser.voiceNotes().isEmpty());
+            QVERIFY(browser.selection()->voiceNotes().isEmpty());
         }
     }
 }
@@ -341,7 +341,7 @@ void ArchiveBrowserTest::changesOnlyTheRowsTouched()
     QCOMPARE(changed.at(0).at(0).toModelIndex().row(), row);
     QCOMPARE(changed.at(0).at(1).toModelIndex().row(), row);
     QCOMPARE(role(row, ArchiveRows::SiteRole).toString(), QStringLiteral("Pier 9"));
-    QCOMPARE(browser.site(), QStringLiteral("Pier 9"));
+    QCOMPARE(browser.selection()->site(), QStringLiteral("Pier 9"));
 
     // A voice note chosen: its row says so; the survey counts only field recordings.
     const ArchivedRecording note = [this] {

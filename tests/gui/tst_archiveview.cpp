@@ -88,6 +88,7 @@ private slots:
 private:
     QObject* browser() const { return m_driver->find(QStringLiteral("archiveBrowser")); }
     QObject* choice() const { return browser()->property("choice").value<QObject*>(); }
+    QObject* selection() const { return browser()->property("selection").value<QObject*>(); }
     // The archive view's rows, one map a row.
     QVariantList shownRows() const
     {
@@ -153,8 +154,7 @@ bool ArchiveViewTest::selectRecording(const QString& id)
     QQuickItem* row = m_driver->item(QStringLiteral("archiveRow_") + id, list);
     // The row's middle is its time; the box on its left chooses it instead.
     return row && m_driver->click(m_driver->item(QStringLiteral("selectArea"), row)) &&
-           QTest::qWaitFor([this, id] { return browser()->property("selectedId") == id; },
-                           UiTimeout);
+           QTest::qWaitFor([this, id] { return selection()->property("id") == id; }, UiTimeout);
 }
 
 bool ArchiveViewTest::typeInto(const QString& field, const QString& text)
@@ -216,7 +216,7 @@ void ArchiveViewTest::opensWithoutMeter()
         [](const ArchivedRecording& a, const ArchivedRecording& b) { return a.bytes < b.bytes; });
     QVERIFY(selectRecording(largest->id));
     QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("fieldPane")), UiTimeout);
-    auto* entry = qobject_cast<FieldDataEntry*>(browser()->property("entry").value<QObject*>());
+    auto* entry = qobject_cast<FieldDataEntry*>(selection()->property("entry").value<QObject*>());
     QVERIFY(entry && entry->isLoaded());
     QVERIFY(entry->fieldReadings().size() > 10);
     QCOMPARE(entry->dateTime(), largest->start);
@@ -254,7 +254,7 @@ void ArchiveViewTest::opensWithoutMeter()
     QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("audioPane")), UiTimeout);
     QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("fieldPane")));
     QVERIFY(m_driver->isViewItemVisible(QStringLiteral("saveWavButton")));
-    auto* audio = qobject_cast<AudioDataEntry*>(browser()->property("entry").value<QObject*>());
+    auto* audio = qobject_cast<AudioDataEntry*>(selection()->property("entry").value<QObject*>());
     QVERIFY(audio && audio->isLoaded());
     QVERIFY(m_driver->clickViewItem(QStringLiteral("saveWavButton")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
@@ -291,7 +291,7 @@ void ArchiveViewTest::staysWhenMeterComesAndGoes()
     QTRY_VERIFY_WITH_TIMEOUT(device()->property("hasAllHeaders").toBool(), ConnectTimeout);
     QTest::qWait(500);
     QCOMPARE(m_driver->currentViewName(), QStringLiteral("archiveView"));
-    QCOMPARE(browser()->property("selectedId").toString(), shown);
+    QCOMPARE(selection()->property("id").toString(), shown);
     QCOMPARE(m_driver->viewProperty(QStringLiteral("archiveBackButton"), "text").toString(),
              QStringLiteral("Meter's index"));
     m_driver->screenshot(QStringLiteral("archive-meter-plugged"));
@@ -301,7 +301,7 @@ void ArchiveViewTest::staysWhenMeterComesAndGoes()
 
     // From the index's header, and pulled: the archive stays; back is Not Connected.
     QVERIFY(openArchive());
-    QCOMPARE(browser()->property("selectedId").toString(), shown);
+    QCOMPARE(selection()->property("id").toString(), shown);
     setPlugged(false);
     QTRY_VERIFY_WITH_TIMEOUT(!device()->property("connected").toBool(), ConnectTimeout);
     QTest::qWait(500);
@@ -327,7 +327,7 @@ void ArchiveViewTest::annotatesInPlace()
     QVERIFY(typeInto(QStringLiteral("siteField"), Site));
     QVERIFY(typeInto(QStringLiteral("operatorField"), Operator));
     QVERIFY(typeInto(QStringLiteral("noteField"), Note));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("note").toString(), Note, UiTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(selection()->property("note").toString(), Note, UiTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(list->property("contentY").toDouble(), scrolled, UiTimeout);
     QCOMPARE(m_driver->item(QStringLiteral("archiveRow_") + oldest.id, list)
                  ->property("visible")
@@ -360,12 +360,12 @@ void ArchiveViewTest::annotatesInPlace()
     QVERIFY(ArchiveLocation::resolve(QString(), &location, &error));
     QVERIFY(archive.open(location));
     ArchivedRecording stored;
-    QVERIFY(archive.find(oldest.id, &stored));
+    QVERIFY2(archive.find(oldest.id, &stored), qPrintable(archive.errorString()));
     QCOMPARE(stored.site, Site);
     QCOMPARE(stored.operatorName, Operator);
     QCOMPARE(stored.note, Note);
     ArchiveMeter meter;
-    QVERIFY(archive.meter(oldest.barcode, &meter));
+    QVERIFY2(archive.meter(oldest.barcode, &meter), qPrintable(archive.errorString()));
     QCOMPARE(meter.name, MeterName);
     QCOMPARE(meter.calibrated, QDate(2026, 6, 30));
     m_driver->screenshot(QStringLiteral("archive-annotated"));
@@ -434,7 +434,7 @@ void ArchiveViewTest::worksFromTheKeyboard()
     const QString id = current().mid(rowPrefix.size());
     QCOMPARE(id, archived().first().id);
     QTest::keyClick(window, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("selectedId").toString(), id, UiTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(selection()->property("id").toString(), id, UiTimeout);
     QVERIFY(list->hasActiveFocus());
 
     const int chosen = choice()->property("count").toInt();

@@ -47,7 +47,7 @@ Rectangle {
         if (!onTop)
             return
         archiveBrowser.reload()
-        var shown = archiveBrowser.rows.rowOf(archiveBrowser.selectedId)
+        var shown = archiveBrowser.rows.rowOf(archiveBrowser.selection.id)
         if (shown >= 0)
             archiveList.currentIndex = shown
         archiveList.forceActiveFocus()
@@ -65,7 +65,7 @@ Rectangle {
     Korvane.DataEntryPresenter {
         id: archivePresenter
         objectName: "archivePresenter"
-        dataEntry: archiveBrowser.entry
+        dataEntry: archiveBrowser.selection.entry
         onDataEntryChanged: player.stop()
     }
 
@@ -322,7 +322,7 @@ Rectangle {
             Rectangle {
                 id: recordingRow
                 readonly property bool isCurrent: row.kind === "recording"
-                                                  && archiveBrowser.selectedId === row.info.id
+                                                  && archiveBrowser.selection.id === row.info.id
                 anchors.fill: parent
                 visible: row.kind === "recording"
                 color: isCurrent ? "#f6861f" : (recordingMouse.containsMouse ? "#FFB060" : "#444")
@@ -416,15 +416,15 @@ Rectangle {
             anchors.top: parent.top
             height: visible ? 30 : 0
             spacing: 6
-            visible: archiveBrowser.selectedId !== ""
+            visible: archiveBrowser.selection.id !== ""
 
             Controls.TextBox {
                 objectName: "siteField"
                 width: 170
                 label: qsTr("Site")
-                text: archiveBrowser.site
+                text: archiveBrowser.selection.site
                 onEditingFinished: {
-                    if (text !== archiveBrowser.site)
+                    if (text !== archiveBrowser.selection.site)
                         archiveBrowser.annotate("site", text)
                 }
             }
@@ -432,9 +432,9 @@ Rectangle {
                 objectName: "operatorField"
                 width: 130
                 label: qsTr("Operator")
-                text: archiveBrowser.operatorName
+                text: archiveBrowser.selection.operatorName
                 onEditingFinished: {
-                    if (text !== archiveBrowser.operatorName)
+                    if (text !== archiveBrowser.selection.operatorName)
                         archiveBrowser.annotate("operator", text)
                 }
             }
@@ -442,9 +442,9 @@ Rectangle {
                 objectName: "noteField"
                 width: 230
                 label: qsTr("Note")
-                text: archiveBrowser.note
+                text: archiveBrowser.selection.note
                 onEditingFinished: {
-                    if (text !== archiveBrowser.note)
+                    if (text !== archiveBrowser.selection.note)
                         archiveBrowser.annotate("note", text)
                 }
             }
@@ -452,10 +452,10 @@ Rectangle {
                 objectName: "chooseSiteButton"
                 height: 30
                 text: qsTr("Choose site")
-                enabled: archiveBrowser.site !== ""
+                enabled: archiveBrowser.selection.site !== ""
                 Accessible.name: qsTr("Choose every recording of this site")
                 Accessible.role: Accessible.Button
-                onClicked: archiveBrowser.chooseSite(archiveBrowser.site)
+                onClicked: archiveBrowser.chooseSite(archiveBrowser.selection.site)
             }
         }
         Text {
@@ -464,10 +464,10 @@ Rectangle {
             anchors.left: parent.left
             anchors.top: annotations.bottom
             anchors.topMargin: 2
-            visible: archiveBrowser.selectedId !== ""
+            visible: archiveBrowser.selection.id !== ""
             height: visible ? 14 : 0
-            text: qsTr("Meter %1 · recording %2").arg(archiveBrowser.meterTitle)
-                                                 .arg(archiveBrowser.selectedId)
+            text: qsTr("Meter %1 · recording %2").arg(archiveBrowser.selection.meterTitle)
+                                                 .arg(archiveBrowser.selection.id)
             color: "#888"
             font.pixelSize: 10
         }
@@ -513,9 +513,9 @@ Rectangle {
                 visible: archivePresenter.mode === Korvane.DataEntryPresenter.Field
                 onTop: view.onTop
                 fieldEntry: archivePresenter.fieldDataEntry
-                voiceNoteEntries: archiveBrowser.voiceNotes
-                isPublic: archiveBrowser.isPublic
-                chartScale: archiveBrowser.chartScale
+                voiceNoteEntries: archiveBrowser.selection.voiceNotes
+                isPublic: archiveBrowser.selection.isPublic
+                chartScale: archiveBrowser.selection.chartScale
                 savePdf: function (url) {
                     fileExport.url = url
                     fileExport.write(archiveBrowser.reportPdf())
