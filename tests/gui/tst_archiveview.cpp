@@ -550,6 +550,17 @@ void ArchiveViewTest::playsVoiceNote()
     m_driver->screenshot(QStringLiteral("archive-playing"));
     QVERIFY(selectRecording(ofKind(DataEntry::Field).first().id));
     QTRY_VERIFY_WITH_TIMEOUT(!player()->property("isPlaying").toBool(), UiTimeout);
+
+    // With the keyboard in the list, Space ticks the voice note's box instead of playing it.
+    QVERIFY(selectRecording(ofKind(DataEntry::Audio).first().id));
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
+    list->forceActiveFocus();
+    const int chosen = choice()->property("count").toInt();
+    started.clear();
+    QTest::keyClick(m_driver->window(), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("count").toInt(), chosen + 1, UiTimeout);
+    QVERIFY(!player()->property("isPlaying").toBool());
+    QCOMPARE(started.count(), 0);
 }
 
 int main(int argc, char** argv)

@@ -526,6 +526,8 @@ Rectangle {
                 anchors.fill: parent
                 visible: archivePresenter.mode === Korvane.DataEntryPresenter.Audio
                 onTop: view.onTop
+                // Space in the list ticks the recording's box.
+                playsOnSpace: !archiveList.activeFocus
                 audioEntry: archivePresenter.audioDataEntry
                 saveWav: function (url) {
                     if (!archivePresenter.audioDataEntry)
