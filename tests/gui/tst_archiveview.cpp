@@ -417,7 +417,15 @@ void ArchiveViewTest::worksFromTheKeyboard()
         if (device()->property("connected").toBool())
             QVERIFY(waitForIndex());
     }
-    QVERIFY(openArchive());
+    // Opened by the keyboard: the index header's Archive button, or Not Connected's.
+    QQuickItem* opener = m_driver->currentViewName() == QLatin1String("dataView")
+                             ? m_driver->item(QStringLiteral("archiveButton"))
+                             : m_driver->viewItem(QStringLiteral("openArchiveButton"));
+    QVERIFY(opener);
+    opener->forceActiveFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(opener->hasActiveFocus(), UiTimeout);
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(waitForView(QStringLiteral("archiveView"), UiTimeout));
     QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
     QTRY_VERIFY_WITH_TIMEOUT(list->hasActiveFocus(), UiTimeout);
     const auto current = [list] {
