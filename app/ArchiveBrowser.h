@@ -15,15 +15,14 @@
 #include <QVector>
 
 class Archive;
-class DataEntry;
 
 // What the archive view shows of the archive: every archived recording, grouped by meter and by
 // day, newest first, narrowed by a search over site, operator, note and meter (rows); the
 // recording selected, decoded as a read from the meter decodes it, with what users wrote about
 // it (selection); the recordings chosen for a survey report (choice).
 //
-// The search follows the text set a short while after the last change (typing waits for no
-// listing); rowsChanged() says when the rows follow it.
+// The rows follow the search a short while after its text last changed, so that typing never
+// waits for them; rowsChanged() says when they have.
 // The archive is opened on the first reload(), where settings says (with the server's password
 // it holds), and opened again there when settings changes its location. Without settings: the
 // location this run is given (KORVANE_ARCHIVE), else the one the settings file names
@@ -63,7 +62,6 @@ public:
     int shownCount() const { return m_rows->shownCount(); }
     ArchiveChoice* choice() const { return m_choice; }
     QString countText() const;
-
     ArchiveSelection* selection() const { return m_selection; }
 
     // The chosen ids, in the listing's order.
