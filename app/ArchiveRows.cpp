@@ -263,31 +263,8 @@ void ArchiveRows::setSearch(const QString& text)
 void ArchiveRows::update(const ArchivedRecording& archived)
 {
     auto found = m_index.constFind(archived.id);
-    if (found == m_index.cend() || !m_store.at(*found).listed) {
-        // Where the listing puts it: newest first, the untimed last.
-        Recording recording = compact(archived);
-        int place = 0;
-        if (recording.timed) {
-            while (place < m_order.size() && m_store.at(m_order.at(place)).timed &&
-                   m_store.at(m_order.at(place)).startMs > recording.startMs)
-                ++place;
-        } else {
-            place = m_order.size();
-        }
-        int index = found == m_index.cend() ? m_store.size() : *found;
-        if (found == m_index.cend()) {
-            m_index.insert(recording.id, index);
-            m_store.append(recording);
-        } else {
-            m_store[index] = recording;
-        }
-        if (!m_meters.contains(recording.barcode))
-            m_meters.insert(recording.barcode, ArchiveMeter{recording.barcode, {}, {}});
-        m_store[index].matches = matches(m_store.at(index));
-        m_order.insert(place, index);
-        apply(buildRows());
-        return;
-    }
+    if (found == m_index.cend() || !m_store.at(*found).listed)
+        return; // the next listing brings it
     Recording& kept = m_store[*found];
     kept.site = archived.site;
     kept.operatorName = archived.operatorName;

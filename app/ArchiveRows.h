@@ -92,8 +92,8 @@ public:
     // barcode) contain text, blanks around it and case aside; all of them when it is empty.
     void setSearch(const QString& text);
     QString search() const { return m_search; }
-    // One recording as the archive holds it now: its row changes in place (or leaves or joins
-    // the search's); a recording not listed yet is added where the listing puts it.
+    // One listed recording as the archive holds it now: its row changes in place (or leaves or
+    // joins the search's finds). A recording not listed yet waits for the next listing.
     void update(const ArchivedRecording& recording);
     // One meter as the archive holds it now.
     void updateMeter(const ArchiveMeter& meter);
