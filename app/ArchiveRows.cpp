@@ -181,8 +181,8 @@ void ArchiveRows::setListing(const QVector<ArchivedRecording>& listing,
     // The meters whose name changed: their headers' texts, and the search's finds.
     QVector<quint32> renamed;
     for (auto it = known.cbegin(); it != known.cend(); ++it) {
-        const ArchiveMeter old = m_meters.value(it.key());
-        if (old.name != it->name || old.calibrated != it->calibrated)
+        const auto old = m_meters.constFind(it.key());
+        if (old != m_meters.cend() && (old->name != it->name || old->calibrated != it->calibrated))
             renamed.append(it.key());
     }
     m_meters = std::move(known);
