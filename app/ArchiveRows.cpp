@@ -130,6 +130,29 @@ QVariant ArchiveRows::data(const QModelIndex& index, int role) const
     return QVariant();
 }
 
+qint32 ArchiveRows::localDay(qint64 utcMs)
+{
+    constexpr qint64 HourMs = 3600 * 1000;
+    constexpr qint64 DayMs = 24 * HourMs;
+    constexpr qint64 EpochJulianDay = 2440588; // 1970-01-01
+    const qint64 hour = utcMs >= 0 ? utcMs / HourMs : (utcMs - HourMs + 1) / HourMs;
+    auto offset = m_hourOffsets.constFind(hour);
+    if (offset == m_hourOffsets.cend()) {
+        // The local offset at the hour's start, unless it changes within the hour.
+        const auto at = [](qint64 ms) {
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime().offsetFromUtc();
+        };
+        const int start = at(hour * HourMs);
+        offset =
+            m_hourOffsets.insert(hour, start == at(hour * HourMs + HourMs - 1) ? start : NoOffset);
+    }
+    if (*offset == NoOffset)
+        return qint32(
+            QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toLocalTime().date().toJulianDay());
+    const qint64 local = utcMs + qint64(*offset) * 1000;
+    return qint32((local >= 0 ? local / DayMs : (local - DayMs + 1) / DayMs) + EpochJulianDay);
+}
+
 ArchiveRows::Recording ArchiveRows::compact(const ArchivedRecording& recording)
 {
     Recording result;
@@ -144,7 +167,7 @@ ArchiveRows::Recording ArchiveRows::compact(const ArchivedRecording& recording)
     result.timed = recording.start.isValid();
     if (result.timed) {
         result.startMs = recording.start.toMSecsSinceEpoch();
-        result.day = qint32(recording.start.toLocalTime().date().toJulianDay());
+        result.day = localDay(result.startMs);
     }
     result.listed = true;
     return result;
@@ -232,6 +255,7 @@ void ArchiveRows::clear()
     beginResetModel();
     m_store.clear();
     m_index.clear();
+    m_hourOffsets.clear();
     m_order.clear();
     m_meters.clear();
     m_meterMatches.clear();

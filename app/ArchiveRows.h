@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 
+#include <climits>
 #include <functional>
 
 class ArchiveChoice;
@@ -134,7 +135,9 @@ private:
         }
     };
 
-    static Recording compact(const ArchivedRecording& recording);
+    Recording compact(const ArchivedRecording& recording);
+    // The Julian day of the local date at a UTC instant, from the local offset of its hour.
+    qint32 localDay(qint64 utcMs);
     // The search finds the meter's name or barcode.
     bool meterFound(quint32 barcode) const;
     bool matches(const Recording& recording) const;
@@ -148,6 +151,8 @@ private:
     const ArchiveChoice* m_choice = nullptr; // outlives the rows
     QVector<Recording> m_store;              // every recording listed since the last clear()
     QHash<QString, int> m_index;             // id to its place in m_store
+    static constexpr int NoOffset = INT_MIN; // the offset changes within the hour
+    QHash<qint64, int> m_hourOffsets;        // localDay(): UTC hour to local offset (s)
     QVector<int> m_order;                    // the listed ones, in the listing's order
     QHash<quint32, ArchiveMeter> m_meters;
     mutable QHash<quint32, bool> m_meterMatches; // meterFound(), as found for this search

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
+
 namespace {
 
 constexpr quint32 SecondMeter = 5550001;
@@ -51,6 +53,8 @@ private slots:
     void followsTheSettingsToAnotherArchive();
     void offersTheDaysVoiceNotesOfTheSameMeter();
     void changesOnlyTheRowsTouched();
+    void daysAreLocalDates_data();
+    void daysAreLocalDates();
 
 private:
     QTemporaryDir m_folder;
@@ -61,6 +65,8 @@ private:
 
 void ArchiveBrowserTest::initTestCase()
 {
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
     QVERIFY(m_folder.isValid());
     m_location = m_folder.filePath(QStringLiteral("archive.sqlite"));
     qputenv("KORVANE_ARCHIVE", m_location.toLocal8Bit());
@@ -407,6 +413,53 @@ void ArchiveBrowserTest::changesOnlyTheRowsTouched()
     const QString newest = archive.list().first().id;
     QVERIFY(rows->rowOf(newest) > 0 && rows->rowOf(newest) < rows->rowOf(m_demo.first().id));
     QCOMPARE(rows->rowOf(edited.id), row + (rows->rowCount() - count));
+}
+
+// A recording's day is the local date of its start, on either side of midnight and of the
+// changes to and from summer time (the run's zone is Europe/Berlin), and before 1970.
+void ArchiveBrowserTest::daysAreLocalDates_data()
+{
+    QTest::addColumn<QString>("start"); // UTC
+    QTest::addColumn<QString>("day");
+    QTest::newRow("winter, a second to midnight") << "2026-01-15T22:59:59.999Z"
+                                                  << "2026-01-15";
+    QTest::newRow("winter, midnight") << "2026-01-15T23:00:00Z"
+                                      << "2026-01-16";
+    QTest::newRow("summer, a second to midnight") << "2026-07-15T21:59:59Z"
+                                                  << "2026-07-15";
+    QTest::newRow("summer, midnight") << "2026-07-15T22:00:00Z"
+                                      << "2026-07-16";
+    QTest::newRow("to summer time, before") << "2026-03-29T00:59:59Z"
+                                            << "2026-03-29";
+    QTest::newRow("to summer time, after") << "2026-03-28T22:59:59Z"
+                                           << "2026-03-28";
+    QTest::newRow("to winter time, twice 02:30") << "2026-10-25T00:30:00Z"
+                                                 << "2026-10-25";
+    QTest::newRow("to winter time, midnight") << "2026-10-24T22:00:00Z"
+                                              << "2026-10-25";
+    QTest::newRow("to winter time, before midnight") << "2026-10-24T21:59:59Z"
+                                                     << "2026-10-24";
+    QTest::newRow("before 1970, after local midnight") << "1969-12-31T23:30:00Z"
+                                                       << "1970-01-01";
+    QTest::newRow("before 1970, before local midnight") << "1969-12-31T22:30:00Z"
+                                                        << "1969-12-31";
+}
+
+void ArchiveBrowserTest::daysAreLocalDates()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, day);
+    ArchivedRecording recording;
+    recording.id = QStringLiteral("r1");
+    recording.barcode = 4711023;
+    recording.kind = DataEntry::Field;
+    recording.start = QDateTime::fromString(start, Qt::ISODateWithMs);
+    QVERIFY(recording.start.isValid());
+    ArchiveRows rows;
+    rows.setListing({recording}, {});
+    QCOMPARE(rows.rowCount(), 3); // meter, day, recording
+    QCOMPARE(rows.data(rows.index(1), ArchiveRows::DayRole).toString(), day);
+    QCOMPARE(rows.data(rows.index(2), ArchiveRows::DayRole).toString(), day);
 }
 
 QTEST_MAIN(ArchiveBrowserTest)
