@@ -431,8 +431,12 @@ void ArchiveBrowserTest::daysAreLocalDates_data()
                                       << "2026-07-16";
     QTest::newRow("to summer time, before") << "2026-03-29T00:59:59Z"
                                             << "2026-03-29";
-    QTest::newRow("to summer time, after") << "2026-03-28T22:59:59Z"
-                                           << "2026-03-28";
+    QTest::newRow("to summer time, after") << "2026-03-29T01:00:00Z"
+                                           << "2026-03-29";
+    QTest::newRow("summer time's first midnight") << "2026-03-29T22:00:00Z"
+                                                  << "2026-03-30";
+    QTest::newRow("a second before it") << "2026-03-29T21:59:59Z"
+                                        << "2026-03-29";
     QTest::newRow("to winter time, twice 02:30") << "2026-10-25T00:30:00Z"
                                                  << "2026-10-25";
     QTest::newRow("to winter time, midnight") << "2026-10-24T22:00:00Z"
