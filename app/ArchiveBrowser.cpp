@@ -3,11 +3,10 @@
 
 #include "Archive.h"
 #include "ArchiveLocation.h"
+#include "ArchivedReport.h"
 #include "DataEntry.h"
-#include "DeviceID.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
-#include "LimitBasis.h"
 #include "SurveyReport.h"
 
 #include <QDir>
@@ -33,15 +32,44 @@ bool archiveLocation(ArchiveLocation* location, QString* error)
                                   location, error);
 }
 
-QString dayOf(const ArchivedRecording& recording)
-{
-    return recording.start.isValid() ? recording.start.toLocalTime().date().toString(DayFormat)
-                                     : QString();
-}
+// How long the search waits after a change of its text before it narrows the rows.
+constexpr int SearchDelayMs = 150;
+// How long a change of the archive waits for the next before the listing is read again.
+constexpr int ReloadDelayMs = 300;
 
 } // namespace
 
-ArchiveBrowser::ArchiveBrowser(QObject* parent) : QObject(parent) {}
+ArchiveBrowser::ArchiveBrowser(QObject* parent)
+    : QObject(parent), m_rows(new ArchiveRows(this)), m_choice(new ArchiveChoice(this)),
+      m_selection(new ArchiveSelection(m_rows, this))
+{
+    m_rows->setChoice(m_choice);
+    m_searchDelay.setSingleShot(true);
+    m_searchDelay.setInterval(SearchDelayMs);
+    connect(&m_searchDelay, &QTimer::timeout, this, [this] {
+        m_rows->setSearch(m_search);
+        emit rowsChanged();
+    });
+    m_reloadDelay.setSingleShot(true);
+    m_reloadDelay.setInterval(ReloadDelayMs);
+    connect(&m_reloadDelay, &QTimer::timeout, this, [this] {
+        if (isOpen())
+            reload();
+    });
+}
+
+QString ArchiveBrowser::countText() const
+{
+    const int all = recordingCount();
+    if (!m_rows->search().isEmpty())
+        return tr("%1 of %2 recordings").arg(shownCount()).arg(all);
+    return all == 1 ? tr("1 recording") : tr("%1 recordings").arg(all);
+}
+
+void ArchiveBrowser::listingChanged()
+{
+    m_reloadDelay.start();
+}
 
 ArchiveBrowser::~ArchiveBrowser() = default;
 
@@ -83,7 +111,11 @@ void ArchiveBrowser::reopen()
     if (!isOpen())
         return; // opened where the settings say on the next reload()
     m_archive->close();
+    // Another archive: its recordings, and none of them chosen yet.
+    m_rows->clear();
+    m_choice->clear();
     emit openChanged();
+    emit rowsChanged();
     reload();
 }
 
@@ -118,7 +150,7 @@ bool ArchiveBrowser::reload()
     if (!ensureOpen())
         return false;
     bool ok = false;
-    QVector<ArchivedRecording> recordings = m_archive->list(ArchiveFilter(), &ok);
+    const QVector<ArchivedRecording> recordings = m_archive->list(ArchiveFilter(), &ok);
     if (!ok) {
         setError(m_archive->errorString());
         return false;
@@ -128,18 +160,13 @@ bool ArchiveBrowser::reload()
         setError(m_archive->errorString());
         return false;
     }
-    m_recordings = std::move(recordings);
-    m_meters.clear();
-    for (const ArchiveMeter& meter : meters)
-        m_meters.insert(meter.barcode, meter);
+    m_rows->setListing(recordings, meters);
     // What the selection shows comes from the archive too: another program may have annotated it.
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (recording.id == m_selected.id) {
-            m_selected = recording;
-            emit selectionChanged();
-        }
+    ArchivedRecording shown;
+    if (m_rows->recording(m_selection->id()) && m_archive->find(m_selection->id(), &shown))
+        m_selection->update(shown);
     setError(QString());
-    rebuildRows();
+    emit rowsChanged();
     return true;
 }
 
@@ -149,156 +176,21 @@ void ArchiveBrowser::setSearch(const QString& search)
         return;
     m_search = search;
     emit searchChanged();
-    rebuildRows();
-}
-
-QString ArchiveBrowser::titleOf(quint32 barcode) const
-{
-    const QString name = m_meters.value(barcode).name;
-    return name.isEmpty() ? DeviceID::barcodeText(barcode) : name;
-}
-
-bool ArchiveBrowser::matches(const ArchivedRecording& recording) const
-{
-    const QString text = m_search.trimmed();
-    if (text.isEmpty())
-        return true;
-    const ArchiveMeter meter = m_meters.value(recording.barcode);
-    for (const QString& field : {recording.site, recording.operatorName, recording.note, meter.name,
-                                 DeviceID::barcodeText(recording.barcode)})
-        if (field.contains(text, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-void ArchiveBrowser::rebuildRows()
-{
-    // The meters in the order of their newest recording, each with its days, newest first; the
-    // recordings without a valid stamp, which the listing puts last, end their meter's group.
-    QVector<quint32> meterOrder;
-    QHash<quint32, QVector<const ArchivedRecording*>> byMeter;
-    for (const ArchivedRecording& recording : qAsConst(m_recordings)) {
-        if (!matches(recording))
-            continue;
-        if (!byMeter.contains(recording.barcode))
-            meterOrder.append(recording.barcode);
-        byMeter[recording.barcode].append(&recording);
-    }
-    emit rowsAboutToChange();
-    m_rows.clear();
-    for (quint32 barcode : qAsConst(meterOrder)) {
-        const ArchiveMeter meter = m_meters.value(barcode);
-        m_rows.append(QVariantMap{
-            {QStringLiteral("kind"), QStringLiteral("meter")},
-            {QStringLiteral("barcode"), barcode},
-            {QStringLiteral("barcodeText"), DeviceID::barcodeText(barcode)},
-            {QStringLiteral("name"), meter.name},
-            {QStringLiteral("calibrated"),
-             meter.calibrated.isValid() ? meter.calibrated.toString(DayFormat) : QString()},
-            {QStringLiteral("title"), titleOf(barcode)},
-        });
-        QString day;
-        bool first = true;
-        for (const ArchivedRecording* recording : byMeter.value(barcode)) {
-            const QString recordingDay = dayOf(*recording);
-            if (first || recordingDay != day) {
-                first = false;
-                day = recordingDay;
-                m_rows.append(QVariantMap{
-                    {QStringLiteral("kind"), QStringLiteral("day")},
-                    {QStringLiteral("barcode"), barcode},
-                    {QStringLiteral("day"), day},
-                    {QStringLiteral("title"),
-                     day.isEmpty() ? tr("Without a valid time")
-                                   : recording->start.toLocalTime().toString(
-                                         tr("dddd, dd-MM-yyyy", "day heading in the archive"))},
-                });
-            }
-            m_rows.append(QVariantMap{
-                {QStringLiteral("kind"), QStringLiteral("recording")},
-                {QStringLiteral("id"), recording->id},
-                {QStringLiteral("barcode"), barcode},
-                {QStringLiteral("day"), day},
-                {QStringLiteral("type"), int(recording->kind)},
-                {QStringLiteral("time"),
-                 recording->start.isValid()
-                     ? recording->start.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
-                     : recording->id},
-                {QStringLiteral("site"), recording->site},
-                {QStringLiteral("operatorName"), recording->operatorName},
-                {QStringLiteral("note"), recording->note},
-            });
-        }
-    }
-    emit rowsChanged();
-}
-
-DataEntry* ArchiveBrowser::entry() const
-{
-    return m_entry.data();
-}
-
-QString ArchiveBrowser::meterTitle() const
-{
-    return m_selected.id.isEmpty() ? QString() : titleOf(m_selected.barcode);
-}
-
-double ArchiveBrowser::chartScale() const
-{
-    return LimitBasis::chartScale(m_selected.isPublic);
+    m_searchDelay.start();
 }
 
 bool ArchiveBrowser::select(const QString& id)
 {
-    QList<QPointer<DataEntry>> previous = m_voiceNotes;
-    previous.append(m_entry);
-    m_voiceNotes.clear();
-    m_entry.clear();
-    m_selected = ArchivedRecording();
-    bool ok = true;
-    if (!id.isEmpty()) {
-        ok = isOpen() && m_archive->find(id, &m_selected);
-        if (ok)
-            m_entry = m_archive->entry(m_selected.id, this);
-        ok = ok && m_entry;
-        if (!ok) {
-            setError(isOpen() ? m_archive->errorString() : m_error);
-            m_selected = ArchivedRecording();
-        }
-    }
-    if (ok && m_selected.kind == DataEntry::Field && m_selected.start.isValid()) {
-        // A note that cannot be read is left unmarked; the recording itself is shown all the same.
-        const QString day = dayOf(m_selected);
-        for (const ArchivedRecording& recording : qAsConst(m_recordings)) {
-            if (recording.kind == DataEntry::Audio && recording.barcode == m_selected.barcode &&
-                dayOf(recording) == day) {
-                if (DataEntry* note = m_archive->entry(recording.id, this))
-                    m_voiceNotes.append(note);
-            }
-        }
-    }
-    emit selectionChanged();
-    // The panes let go of the old entries on selectionChanged(); they go once they have.
-    for (const QPointer<DataEntry>& entry : qAsConst(previous)) {
-        if (entry)
-            entry->deleteLater();
-    }
+    const bool ok = m_selection->show(isOpen() ? m_archive : nullptr, id);
+    if (!ok)
+        setError(isOpen() ? m_archive->errorString() : m_error);
     return ok;
-}
-
-QList<QObject*> ArchiveBrowser::voiceNotes() const
-{
-    QList<QObject*> notes;
-    for (const QPointer<DataEntry>& note : m_voiceNotes) {
-        if (note)
-            notes.append(note.data());
-    }
-    return notes;
 }
 
 bool ArchiveBrowser::annotate(const QString& field, const QString& text)
 {
-    if (!isOpen() || m_selected.id.isEmpty())
+    const QString id = m_selection->id();
+    if (!isOpen() || id.isEmpty())
         return false;
     std::optional<QString> site, operatorName, note;
     if (field == QLatin1String("site"))
@@ -309,22 +201,36 @@ bool ArchiveBrowser::annotate(const QString& field, const QString& text)
         note = text;
     else
         return false;
-    return written(m_archive->annotate(m_selected.id, site, operatorName, note));
-}
-
-bool ArchiveBrowser::written(bool ok)
-{
-    if (!ok) {
+    ArchivedRecording written;
+    if (!m_archive->annotate(id, site, operatorName, note) || !m_archive->find(id, &written)) {
         setError(m_archive->errorString());
         return false;
     }
     setError(QString());
-    return reload();
+    m_rows->update(written);
+    m_selection->update(written);
+    emit rowsChanged();
+    return true;
+}
+
+bool ArchiveBrowser::meterWritten(bool ok, quint32 barcode)
+{
+    ArchiveMeter meter;
+    if (!ok || !m_archive->meter(barcode, &meter)) {
+        setError(m_archive->errorString());
+        return false;
+    }
+    setError(QString());
+    m_rows->updateMeter(meter);
+    m_selection->meterChanged();
+    emit rowsChanged();
+    return true;
 }
 
 bool ArchiveBrowser::setMeterName(uint barcode, const QString& name)
 {
-    return isOpen() && written(m_archive->setMeter(barcode, name.trimmed(), std::nullopt));
+    return isOpen() &&
+           meterWritten(m_archive->setMeter(barcode, name.trimmed(), std::nullopt), barcode);
 }
 
 bool ArchiveBrowser::setMeterCalibrated(uint barcode, const QString& date)
@@ -337,110 +243,85 @@ bool ArchiveBrowser::setMeterCalibrated(uint barcode, const QString& date)
         setError(tr("%1 is not a date: write it as 2026-06-30").arg(text));
         return false;
     }
-    return written(m_archive->setMeter(barcode, std::nullopt, calibrated));
+    return meterWritten(m_archive->setMeter(barcode, std::nullopt, calibrated), barcode);
 }
 
-int ArchiveBrowser::chosenFieldCount() const
+QStringList ArchiveBrowser::chosen() const
 {
-    int count = 0;
-    for (const ArchivedRecording& recording : m_recordings)
-        if (recording.kind == DataEntry::Field && m_chosen.contains(recording.id))
-            ++count;
-    return count;
+    QStringList ids;
+    m_rows->forEach([&](const ArchiveRows::Recording& recording) {
+        if (m_choice->contains(recording.id))
+            ids.append(recording.id);
+    });
+    return ids;
 }
 
 void ArchiveBrowser::setChosen(const QString& id, bool chosen)
 {
-    if (chosen == m_chosen.contains(id) || id.isEmpty())
-        return;
-    if (chosen)
-        m_chosen.append(id);
-    else
-        m_chosen.removeAll(id);
-    emit chosenChanged();
+    const ArchiveRows::Recording* recording = m_rows->recording(id);
+    if (recording && m_choice->set(*recording, chosen))
+        m_rows->chosenChanged(id);
 }
 
-void ArchiveBrowser::addChosen(const QVector<const ArchivedRecording*>& recordings)
+void ArchiveBrowser::addChosen(const QVector<const ArchiveRows::Recording*>& recordings)
 {
-    bool changed = false;
-    for (const ArchivedRecording* recording : recordings) {
-        if (m_chosen.contains(recording->id))
-            continue;
-        m_chosen.append(recording->id);
-        changed = true;
-    }
-    if (changed)
-        emit chosenChanged();
+    if (m_choice->add(recordings))
+        m_rows->allChosenChanged();
 }
 
 void ArchiveBrowser::chooseDay(uint barcode, const QString& day)
 {
-    QVector<const ArchivedRecording*> found;
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (recording.barcode == barcode && dayOf(recording) == day && matches(recording))
-            found.append(&recording);
+    const QDate date = QDate::fromString(day, DayFormat);
+    QVector<const ArchiveRows::Recording*> found;
+    m_rows->forEach(
+        [&](const ArchiveRows::Recording& recording) {
+            if (recording.barcode == barcode &&
+                (recording.timed ? date.isValid() && recording.day == date.toJulianDay()
+                                 : day.isEmpty()))
+                found.append(&recording);
+        },
+        true);
     addChosen(found);
 }
 
 void ArchiveBrowser::chooseSite(const QString& site)
 {
-    if (site.trimmed().isEmpty())
+    const QString wanted = site.trimmed();
+    if (wanted.isEmpty())
         return;
-    QVector<const ArchivedRecording*> found;
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (recording.site.compare(site.trimmed(), Qt::CaseInsensitive) == 0)
+    QVector<const ArchiveRows::Recording*> found;
+    m_rows->forEach([&](const ArchiveRows::Recording& recording) {
+        if (recording.site.compare(wanted, Qt::CaseInsensitive) == 0)
             found.append(&recording);
+    });
     addChosen(found);
 }
 
 void ArchiveBrowser::chooseShown()
 {
-    QVector<const ArchivedRecording*> found;
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (matches(recording))
-            found.append(&recording);
+    QVector<const ArchiveRows::Recording*> found;
+    found.reserve(m_rows->shownCount());
+    m_rows->forEach([&](const ArchiveRows::Recording& recording) { found.append(&recording); },
+                    true);
     addChosen(found);
 }
 
 void ArchiveBrowser::clearChosen()
 {
-    if (m_chosen.isEmpty())
-        return;
-    m_chosen.clear();
-    emit chosenChanged();
+    if (m_choice->clear())
+        m_rows->allChosenChanged();
 }
-
-namespace {
-
-FieldReport::Meter meterOf(const ArchivedRecording& recording, const ArchiveMeter& meter)
-{
-    FieldReport::Meter result;
-    result.barcode = DeviceID::barcodeText(recording.barcode);
-    result.firmwareVersion = recording.firmware;
-    result.name = meter.name;
-    result.calibrated = meter.calibrated;
-    result.site = recording.site;
-    result.operatorName = recording.operatorName;
-    result.note = recording.note;
-    return result;
-}
-
-} // namespace
 
 QByteArray ArchiveBrowser::surveyPdf()
 {
     if (!isOpen())
         return QByteArray();
-    // Oldest first, as a survey is read; the listing is newest first with the untimed last.
-    QVector<const ArchivedRecording*> recordings;
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (recording.kind == DataEntry::Field && m_chosen.contains(recording.id) &&
-            recording.start.isValid())
-            recordings.prepend(&recording);
-    for (const ArchivedRecording& recording : qAsConst(m_recordings))
-        if (recording.kind == DataEntry::Field && m_chosen.contains(recording.id) &&
-            !recording.start.isValid())
-            recordings.append(&recording);
+    QVector<ArchivedRecording> listing;
+    m_rows->forEach([&](const ArchiveRows::Recording& recording) {
+        if (recording.isField() && m_choice->contains(recording.id))
+            listing.append(recording.toArchived());
+    });
+    const QVector<ArchivedRecording> recordings = ArchivedReport::surveyOrder(listing);
     if (recordings.isEmpty()) {
         setError(tr("No field recording is chosen: the survey report needs at least one."));
         return QByteArray();
@@ -461,14 +342,14 @@ QByteArray ArchiveBrowser::surveyPdf()
 
     std::vector<std::unique_ptr<DataEntry>> entries;
     QVector<SurveyReport::Recording> parts;
-    for (const ArchivedRecording* recording : qAsConst(recordings)) {
-        entries.emplace_back(m_archive->entry(recording->id));
+    for (const ArchivedRecording& recording : recordings) {
+        entries.emplace_back(m_archive->entry(recording.id));
         const auto* field = qobject_cast<const FieldDataEntry*>(entries.back().get());
         if (!field) {
             setError(m_archive->errorString());
             return QByteArray();
         }
-        parts.append({field, meterOf(*recording, m_meters.value(recording->barcode))});
+        parts.append({field, ArchivedReport::meterOf(recording, m_rows->meter(recording.barcode))});
     }
     setError(QString());
     return SurveyReport::render(organisation, parts);
@@ -476,10 +357,12 @@ QByteArray ArchiveBrowser::surveyPdf()
 
 QByteArray ArchiveBrowser::reportPdf()
 {
-    const auto* field = qobject_cast<const FieldDataEntry*>(m_entry.data());
+    const auto* field = qobject_cast<const FieldDataEntry*>(m_selection->entry());
     if (!field)
         return QByteArray();
-    return FieldReport::render(*field, meterOf(m_selected, m_meters.value(m_selected.barcode)));
+    const ArchivedRecording& shown = m_selection->recording();
+    return FieldReport::render(*field,
+                               ArchivedReport::meterOf(shown, m_rows->meter(shown.barcode)));
 }
 
 QByteArray ArchiveBrowser::spanReportPdf(int first, int last)

@@ -1,34 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ArchiveMeter.h"
+#include "ArchiveChoice.h"
+#include "ArchiveRows.h"
+#include "ArchiveSelection.h"
 #include "ArchiveSettings.h"
 #include "ArchivedRecording.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantList>
+#include <QTimer>
 #include <QVector>
 
 class Archive;
-class DataEntry;
 
 // What the archive view shows of the archive: every archived recording, grouped by meter and by
-// day, newest first, narrowed by a search over site, operator, note and meter; the recording
-// selected, decoded as a read from the meter decodes it, with what users wrote about it; the
-// recordings chosen for a survey report.
+// day, newest first, narrowed by a search over site, operator, note and meter (rows); the
+// recording selected, decoded as a read from the meter decodes it, with what users wrote about
+// it (selection); the recordings chosen for a survey report (choice).
 //
-// rows is the list the view draws, one map a row, in order:
-//   kind "meter"      barcode, barcodeText, name, calibrated ("yyyy-MM-dd" or ""), title (the
-//                     name, or the barcode while it has none)
-//   kind "day"        barcode, day (the local date as "yyyy-MM-dd"; "" for recordings without a
-//                     valid time stamp), title
-//   kind "recording"  id, barcode, day, type (DataEntry::EntryType), time (local "HH:mm:ss";
-//                     the id for a recording without a valid stamp), site, operatorName, note
-//
+// The rows follow the search a short while after its text last changed, so that typing never
+// waits for them; rowsChanged() says when they have.
 // The archive is opened on the first reload(), where settings says (with the server's password
 // it holds), and opened again there when settings changes its location. Without settings: the
 // location this run is given (KORVANE_ARCHIVE), else the one the settings file names
@@ -43,21 +37,14 @@ class ArchiveBrowser : public QObject
     Q_PROPERTY(QString location READ location NOTIFY openChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(ArchiveRows* rows READ rows CONSTANT)
     Q_PROPERTY(int recordingCount READ recordingCount NOTIFY rowsChanged)
-    Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectionChanged)
-    Q_PROPERTY(DataEntry* entry READ entry NOTIFY selectionChanged)
-    // The same meter's archived voice notes of the selected field recording's day, for its graph
-    // to mark those spoken while it ran.
-    Q_PROPERTY(QList<QObject*> voiceNotes READ voiceNotes NOTIFY selectionChanged)
-    Q_PROPERTY(QString site READ site NOTIFY selectionChanged)
-    Q_PROPERTY(QString operatorName READ operatorName NOTIFY selectionChanged)
-    Q_PROPERTY(QString note READ note NOTIFY selectionChanged)
-    Q_PROPERTY(QString meterTitle READ meterTitle NOTIFY selectionChanged)
-    Q_PROPERTY(bool isPublic READ isPublic NOTIFY selectionChanged)
-    Q_PROPERTY(double chartScale READ chartScale NOTIFY selectionChanged)
-    Q_PROPERTY(QStringList chosen READ chosen NOTIFY chosenChanged)
-    Q_PROPERTY(int chosenFieldCount READ chosenFieldCount NOTIFY chosenChanged)
+    // How many recordings the search finds.
+    Q_PROPERTY(int shownCount READ shownCount NOTIFY rowsChanged)
+    // "17 recordings"; "3 of 17 recordings" while a search narrows them.
+    Q_PROPERTY(QString countText READ countText NOTIFY rowsChanged)
+    Q_PROPERTY(ArchiveChoice* choice READ choice CONSTANT)
+    Q_PROPERTY(ArchiveSelection* selection READ selection CONSTANT)
 
 public:
     explicit ArchiveBrowser(QObject* parent = nullptr);
@@ -70,26 +57,23 @@ public:
     QString errorString() const { return m_error; }
     QString search() const { return m_search; }
     void setSearch(const QString& search);
-    QVariantList rows() const { return m_rows; }
-    int recordingCount() const { return m_recordings.size(); }
+    ArchiveRows* rows() const { return m_rows; }
+    int recordingCount() const { return m_rows->recordingCount(); }
+    int shownCount() const { return m_rows->shownCount(); }
+    ArchiveChoice* choice() const { return m_choice; }
+    QString countText() const;
+    ArchiveSelection* selection() const { return m_selection; }
 
-    QString selectedId() const { return m_selected.id; }
-    DataEntry* entry() const;
-    QList<QObject*> voiceNotes() const;
-    QString site() const { return m_selected.site; }
-    QString operatorName() const { return m_selected.operatorName; }
-    QString note() const { return m_selected.note; }
-    QString meterTitle() const;
-    bool isPublic() const { return m_selected.isPublic; }
-    double chartScale() const;
-
-    QStringList chosen() const { return m_chosen; }
-    int chosenFieldCount() const;
+    // The chosen ids, in the listing's order.
+    QStringList chosen() const;
 
     // Opens the archive if it is not open yet and reads its listing again. False with
     // errorString on a failure.
     Q_INVOKABLE bool reload();
-    // Shows the recording: decodes its bytes into entry. An empty id shows nothing.
+    // The archive may hold more than the rows show (a recording archived meanwhile): its
+    // listing is read again a moment later, once for a burst of such changes, if it is open.
+    Q_INVOKABLE void listingChanged();
+    // Shows the recording in selection. An empty id shows nothing.
     Q_INVOKABLE bool select(const QString& id);
     // Writes one annotation of the selected recording: field is "site", "operator" or "note";
     // an empty text clears it.
@@ -121,32 +105,23 @@ signals:
     void openChanged();
     void errorStringChanged();
     void searchChanged();
-    // Before rows changes: the view keeps its place in the list across it.
-    void rowsAboutToChange();
     void rowsChanged();
-    void selectionChanged();
-    void chosenChanged();
 
 private:
     bool ensureOpen();
     void reopen();
     void setError(const QString& error);
-    // After an edit: the archive's complaint when it failed, else the listing read again.
-    bool written(bool ok);
-    void rebuildRows();
-    bool matches(const ArchivedRecording& recording) const;
-    QString titleOf(quint32 barcode) const;
-    void addChosen(const QVector<const ArchivedRecording*>& recordings);
+    // After an edit of the meter: the archive's complaint when it failed, else its row anew.
+    bool meterWritten(bool ok, quint32 barcode);
+    void addChosen(const QVector<const ArchiveRows::Recording*>& recordings);
 
     QPointer<ArchiveSettings> m_settings;
     Archive* m_archive = nullptr; // child
     QString m_error;
     QString m_search;
-    QVector<ArchivedRecording> m_recordings; // newest first, as the archive lists them
-    QHash<quint32, ArchiveMeter> m_meters;
-    QVariantList m_rows;
-    ArchivedRecording m_selected;
-    QPointer<DataEntry> m_entry;             // child: the selected recording decoded
-    QList<QPointer<DataEntry>> m_voiceNotes; // children, decoded like m_entry
-    QStringList m_chosen;                    // ids, in the order chosen
+    QTimer m_searchDelay;
+    QTimer m_reloadDelay;
+    ArchiveRows* m_rows;           // child
+    ArchiveChoice* m_choice;       // child
+    ArchiveSelection* m_selection; // child
 };

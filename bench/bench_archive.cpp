@@ -16,6 +16,7 @@
 // the bytes fetched, the header checked, the decode), against decoding the same bytes straight.
 // Goal: within 1.2.
 
+#include "BenchArchive.h"
 #include "BenchRecording.h"
 #include "DeliveredEntry.h"
 #include "LinkFloor.h"
@@ -51,13 +52,6 @@ constexpr double ReimportGoal = 1.1;
 constexpr double ListGoal = 1.5;
 constexpr double DecodeGoal = 1.2;
 constexpr int ListedRecordings = 10000;
-
-bool openArchive(Archive* archive, const QString& path)
-{
-    ArchiveLocation location;
-    QString error;
-    return ArchiveLocation::parse(path, &location, &error) && archive->open(location);
-}
 
 std::unique_ptr<SimulatedDevice> demoMeter(const MeterImage& image)
 {

@@ -5,7 +5,7 @@
 #include "ProgressLine.h"
 #include "ReportCommand.h"
 
-#include "DeviceID.h"
+#include "ArchivedReport.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
 #include "ProblemTally.h"
@@ -44,15 +44,7 @@ int ArchiveReportCommand::prepare(const CliOptions& options, CommandContext* con
 
 FieldReport::Meter ArchiveReportCommand::meterOf(const ArchivedRecording& recording) const
 {
-    FieldReport::Meter meter;
-    meter.barcode = DeviceID::barcodeText(recording.barcode);
-    meter.firmwareVersion = recording.firmware;
-    meter.name = m_meters.value(recording.barcode).name;
-    meter.calibrated = m_meters.value(recording.barcode).calibrated;
-    meter.site = recording.site;
-    meter.operatorName = recording.operatorName;
-    meter.note = recording.note;
-    return meter;
+    return ArchivedReport::meterOf(recording, m_meters.value(recording.barcode));
 }
 
 int ArchiveReportCommand::run(const CliOptions& options, CommandContext* context)
@@ -96,14 +88,7 @@ int ArchiveReportCommand::runCombined(const CliOptions& options, CommandContext*
     QVector<ArchivedRecording> listing;
     if (!listed(options, context, &listing))
         return Failed;
-    // Oldest first, as a survey is read; the listing is newest first with the untimed last.
-    QVector<ArchivedRecording> recordings;
-    for (const ArchivedRecording& recording : qAsConst(listing))
-        if (recording.kind == DataEntry::Field && recording.start.isValid())
-            recordings.prepend(recording);
-    for (const ArchivedRecording& recording : qAsConst(listing))
-        if (recording.kind == DataEntry::Field && !recording.start.isValid())
-            recordings.append(recording);
+    const QVector<ArchivedRecording> recordings = ArchivedReport::surveyOrder(listing);
     if (recordings.isEmpty())
         return context->fail(
             QStringLiteral("no archived field recording matches the filters; nothing written"),

@@ -24,10 +24,6 @@
         <translation>Ort, Techniker, Notiz, Gerät suchen</translation>
     </message>
     <message>
-        <source>%1 recordings</source>
-        <translation>%1 Aufzeichnungen</translation>
-    </message>
-    <message>
         <source>Choose</source>
         <translation>Auswählen</translation>
     </message>
@@ -120,8 +116,8 @@
         <translation>Das Archiv ist leer</translation>
     </message>
     <message>
-        <source>1 recording</source>
-        <translation>1 Aufzeichnung</translation>
+        <source>Archived recordings</source>
+        <translation>Archivierte Aufzeichnungen</translation>
     </message>
 </context>
 <context>
@@ -129,10 +125,6 @@
     <message>
         <source>The archive&apos;s location cannot be used: %1</source>
         <translation>Der Speicherort des Archivs ist nicht verwendbar: %1</translation>
-    </message>
-    <message>
-        <source>Without a valid time</source>
-        <translation>Ohne gültige Zeit</translation>
     </message>
     <message>
         <source>%1 is not a date: write it as 2026-06-30</source>
@@ -147,9 +139,16 @@
         <translation>Das Logo %1 kann nicht gelesen werden: %2</translation>
     </message>
     <message>
-        <source>dddd, dd-MM-yyyy</source>
-        <comment>day heading in the archive</comment>
-        <translation>dddd, dd.MM.yyyy</translation>
+        <source>%1 of %2 recordings</source>
+        <translation>%1 von %2 Aufzeichnungen</translation>
+    </message>
+    <message>
+        <source>1 recording</source>
+        <translation>1 Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>%1 recordings</source>
+        <translation>%1 Aufzeichnungen</translation>
     </message>
 </context>
 <context>
@@ -200,6 +199,18 @@
     <message>
         <source>Dismiss</source>
         <translation>Ausblenden</translation>
+    </message>
+</context>
+<context>
+    <name>ArchiveRows</name>
+    <message>
+        <source>Without a valid time</source>
+        <translation>Ohne gültige Zeit</translation>
+    </message>
+    <message>
+        <source>dddd, dd-MM-yyyy</source>
+        <comment>day heading in the archive</comment>
+        <translation>dddd, dd.MM.yyyy</translation>
     </message>
 </context>
 <context>

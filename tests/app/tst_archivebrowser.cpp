@@ -11,11 +11,14 @@
 #include "ArchiveSettings.h"
 #include "DeviceID.h"
 #include "HIDDevice.h"
+#include "ModelRows.h"
 
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <ctime>
 
 namespace {
 
@@ -49,6 +52,9 @@ private slots:
     void refusesALocationWithAPassword();
     void followsTheSettingsToAnotherArchive();
     void offersTheDaysVoiceNotesOfTheSameMeter();
+    void changesOnlyTheRowsTouched();
+    void daysAreLocalDates_data();
+    void daysAreLocalDates();
 
 private:
     QTemporaryDir m_folder;
@@ -59,6 +65,8 @@ private:
 
 void ArchiveBrowserTest::initTestCase()
 {
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
     QVERIFY(m_folder.isValid());
     m_location = m_folder.filePath(QStringLiteral("archive.sqlite"));
     qputenv("KORVANE_ARCHIVE", m_location.toLocal8Bit());
@@ -106,7 +114,7 @@ void ArchiveBrowserTest::groupsByMeterAndDay()
     ArchiveBrowser browser;
     QVERIFY2(browser.reload(), qPrintable(browser.errorString()));
     QCOMPARE(browser.recordingCount(), m_demo.size() + m_second.size());
-    const QVariantList rows = browser.rows();
+    const QVariantList rows = modelRows(browser.rows());
     // The demo meter first (its newest recording is the newest of all), by barcode; the second
     // by its name. Each meter's recordings follow it, newest first, under their local days.
     QCOMPARE(idsOf(rows, QStringLiteral("meter")),
@@ -174,10 +182,13 @@ void ArchiveBrowserTest::searches()
     QVERIFY(browser.reload());
     QSignalSpy changed(&browser, &ArchiveBrowser::rowsChanged);
     browser.setSearch(text);
+    // The rows follow the text once it rests.
+    if (!text.isEmpty())
+        QVERIFY(changed.wait(2000));
     QCOMPARE(changed.count(), text.isEmpty() ? 0 : 1);
     int demoFound = 0;
     int secondFound = 0;
-    for (const QVariant& row : browser.rows()) {
+    for (const QVariant& row : modelRows(browser.rows())) {
         const QVariantMap map = row.toMap();
         if (map.value(QStringLiteral("kind")) != QLatin1String("recording"))
             continue;
@@ -186,7 +197,7 @@ void ArchiveBrowserTest::searches()
     QCOMPARE(demoFound, demo < 0 ? m_demo.size() : demo);
     QCOMPARE(secondFound, second < 0 ? m_second.size() : second);
     // A meter without a match has no row at all.
-    QCOMPARE(idsOf(browser.rows(), QStringLiteral("meter")).size(),
+    QCOMPARE(idsOf(modelRows(browser.rows()), QStringLiteral("meter")).size(),
              (demoFound > 0 ? 1 : 0) + (secondFound > 0 ? 1 : 0));
 }
 
@@ -211,7 +222,8 @@ void ArchiveBrowserTest::choosesForTheSurvey()
                      ? 1
                      : 0;
     QCOMPARE(browser.chosen().size(), 2 + ofDay);
-    QCOMPARE(browser.chosenFieldCount(), browser.chosen().size());
+    QCOMPARE(browser.choice()->fieldCount(), browser.chosen().size());
+    QCOMPARE(browser.choice()->count(), browser.chosen().size());
 
     QSettings().setValue(QStringLiteral("report/organisation"), QStringLiteral("Acme"));
     const QByteArray pdf = browser.surveyPdf();
@@ -228,6 +240,7 @@ void ArchiveBrowserTest::choosesForTheSurvey()
 
     browser.clearChosen();
     QVERIFY(browser.chosen().isEmpty());
+    QCOMPARE(browser.choice()->fieldCount(), 0);
 }
 
 // A location with a password is refused before anything is opened, and the message does not
@@ -244,7 +257,7 @@ void ArchiveBrowserTest::refusesALocationWithAPassword()
     QCOMPARE(problem.count(), 1);
     QVERIFY(!browser.errorString().isEmpty());
     QVERIFY(!browser.errorString().contains(QStringLiteral("s3cret")));
-    QVERIFY(browser.rows().isEmpty());
+    QVERIFY(modelRows(browser.rows()).isEmpty());
     QVERIFY(!browser.select(QStringLiteral("anything")));
     QVERIFY(!browser.annotate(QStringLiteral("site"), QStringLiteral("x")));
 }
@@ -257,7 +270,7 @@ void ArchiveBrowserTest::followsTheSettingsToAnotherArchive()
     ArchiveBrowser browser;
     browser.setSettings(&settings);
     QVERIFY2(browser.reload(), qPrintable(browser.errorString()));
-    QCOMPARE(idsOf(browser.rows()).size(), m_demo.size() + m_second.size());
+    QCOMPARE(idsOf(modelRows(browser.rows())).size(), m_demo.size() + m_second.size());
 
     const QString other = m_folder.filePath(QStringLiteral("other.sqlite"));
     QSignalSpy moved(&settings, &ArchiveSettings::locationChanged);
@@ -265,11 +278,11 @@ void ArchiveBrowserTest::followsTheSettingsToAnotherArchive()
     QVERIFY(moved.wait(10000));
     QVERIFY2(browser.isOpen(), qPrintable(browser.errorString()));
     QCOMPARE(QFileInfo(browser.location()).fileName(), QStringLiteral("other.sqlite"));
-    QVERIFY(idsOf(browser.rows()).isEmpty());
+    QVERIFY(idsOf(modelRows(browser.rows())).isEmpty());
 
     settings.changeLocation(m_location);
     QVERIFY(moved.wait(10000));
-    QCOMPARE(idsOf(browser.rows()).size(), m_demo.size() + m_second.size());
+    QCOMPARE(idsOf(modelRows(browser.rows())).size(), m_demo.size() + m_second.size());
 }
 
 // The graph of an archived field recording marks the voice notes its meter took that day: the
@@ -291,7 +304,7 @@ void ArchiveBrowserTest::offersTheDaysVoiceNotesOfTheSameMeter()
             }
             QVERIFY(browser.select(field.id));
             QStringList offered;
-            for (QObject* note : browser.voiceNotes()) {
+            for (QObject* note : browser.selection()->voiceNotes()) {
                 auto* entry = qobject_cast<DataEntry*>(note);
                 QVERIFY(entry && entry->type() == DataEntry::Audio && entry->isLoaded());
                 offered << entry->dateTime().toUTC().toString(Qt::ISODate);
@@ -305,9 +318,152 @@ void ArchiveBrowserTest::offersTheDaysVoiceNotesOfTheSameMeter()
     for (const ArchivedRecording& r : qAsConst(m_demo)) {
         if (r.kind == DataEntry::Audio) {
             QVERIFY(browser.select(r.id));
-            QVERIFY(browser.voiceNotes().isEmpty());
+            QVERIFY(browser.selection()->voiceNotes().isEmpty());
         }
     }
+}
+
+// An edit, a choice and a new recording change the rows they touch and leave the others (and the
+// view's place among them) alone; an edit that takes a recording out of the search's finds
+// removes its row.
+void ArchiveBrowserTest::changesOnlyTheRowsTouched()
+{
+    ArchiveBrowser browser;
+    QVERIFY2(browser.reload(), qPrintable(browser.errorString()));
+    ArchiveRows* rows = browser.rows();
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+    const auto role = [rows](int row, int role) { return rows->data(rows->index(row), role); };
+
+    const ArchivedRecording edited = m_demo.at(1);
+    const int row = rows->rowOf(edited.id);
+    const int count = rows->rowCount();
+    QVERIFY(row > 0);
+    QVERIFY(browser.select(edited.id));
+    QVERIFY(browser.annotate(QStringLiteral("site"), QStringLiteral("Pier 9")));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), row);
+    QCOMPARE(changed.at(0).at(1).toModelIndex().row(), row);
+    QCOMPARE(role(row, ArchiveRows::SiteRole).toString(), QStringLiteral("Pier 9"));
+    QCOMPARE(browser.selection()->site(), QStringLiteral("Pier 9"));
+
+    // A voice note chosen: its row says so; the survey counts only field recordings.
+    const ArchivedRecording note = [this] {
+        for (const ArchivedRecording& r : qAsConst(m_demo))
+            if (r.kind == DataEntry::Audio)
+                return r;
+        return ArchivedRecording();
+    }();
+    QVERIFY(!note.id.isEmpty());
+    changed.clear();
+    browser.setChosen(note.id, true);
+    QCOMPARE(browser.choice()->count(), 1);
+    QCOMPARE(browser.choice()->fieldCount(), 0);
+    QCOMPARE(role(rows->rowOf(note.id), ArchiveRows::ChosenRole).toBool(), true);
+    QCOMPARE(role(row, ArchiveRows::ChosenRole).toBool(), false);
+    QCOMPARE(changed.count(), 1);
+    browser.setChosen(note.id, false);
+    QCOMPARE(browser.choice()->count(), 0);
+
+    // Searched for the site, then edited away from it: the row leaves, its day and meter rows too
+    // when it was their only one.
+    QSignalSpy searched(&browser, &ArchiveBrowser::rowsChanged);
+    browser.setSearch(QStringLiteral("pier"));
+    QVERIFY(searched.wait(2000));
+    QCOMPARE(browser.shownCount(), 1);
+    QCOMPARE(rows->rowCount(), 3);
+    removed.clear();
+    reset.clear();
+    QVERIFY(browser.annotate(QStringLiteral("site"), QString()));
+    QCOMPARE(browser.shownCount(), 0);
+    QCOMPARE(rows->rowCount(), 0);
+    QCOMPARE(removed.count(), 1);
+    browser.setSearch(QString());
+    QVERIFY(searched.wait(2000));
+    QCOMPARE(rows->rowCount(), count);
+
+    // A recording another connection archives meanwhile: its rows are inserted at the top of its
+    // meter's group, nothing else moves.
+    Archive archive;
+    ArchiveLocation location;
+    QString error;
+    QVERIFY(ArchiveLocation::parse(m_location, &location, &error));
+    QVERIFY(archive.open(location));
+    ArchivedRecording newer = m_demo.first();
+    newer.id.clear();
+    newer.address += 0x100000;
+    newer.start = m_demo.first().start.addSecs(60);
+    QCOMPARE(archive.store(newer, archive.bytes(m_demo.first().id)), Archive::StoreOutcome::Added);
+    reset.clear();
+    inserted.clear();
+    removed.clear();
+    // Said by the window's own archiving: the listing is read again once the burst is over.
+    QSignalSpy listed(&browser, &ArchiveBrowser::rowsChanged);
+    browser.listingChanged();
+    browser.listingChanged();
+    QVERIFY(listed.wait(2000));
+    QTest::qWait(400);
+    QCOMPARE(listed.count(), 1);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(browser.recordingCount(), m_demo.size() + m_second.size() + 1);
+    const QString newest = archive.list().first().id;
+    QVERIFY(rows->rowOf(newest) > 0 && rows->rowOf(newest) < rows->rowOf(m_demo.first().id));
+    QCOMPARE(rows->rowOf(edited.id), row + (rows->rowCount() - count));
+}
+
+// A recording's day is the local date of its start, on either side of midnight and of the
+// changes to and from summer time (the run's zone is Europe/Berlin), and before 1970.
+void ArchiveBrowserTest::daysAreLocalDates_data()
+{
+    QTest::addColumn<QString>("start"); // UTC
+    QTest::addColumn<QString>("day");
+    QTest::newRow("winter, a second to midnight") << "2026-01-15T22:59:59.999Z"
+                                                  << "2026-01-15";
+    QTest::newRow("winter, midnight") << "2026-01-15T23:00:00Z"
+                                      << "2026-01-16";
+    QTest::newRow("summer, a second to midnight") << "2026-07-15T21:59:59Z"
+                                                  << "2026-07-15";
+    QTest::newRow("summer, midnight") << "2026-07-15T22:00:00Z"
+                                      << "2026-07-16";
+    QTest::newRow("to summer time, before") << "2026-03-29T00:59:59Z"
+                                            << "2026-03-29";
+    QTest::newRow("to summer time, after") << "2026-03-29T01:00:00Z"
+                                           << "2026-03-29";
+    QTest::newRow("summer time's first midnight") << "2026-03-29T22:00:00Z"
+                                                  << "2026-03-30";
+    QTest::newRow("a second before it") << "2026-03-29T21:59:59Z"
+                                        << "2026-03-29";
+    QTest::newRow("to winter time, twice 02:30") << "2026-10-25T00:30:00Z"
+                                                 << "2026-10-25";
+    QTest::newRow("to winter time, midnight") << "2026-10-24T22:00:00Z"
+                                              << "2026-10-25";
+    QTest::newRow("to winter time, before midnight") << "2026-10-24T21:59:59Z"
+                                                     << "2026-10-24";
+    QTest::newRow("before 1970, after local midnight") << "1969-12-31T23:30:00Z"
+                                                       << "1970-01-01";
+    QTest::newRow("before 1970, before local midnight") << "1969-12-31T22:30:00Z"
+                                                        << "1969-12-31";
+}
+
+void ArchiveBrowserTest::daysAreLocalDates()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, day);
+    ArchivedRecording recording;
+    recording.id = QStringLiteral("r1");
+    recording.barcode = 4711023;
+    recording.kind = DataEntry::Field;
+    recording.start = QDateTime::fromString(start, Qt::ISODateWithMs);
+    QVERIFY(recording.start.isValid());
+    ArchiveRows rows;
+    rows.setListing({recording}, {});
+    QCOMPARE(rows.rowCount(), 3); // meter, day, recording
+    QCOMPARE(rows.data(rows.index(1), ArchiveRows::DayRole).toString(), day);
+    QCOMPARE(rows.data(rows.index(2), ArchiveRows::DayRole).toString(), day);
 }
 
 QTEST_MAIN(ArchiveBrowserTest)

@@ -14,7 +14,9 @@
 #include "FieldDataEntry.h"
 #include "FieldStatisticsFormat.h"
 #include "GraphSeries.h"
+#include "ModelRows.h"
 
+#include <QAbstractItemModel>
 #include <QFile>
 #include <QJSValue>
 #include <QProcess>
@@ -78,12 +80,21 @@ private slots:
     void staysWhenMeterComesAndGoes();
     void annotatesInPlace();
     void findsAnnotationsAfterRestart();
+    void worksFromTheKeyboard();
     void surveyReportOfChosenRecordings();
     void playsVoiceNote();
     void closeEndsProgram() { closeWindow(); }
 
 private:
     QObject* browser() const { return m_driver->find(QStringLiteral("archiveBrowser")); }
+    QObject* choice() const { return browser()->property("choice").value<QObject*>(); }
+    QObject* selection() const { return browser()->property("selection").value<QObject*>(); }
+    // The archive view's rows, one map a row.
+    QVariantList shownRows() const
+    {
+        return modelRows(
+            qobject_cast<QAbstractItemModel*>(browser()->property("rows").value<QObject*>()));
+    }
     void setPlugged(bool plugged);
     // From wherever the window stands, the archive view on top.
     bool openArchive();
@@ -131,7 +142,7 @@ bool ArchiveViewTest::selectRecording(const QString& id)
     QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
     if (!list)
         return false;
-    const QVariantList rows = browser()->property("rows").toList();
+    const QVariantList rows = shownRows();
     int index = -1;
     for (int i = 0; i < rows.size() && index < 0; ++i)
         if (rows.at(i).toMap().value(QStringLiteral("id")).toString() == id)
@@ -143,8 +154,7 @@ bool ArchiveViewTest::selectRecording(const QString& id)
     QQuickItem* row = m_driver->item(QStringLiteral("archiveRow_") + id, list);
     // The row's middle is its time; the box on its left chooses it instead.
     return row && m_driver->click(m_driver->item(QStringLiteral("selectArea"), row)) &&
-           QTest::qWaitFor([this, id] { return browser()->property("selectedId") == id; },
-                           UiTimeout);
+           QTest::qWaitFor([this, id] { return selection()->property("id") == id; }, UiTimeout);
 }
 
 bool ArchiveViewTest::typeInto(const QString& field, const QString& text)
@@ -177,7 +187,7 @@ void ArchiveViewTest::opensWithoutMeter()
     QCOMPARE(m_driver->viewProperty(QStringLiteral("archiveCount"), "text").toString(),
              QStringLiteral("%1 recordings").arg(all.size()));
     // One group for the demo meter, its days newest first, every recording under one of them.
-    const QVariantList rows = browser()->property("rows").toList();
+    const QVariantList rows = shownRows();
     QCOMPARE(rows.first().toMap().value(QStringLiteral("kind")).toString(),
              QStringLiteral("meter"));
     QStringList ids;
@@ -206,7 +216,7 @@ void ArchiveViewTest::opensWithoutMeter()
         [](const ArchivedRecording& a, const ArchivedRecording& b) { return a.bytes < b.bytes; });
     QVERIFY(selectRecording(largest->id));
     QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("fieldPane")), UiTimeout);
-    auto* entry = qobject_cast<FieldDataEntry*>(browser()->property("entry").value<QObject*>());
+    auto* entry = qobject_cast<FieldDataEntry*>(selection()->property("entry").value<QObject*>());
     QVERIFY(entry && entry->isLoaded());
     QVERIFY(entry->fieldReadings().size() > 10);
     QCOMPARE(entry->dateTime(), largest->start);
@@ -244,7 +254,7 @@ void ArchiveViewTest::opensWithoutMeter()
     QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("audioPane")), UiTimeout);
     QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("fieldPane")));
     QVERIFY(m_driver->isViewItemVisible(QStringLiteral("saveWavButton")));
-    auto* audio = qobject_cast<AudioDataEntry*>(browser()->property("entry").value<QObject*>());
+    auto* audio = qobject_cast<AudioDataEntry*>(selection()->property("entry").value<QObject*>());
     QVERIFY(audio && audio->isLoaded());
     QVERIFY(m_driver->clickViewItem(QStringLiteral("saveWavButton")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
@@ -264,9 +274,9 @@ void ArchiveViewTest::opensWithoutMeter()
     // notification banner covers the search field while it shows.)
     QTRY_VERIFY_WITH_TIMEOUT(!notification()->property("showing").toBool(), UiTimeout);
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), QStringLiteral("no such site anywhere")));
-    QTRY_VERIFY_WITH_TIMEOUT(browser()->property("rows").toList().isEmpty(), UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(shownRows().isEmpty(), UiTimeout);
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), DemoBarcode));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("rows").toList().size(), rows.size(), UiTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(shownRows().size(), rows.size(), UiTimeout);
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), QString()));
 }
 
@@ -281,7 +291,7 @@ void ArchiveViewTest::staysWhenMeterComesAndGoes()
     QTRY_VERIFY_WITH_TIMEOUT(device()->property("hasAllHeaders").toBool(), ConnectTimeout);
     QTest::qWait(500);
     QCOMPARE(m_driver->currentViewName(), QStringLiteral("archiveView"));
-    QCOMPARE(browser()->property("selectedId").toString(), shown);
+    QCOMPARE(selection()->property("id").toString(), shown);
     QCOMPARE(m_driver->viewProperty(QStringLiteral("archiveBackButton"), "text").toString(),
              QStringLiteral("Meter's index"));
     m_driver->screenshot(QStringLiteral("archive-meter-plugged"));
@@ -291,7 +301,7 @@ void ArchiveViewTest::staysWhenMeterComesAndGoes()
 
     // From the index's header, and pulled: the archive stays; back is Not Connected.
     QVERIFY(openArchive());
-    QCOMPARE(browser()->property("selectedId").toString(), shown);
+    QCOMPARE(selection()->property("id").toString(), shown);
     setPlugged(false);
     QTRY_VERIFY_WITH_TIMEOUT(!device()->property("connected").toBool(), ConnectTimeout);
     QTest::qWait(500);
@@ -317,7 +327,7 @@ void ArchiveViewTest::annotatesInPlace()
     QVERIFY(typeInto(QStringLiteral("siteField"), Site));
     QVERIFY(typeInto(QStringLiteral("operatorField"), Operator));
     QVERIFY(typeInto(QStringLiteral("noteField"), Note));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("note").toString(), Note, UiTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(selection()->property("note").toString(), Note, UiTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(list->property("contentY").toDouble(), scrolled, UiTimeout);
     QCOMPARE(m_driver->item(QStringLiteral("archiveRow_") + oldest.id, list)
                  ->property("visible")
@@ -350,12 +360,12 @@ void ArchiveViewTest::annotatesInPlace()
     QVERIFY(ArchiveLocation::resolve(QString(), &location, &error));
     QVERIFY(archive.open(location));
     ArchivedRecording stored;
-    QVERIFY(archive.find(oldest.id, &stored));
+    QVERIFY2(archive.find(oldest.id, &stored), qPrintable(archive.errorString()));
     QCOMPARE(stored.site, Site);
     QCOMPARE(stored.operatorName, Operator);
     QCOMPARE(stored.note, Note);
     ArchiveMeter meter;
-    QVERIFY(archive.meter(oldest.barcode, &meter));
+    QVERIFY2(archive.meter(oldest.barcode, &meter), qPrintable(archive.errorString()));
     QCOMPARE(meter.name, MeterName);
     QCOMPARE(meter.calibrated, QDate(2026, 6, 30));
     m_driver->screenshot(QStringLiteral("archive-annotated"));
@@ -368,8 +378,10 @@ void ArchiveViewTest::findsAnnotationsAfterRestart()
     QCOMPARE(oldest.site, Site);
     QVERIFY(openArchive());
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), QStringLiteral("substation")));
-    QTRY_VERIFY_WITH_TIMEOUT(browser()->property("rows").toList().size() == 3, UiTimeout);
-    const QVariantList rows = browser()->property("rows").toList();
+    QTRY_VERIFY_WITH_TIMEOUT(shownRows().size() == 3, UiTimeout);
+    QCOMPARE(m_driver->viewProperty(QStringLiteral("archiveCount"), "text").toString(),
+             QStringLiteral("1 of %1 recordings").arg(archived().size()));
+    const QVariantList rows = shownRows();
     QCOMPARE(rows.at(0).toMap().value(QStringLiteral("title")).toString(), MeterName);
     QCOMPARE(rows.at(0).toMap().value(QStringLiteral("calibrated")).toString(), Calibrated);
     QCOMPARE(rows.at(2).toMap().value(QStringLiteral("id")).toString(), oldest.id);
@@ -385,10 +397,72 @@ void ArchiveViewTest::findsAnnotationsAfterRestart()
     // The search finds the operator and the note too.
     for (const QString& text : {QStringLiteral("ana r"), QStringLiteral("MAST")}) {
         QVERIFY(typeInto(QStringLiteral("archiveSearch"), text));
-        QTRY_VERIFY_WITH_TIMEOUT(browser()->property("rows").toList().size() == 3, UiTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(shownRows().size() == 3, UiTimeout);
     }
     m_driver->screenshot(QStringLiteral("archive-after-restart"));
     QVERIFY(typeInto(QStringLiteral("archiveSearch"), QString()));
+}
+
+// Up and Down walk the rows, Enter shows a recording, Space ticks its box, Tab goes on to its
+// annotations, Escape leaves the view.
+void ArchiveViewTest::worksFromTheKeyboard()
+{
+    QWindow* window = m_driver->window();
+    // Escape leaves the view from wherever the keyboard is in it; the view opened again has the
+    // keyboard in its list.
+    if (m_driver->currentViewName() == QLatin1String("archiveView")) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(m_driver->currentViewName() != QLatin1String("archiveView"),
+                                 UiTimeout);
+        if (device()->property("connected").toBool())
+            QVERIFY(waitForIndex());
+    }
+    // Opened by the keyboard: the index header's Archive button, or Not Connected's.
+    QQuickItem* opener = m_driver->currentViewName() == QLatin1String("dataView")
+                             ? m_driver->item(QStringLiteral("archiveButton"))
+                             : m_driver->viewItem(QStringLiteral("openArchiveButton"));
+    QVERIFY(opener);
+    opener->forceActiveFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(opener->hasActiveFocus(), UiTimeout);
+    QTest::keyClick(window, Qt::Key_Space);
+    QVERIFY(waitForView(QStringLiteral("archiveView"), UiTimeout));
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
+    QTRY_VERIFY_WITH_TIMEOUT(list->hasActiveFocus(), UiTimeout);
+    const auto current = [list] {
+        auto* item = list->property("currentItem").value<QQuickItem*>();
+        return item ? item->objectName() : QString();
+    };
+    const QString rowPrefix = QStringLiteral("archiveRow_");
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    list->setProperty("currentIndex", 0);
+    // The meter's row, its first day, then its newest recording.
+    for (int step = 0; step < 4 && !current().startsWith(rowPrefix); ++step)
+        QTest::keyClick(window, Qt::Key_Down);
+    QVERIFY2(current().startsWith(rowPrefix), qPrintable(current()));
+    const QString id = current().mid(rowPrefix.size());
+    QCOMPARE(id, archived().first().id);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(selection()->property("id").toString(), id, UiTimeout);
+    QVERIFY(list->hasActiveFocus());
+
+    const int chosen = choice()->property("count").toInt();
+    QTest::keyClick(window, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("count").toInt(), chosen + 1, UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_driver->item(QStringLiteral("choose_") + id, list)->property("checked").toBool(),
+        UiTimeout);
+    m_driver->screenshot(QStringLiteral("archive-keyboard"));
+    QTest::keyClick(window, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("count").toInt(), chosen, UiTimeout);
+    QVERIFY(!m_driver->item(QStringLiteral("choose_") + id, list)->property("checked").toBool());
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    QQuickItem* site = m_driver->viewItem(QStringLiteral("siteField"));
+    QTRY_VERIFY_WITH_TIMEOUT(site->hasActiveFocus(), UiTimeout);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->currentViewName() != QLatin1String("archiveView"),
+                             UiTimeout);
 }
 
 void ArchiveViewTest::surveyReportOfChosenRecordings()
@@ -397,7 +471,7 @@ void ArchiveViewTest::surveyReportOfChosenRecordings()
                          QStringLiteral("Acme Field Services"));
     QVERIFY(openArchive());
     QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")) ||
-            browser()->property("chosen").toStringList().isEmpty());
+            choice()->property("count").toInt() == 0);
     QVERIFY(!ScreenDriver::isEnabled(m_driver->viewItem(QStringLiteral("surveyReportButton"))));
 
     // Two field recordings by their boxes, and a voice note, which a survey leaves out.
@@ -406,15 +480,15 @@ void ArchiveViewTest::surveyReportOfChosenRecordings()
     const ArchivedRecording note = ofKind(DataEntry::Audio).first();
     QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
     for (const ArchivedRecording& recording : {chosen.at(0), chosen.at(1), note}) {
-        const QVariantList rows = browser()->property("rows").toList();
+        const QVariantList rows = shownRows();
         int index = 0;
         while (rows.at(index).toMap().value(QStringLiteral("id")).toString() != recording.id)
             ++index;
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 4));
         QVERIFY(m_driver->click(m_driver->item(QStringLiteral("choose_") + recording.id, list)));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("chosenFieldCount").toInt(), 2, UiTimeout);
-    QCOMPARE(browser()->property("chosen").toStringList().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("fieldCount").toInt(), 2, UiTimeout);
+    QCOMPARE(choice()->property("count").toInt(), 3);
     QCOMPARE(m_driver->viewProperty(QStringLiteral("surveyReportButton"), "text").toString(),
              QStringLiteral("Survey report (2)"));
     m_driver->screenshot(QStringLiteral("archive-chosen"));
@@ -457,14 +531,14 @@ void ArchiveViewTest::surveyReportOfChosenRecordings()
 
     // A day chosen adds the field recordings of that day.
     QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("chosen").toStringList().size(), 0, UiTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("count").toInt(), 0, UiTimeout);
     const QString day = fields.first().start.toLocalTime().date().toString(Qt::ISODate);
     int ofDay = 0;
     for (const ArchivedRecording& recording : fields)
         ofDay += recording.start.toLocalTime().date().toString(Qt::ISODate) == day ? 1 : 0;
     QVERIFY(m_driver->clickViewItem(
         QStringLiteral("chooseDay_%1_%2").arg(fields.first().barcode).arg(day)));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->property("chosenFieldCount").toInt(), ofDay, UiTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("fieldCount").toInt(), ofDay, UiTimeout);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")));
 }
 
@@ -484,6 +558,17 @@ void ArchiveViewTest::playsVoiceNote()
     m_driver->screenshot(QStringLiteral("archive-playing"));
     QVERIFY(selectRecording(ofKind(DataEntry::Field).first().id));
     QTRY_VERIFY_WITH_TIMEOUT(!player()->property("isPlaying").toBool(), UiTimeout);
+
+    // With the keyboard in the list, Space ticks the voice note's box instead of playing it.
+    QVERIFY(selectRecording(ofKind(DataEntry::Audio).first().id));
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
+    list->forceActiveFocus();
+    const int chosen = choice()->property("count").toInt();
+    started.clear();
+    QTest::keyClick(m_driver->window(), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(choice()->property("count").toInt(), chosen + 1, UiTimeout);
+    QVERIFY(!player()->property("isPlaying").toBool());
+    QCOMPARE(started.count(), 0);
 }
 
 int main(int argc, char** argv)

@@ -18,6 +18,9 @@ Rectangle {
 
     readonly property bool onTop: view.Stack.status === Stack.Active
 
+    // Escape goes back as Back does, from the list, a field or a button of the view.
+    Keys.onEscapePressed: flow.closeView()
+
     // Writes the survey report of the chosen recordings to the file at url.
     function saveSurvey(url) {
         var pdf = archiveBrowser.surveyPdf()
@@ -39,16 +42,30 @@ Rectangle {
 
     // Whatever another program (or the background archiving) added meanwhile shows each time
     // the view comes to the top.
+    // The keyboard starts in the list, on the recording shown.
     onOnTopChanged: {
-        if (onTop)
-            archiveBrowser.reload()
+        if (!onTop)
+            return
+        archiveBrowser.reload()
+        var shown = archiveBrowser.rows.rowOf(archiveBrowser.selection.id)
+        if (shown >= 0)
+            archiveList.currentIndex = shown
+        archiveList.forceActiveFocus()
+    }
+    // What the window's own archiving adds shows while the view is open.
+    Connections {
+        target: archiveKeeper
+        function onArchivedChanged() {
+            if (view.onTop)
+                archiveBrowser.listingChanged()
+        }
     }
 
     // The selection, for the panes: a voice note stops when another recording is chosen.
     Korvane.DataEntryPresenter {
         id: archivePresenter
         objectName: "archivePresenter"
-        dataEntry: archiveBrowser.entry
+        dataEntry: archiveBrowser.selection.entry
         onDataEntryChanged: player.stop()
     }
 
@@ -94,9 +111,7 @@ Rectangle {
             Text {
                 objectName: "archiveCount"
                 anchors.verticalCenter: parent.verticalCenter
-                text: archiveBrowser.recordingCount === 1
-                      ? qsTr("1 recording")
-                      : qsTr("%1 recordings").arg(archiveBrowser.recordingCount)
+                text: archiveBrowser.countText
                 color: "#888"
                 font.pixelSize: 10
             }
@@ -125,7 +140,7 @@ Rectangle {
                 objectName: "clearChoiceButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("None")
-                enabled: archiveBrowser.chosen.length > 0
+                enabled: archiveBrowser.choice.count > 0
                 Accessible.name: qsTr("Choose no recording")
                 Accessible.role: Accessible.Button
                 onClicked: archiveBrowser.clearChosen()
@@ -133,8 +148,8 @@ Rectangle {
             Controls.LabelButton {
                 objectName: "surveyReportButton"
                 anchors.verticalCenter: parent.verticalCenter
-                text: qsTr("Survey report (%1)").arg(archiveBrowser.chosenFieldCount)
-                enabled: archiveBrowser.chosenFieldCount > 0
+                text: qsTr("Survey report (%1)").arg(archiveBrowser.choice.fieldCount)
+                enabled: archiveBrowser.choice.fieldCount > 0
                 Accessible.name: qsTr("Save the survey report of the chosen recordings")
                 Accessible.role: Accessible.Button
                 onClicked: {
@@ -178,28 +193,48 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         model: archiveBrowser.rows
         spacing: 2
-
-        // The listing read again after an edit stays where the user had scrolled it. (The model
-        // changes only when the rows do.)
-        property real keptY: 0
-        Connections {
-            target: archiveBrowser
-            function onRowsAboutToChange() {
-                archiveList.keptY = archiveList.contentY
-            }
+        // With the keyboard's focus, Up and Down walk the rows; Enter shows a recording, chooses
+        // a day or edits a meter's name; Space ticks a recording's box.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Archived recordings")
+        Keys.onReturnPressed: {
+            if (currentItem)
+                currentItem.activate()
         }
-        onModelChanged: {
-            var y = keptY
-            Qt.callLater(function () {
-                archiveList.contentY = Math.max(0, Math.min(y, archiveList.contentHeight
-                                                               - archiveList.height))
-            })
+        Keys.onEnterPressed: {
+            if (currentItem)
+                currentItem.activate()
+        }
+        Keys.onSpacePressed: {
+            if (currentItem)
+                currentItem.tick()
         }
 
         delegate: Item {
             id: row
-            readonly property var info: modelData
+            readonly property var info: model
             readonly property string kind: info.kind
+
+            function activate() {
+                if (kind === "recording")
+                    archiveBrowser.select(info.id)
+                else if (kind === "day")
+                    archiveBrowser.chooseDay(info.barcode, info.day)
+                else
+                    meterNameBox.forceActiveFocus()
+            }
+            function tick() {
+                if (kind === "recording")
+                    archiveBrowser.setChosen(info.id, !info.chosen)
+            }
+
+            // White: the row shown is orange already.
+            Controls.FocusRing {
+                z: 2
+                border.color: "white"
+                visible: row.ListView.isCurrentItem && archiveList.activeFocus
+            }
             objectName: kind === "recording" ? "archiveRow_" + info.id
                       : kind === "day" ? "archiveDay_" + info.barcode + "_" + info.day
                       : "archiveMeter_" + info.barcode
@@ -227,7 +262,10 @@ Rectangle {
                     y: 30
                     spacing: 6
                     Controls.TextBox {
+                        id: meterNameBox
                         objectName: "meterName_" + row.info.barcode
+                        activeFocusOnTab: false
+                        KeyNavigation.tab: meterCalibratedBox
                         width: 130
                         label: qsTr("Meter name")
                         text: row.kind === "meter" ? row.info.name : ""
@@ -237,7 +275,10 @@ Rectangle {
                         }
                     }
                     Controls.TextBox {
+                        id: meterCalibratedBox
                         objectName: "meterCalibrated_" + row.info.barcode
+                        activeFocusOnTab: false
+                        KeyNavigation.tab: archiveList
                         width: 164
                         label: qsTr("Calibrated (yyyy-MM-dd)")
                         text: row.kind === "meter" ? row.info.calibrated : ""
@@ -269,6 +310,7 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     height: 26
+                    activeFocusOnTab: false
                     text: qsTr("Choose day")
                     Accessible.name: qsTr("Choose every recording of this day")
                     Accessible.role: Accessible.Button
@@ -280,7 +322,7 @@ Rectangle {
             Rectangle {
                 id: recordingRow
                 readonly property bool isCurrent: row.kind === "recording"
-                                                  && archiveBrowser.selectedId === row.info.id
+                                                  && archiveBrowser.selection.id === row.info.id
                 anchors.fill: parent
                 visible: row.kind === "recording"
                 color: isCurrent ? "#f6861f" : (recordingMouse.containsMouse ? "#FFB060" : "#444")
@@ -295,7 +337,10 @@ Rectangle {
                     cursorShape: Qt.PointingHandCursor
                     Accessible.name: qsTr("Show the recording of %1").arg(row.info.time)
                     Accessible.role: Accessible.ListItem
-                    onClicked: archiveBrowser.select(row.info.id)
+                    onClicked: {
+                        archiveList.currentIndex = index
+                        archiveBrowser.select(row.info.id)
+                    }
                 }
                 CheckBox {
                     id: chooseBox
@@ -303,9 +348,17 @@ Rectangle {
                     anchors.left: parent.left
                     anchors.leftMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    checked: archiveBrowser.chosen.indexOf(row.info.id) >= 0
+                    activeFocusOnTab: false
                     Accessible.name: qsTr("Choose for the survey report")
                     onClicked: archiveBrowser.setChosen(row.info.id, checked)
+                    // The choice's own: a click, a whole day or None change it alike.
+                    Binding on checked {
+                        value: row.kind === "recording" && row.info.chosen === true
+                    }
+                }
+                Controls.FocusRing {
+                    target: chooseBox
+                    gap: 2
                 }
                 Text {
                     id: typeGlyph
@@ -363,15 +416,15 @@ Rectangle {
             anchors.top: parent.top
             height: visible ? 30 : 0
             spacing: 6
-            visible: archiveBrowser.selectedId !== ""
+            visible: archiveBrowser.selection.id !== ""
 
             Controls.TextBox {
                 objectName: "siteField"
                 width: 170
                 label: qsTr("Site")
-                text: archiveBrowser.site
+                text: archiveBrowser.selection.site
                 onEditingFinished: {
-                    if (text !== archiveBrowser.site)
+                    if (text !== archiveBrowser.selection.site)
                         archiveBrowser.annotate("site", text)
                 }
             }
@@ -379,9 +432,9 @@ Rectangle {
                 objectName: "operatorField"
                 width: 130
                 label: qsTr("Operator")
-                text: archiveBrowser.operatorName
+                text: archiveBrowser.selection.operatorName
                 onEditingFinished: {
-                    if (text !== archiveBrowser.operatorName)
+                    if (text !== archiveBrowser.selection.operatorName)
                         archiveBrowser.annotate("operator", text)
                 }
             }
@@ -389,9 +442,9 @@ Rectangle {
                 objectName: "noteField"
                 width: 230
                 label: qsTr("Note")
-                text: archiveBrowser.note
+                text: archiveBrowser.selection.note
                 onEditingFinished: {
-                    if (text !== archiveBrowser.note)
+                    if (text !== archiveBrowser.selection.note)
                         archiveBrowser.annotate("note", text)
                 }
             }
@@ -399,10 +452,10 @@ Rectangle {
                 objectName: "chooseSiteButton"
                 height: 30
                 text: qsTr("Choose site")
-                enabled: archiveBrowser.site !== ""
+                enabled: archiveBrowser.selection.site !== ""
                 Accessible.name: qsTr("Choose every recording of this site")
                 Accessible.role: Accessible.Button
-                onClicked: archiveBrowser.chooseSite(archiveBrowser.site)
+                onClicked: archiveBrowser.chooseSite(archiveBrowser.selection.site)
             }
         }
         Text {
@@ -411,10 +464,10 @@ Rectangle {
             anchors.left: parent.left
             anchors.top: annotations.bottom
             anchors.topMargin: 2
-            visible: archiveBrowser.selectedId !== ""
+            visible: archiveBrowser.selection.id !== ""
             height: visible ? 14 : 0
-            text: qsTr("Meter %1 · recording %2").arg(archiveBrowser.meterTitle)
-                                                 .arg(archiveBrowser.selectedId)
+            text: qsTr("Meter %1 · recording %2").arg(archiveBrowser.selection.meterTitle)
+                                                 .arg(archiveBrowser.selection.id)
             color: "#888"
             font.pixelSize: 10
         }
@@ -460,9 +513,9 @@ Rectangle {
                 visible: archivePresenter.mode === Korvane.DataEntryPresenter.Field
                 onTop: view.onTop
                 fieldEntry: archivePresenter.fieldDataEntry
-                voiceNoteEntries: archiveBrowser.voiceNotes
-                isPublic: archiveBrowser.isPublic
-                chartScale: archiveBrowser.chartScale
+                voiceNoteEntries: archiveBrowser.selection.voiceNotes
+                isPublic: archiveBrowser.selection.isPublic
+                chartScale: archiveBrowser.selection.chartScale
                 savePdf: function (url) {
                     fileExport.url = url
                     fileExport.write(archiveBrowser.reportPdf())
@@ -477,6 +530,8 @@ Rectangle {
                 anchors.fill: parent
                 visible: archivePresenter.mode === Korvane.DataEntryPresenter.Audio
                 onTop: view.onTop
+                // Space in the list ticks the recording's box.
+                playsOnSpace: !archiveList.activeFocus
                 audioEntry: archivePresenter.audioDataEntry
                 saveWav: function (url) {
                     if (!archivePresenter.audioDataEntry)

@@ -16,6 +16,8 @@ Item {
 
     // Whether the view that holds the pane is the one on top of the stack.
     property bool onTop: true
+    // Whether Space plays: the view that holds the pane may give Space to its own list.
+    property bool playsOnSpace: true
 
     readonly property bool entryLoaded: pane.audioEntry !== null && pane.audioEntry.loaded
 
@@ -30,7 +32,8 @@ Item {
     Shortcut {
         id: playShortcut
         sequence: "Space"
-        enabled: pane.visible && pane.onTop && pane.entryLoaded && player.isAvailable
+        enabled: pane.visible && pane.onTop && pane.playsOnSpace && pane.entryLoaded
+                 && player.isAvailable
         onActivated: pane.playOrStop()
     }
 
