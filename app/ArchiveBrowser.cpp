@@ -367,12 +367,13 @@ QByteArray ArchiveBrowser::reportPdf()
 
 QByteArray ArchiveBrowser::spanReportPdf(int first, int last)
 {
-    const auto* field = qobject_cast<const FieldDataEntry*>(m_entry.data());
+    const auto* field = qobject_cast<const FieldDataEntry*>(m_selection->entry());
     if (!field || first < 0 || last < first)
         return QByteArray();
     FieldReport::Part part;
     part.first = first;
     part.last = last;
-    return FieldReport::render(*field, meterOf(m_selected, m_meters.value(m_selected.barcode)), {},
-                               part);
+    const ArchivedRecording& shown = m_selection->recording();
+    return FieldReport::render(*field, ArchivedReport::meterOf(shown, m_rows->meter(shown.barcode)),
+                               {}, part);
 }
