@@ -3,6 +3,7 @@
 
 #include "korvanearchive_global.h"
 
+#include "ArchiveConnection.h"
 #include "ArchiveFilter.h"
 #include "ArchiveLocation.h"
 #include "ArchiveMeter.h"
@@ -36,8 +37,10 @@ class DataEntry;
 // so that two programs can import at once; a SQLite file on a network file system is refused
 // (its locking is not safe there: a team shares a PostgreSQL server instead).
 //
-// An Archive holds one database connection, which belongs to the thread that opened it: a
-// background thread opens an Archive of its own on the same location.
+// An Archive holds one database connection (ArchiveConnection), which belongs to the thread that
+// opened it: a background thread opens an Archive of its own on the same location. The archive
+// answers the queries itself; RecordingStore holds the rules for storing, RecordingId makes ids
+// and RecordingColumns names the columns of the table of recordings.
 class KORVANEARCHIVE_EXPORT Archive : public QObject
 {
     Q_OBJECT
@@ -53,7 +56,7 @@ public:
     };
 
     // How long SQLite waits for another writer's transaction before it gives up.
-    static constexpr int BusyTimeoutMs = 30000;
+    static constexpr int BusyTimeoutMs = ArchiveConnection::BusyTimeoutMs;
 
     explicit Archive(QObject* parent = nullptr);
     ~Archive() override;
@@ -113,22 +116,18 @@ public:
     // its key and version; longer only where an archive already holds that id.
     static QString makeId(const ArchivedRecording& recording, const QString& matchKey, int length);
     static QString sha256Hex(const QByteArray& bytes);
+    // A problem as the archive says it: what failed, and why (the failing statement's reason).
+    static QString problem(const QString& what, const QString& why);
 
     // The connection, for the archive's own tools and measurements.
     QSqlDatabase database() const;
-    ArchiveSchema::Dialect dialect() const { return m_dialect; }
+    ArchiveSchema::Dialect dialect() const { return m_connection.dialect(); }
 
 private:
-    bool openSQLite();
-    bool openPostgreSQL();
     bool fail(const QString& what, const QString& why);
-    // Inside a transaction: the meter's row id, added if missing; -1 on an error.
-    qint64 meterId(quint32 barcode);
-    StoreOutcome storeInTransaction(const ArchivedRecording& recording, const QByteArray& bytes);
 
-    QString m_connection;
+    ArchiveConnection m_connection;
     ArchiveLocation m_location;
-    ArchiveSchema::Dialect m_dialect = ArchiveSchema::Dialect::SQLite;
     QString m_error;
     QString m_password;
 };

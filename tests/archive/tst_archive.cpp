@@ -139,6 +139,8 @@ private slots:
     void refusesNewerArchive();
     void annotationsAreUserText();
     void savesWhatTheMeterSaves();
+    void failedStatementGivesItsReason_data();
+    void failedStatementGivesItsReason();
 };
 
 void TestArchive::initTestCase()
@@ -717,6 +719,58 @@ void TestArchive::savesWhatTheMeterSaves()
     QCOMPARE(expected.size(), (3 * 2 + 2) + (2 * 2 + 1)); // .csv and .tsv per field recording
     const QMap<QString, QByteArray> actual = filesIn(fromArchive);
     QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+}
+
+void TestArchive::failedStatementGivesItsReason_data()
+{
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("the same bytes") << false;
+    QTest::newRow("grown bytes") << true;
+}
+
+// A store that fails half-way says why, in the server's own words, and leaves the recording as
+// it was. The server refuses every change of a site, so that the statement before (the lookup,
+// or the update of the grown bytes) succeeds and only the filling of the annotation fails.
+void TestArchive::failedStatementGivesItsReason()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    QFETCH(bool, grows);
+    const QString location = freshLocation();
+    OPEN_ARCHIVE(archive, location)
+    ArchivedRecording recording;
+    recording.barcode = Barcode;
+    recording.kind = DataEntry::Field;
+    recording.start = FirstStart;
+    recording.address = 0xf0000100;
+    recording.growing = true;
+    const QByteArray bytes = QByteArray::fromHex("ff261102090000") + QByteArray(40, '\x05');
+    QCOMPARE(archive.store(recording, bytes), Archive::StoreOutcome::Added);
+
+    QSqlQuery query(archive.database());
+    const QStringList refusal =
+        postgres ? QStringList{QStringLiteral("CREATE FUNCTION frozen() RETURNS trigger LANGUAGE "
+                                              "plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                                              "'sites are frozen here'; END $$"),
+                               QStringLiteral("CREATE TRIGGER frozen BEFORE UPDATE OF site ON "
+                                              "recordings FOR EACH ROW EXECUTE FUNCTION frozen()")}
+                 : QStringList{QStringLiteral("CREATE TRIGGER frozen BEFORE UPDATE OF site ON "
+                                              "recordings BEGIN SELECT RAISE(ABORT, "
+                                              "'sites are frozen here'); END")};
+    for (const QString& statement : refusal)
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+
+    ArchivedRecording again = recording;
+    again.site = QStringLiteral("Hall 3");
+    const QByteArray next = grows ? bytes + QByteArray(8, '\x06') : bytes;
+    QCOMPARE(archive.store(again, next), Archive::StoreOutcome::Failed);
+    QVERIFY2(archive.errorString().contains(QLatin1String("cannot annotate a recording")) &&
+                 archive.errorString().contains(QLatin1String("sites are frozen here")),
+             qPrintable(archive.errorString()));
+
+    const QVector<ArchivedRecording> stored = archive.list();
+    QCOMPARE(stored.size(), 1);
+    QVERIFY(stored.first().site.isEmpty());
+    QCOMPARE(archive.bytes(stored.first().id), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestArchive)
