@@ -68,36 +68,43 @@ bool Archive::open(const ArchiveLocation& location)
     return true;
 }
 
-QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
+QString Archive::selectFor(const ArchiveFilter& filter, bool withBytes, QVariantList* values) const
 {
-    QVector<ArchivedRecording> recordings;
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(C::listed(), C::listedFrom());
+    QString sql =
+        QStringLiteral("SELECT %1%2 FROM %3")
+            .arg(C::listed(), withBytes ? QStringLiteral(", ") + C::bytesSelected() : QString(),
+                 C::listedFrom());
     QStringList conditions;
-    QVariantList values;
     if (!filter.id.isEmpty()) {
         conditions << C::qualified(C::Uid) + QStringLiteral(" = ?");
-        values << filter.id.toLower();
+        *values << filter.id.toLower();
     }
     if (filter.barcode != 0) {
         conditions << C::qualified(C::Barcode) + QStringLiteral(" = ?");
-        values << qint64(filter.barcode);
+        *values << qint64(filter.barcode);
     }
     if (filter.since.isValid()) {
         conditions << C::qualified(C::Start) + QStringLiteral(" >= ?");
-        values << C::utcText(filter.since);
+        *values << C::utcText(filter.since);
     }
     if (filter.until.isValid()) {
         conditions << C::qualified(C::Start) + QStringLiteral(" < ?");
-        values << C::utcText(filter.until);
+        *values << C::utcText(filter.until);
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY (%1 IS NULL), %1 DESC, %2 DESC, %3 DESC")
                .arg(C::qualified(C::Start), C::qualified(C::Address), C::qualified(C::Version));
+    return sql;
+}
 
+QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
+{
+    QVector<ArchivedRecording> recordings;
+    QVariantList values;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(sql);
+    query.prepare(selectFor(filter, false, &values));
     for (const QVariant& value : qAsConst(values))
         query.addBindValue(value);
     if (!query.exec()) {
@@ -121,6 +128,46 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
     return recordings;
 }
 
+QVector<ArchivedRecording> Archive::damaged(const ArchiveFilter& filter, int* checked, bool* ok)
+{
+    QVector<ArchivedRecording> found;
+    int count = 0;
+    QVariantList values;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(selectFor(filter, true, &values));
+    for (const QVariant& value : qAsConst(values))
+        query.addBindValue(value);
+    const bool done = query.exec();
+    if (!done) {
+        fail(QStringLiteral("cannot read the archive %1").arg(m_location.toString()),
+             query.lastError().text());
+    } else {
+        const C::Reader reader(query.record());
+        while (query.next()) {
+            ArchivedRecording recording = reader.read(query);
+            if (!filter.site.isEmpty() &&
+                !recording.site.contains(filter.site, Qt::CaseInsensitive))
+                continue;
+            ++count;
+            if (sha256Hex(C::bytesOf(query)) != recording.sha256)
+                found.append(std::move(recording));
+        }
+    }
+    if (checked)
+        *checked = count;
+    if (ok)
+        *ok = done;
+    return found;
+}
+
+QString Archive::damagedText(const QString& id)
+{
+    return QStringLiteral("recording %1 is damaged: its bytes no longer match the hash they were "
+                          "archived with")
+        .arg(id);
+}
+
 bool Archive::find(const QString& id, ArchivedRecording* out)
 {
     ArchiveFilter filter;
@@ -140,19 +187,27 @@ bool Archive::find(const QString& id, ArchivedRecording* out)
 QByteArray Archive::bytes(const QString& id, bool* ok)
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                      .arg(C::bytesSelected(), C::listedFrom(), C::qualified(C::Uid)));
+    query.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %1 = ?")
+                      .arg(C::qualified(C::Uid), C::qualified(C::Sha256), C::bytesSelected(),
+                           C::listedFrom()));
     query.addBindValue(id.toLower());
     const bool found = query.exec() && query.next();
     if (ok)
-        *ok = found;
+        *ok = false;
     if (!found) {
         fail(QStringLiteral("cannot read recording %1 of the archive %2")
                  .arg(id, m_location.toString()),
              query.lastError().text());
         return QByteArray();
     }
-    return C::bytesOf(query);
+    const QByteArray stored = C::bytesOf(query);
+    if (sha256Hex(stored) != query.value(C::name(C::Sha256)).toString()) {
+        fail(damagedText(query.value(C::name(C::Uid)).toString()), QString());
+        return QByteArray();
+    }
+    if (ok)
+        *ok = true;
+    return stored;
 }
 
 DataEntry* Archive::entry(const QString& id, QObject* parent)
@@ -317,9 +372,15 @@ bool Archive::current(quint32 barcode, DataEntry::EntryType kind, const QDateTim
                     query.lastError().text());
     if (!query.next())
         return false;
-    *out = C::Reader(query.record()).read(query);
-    if (bytes)
+    const ArchivedRecording found = C::Reader(query.record()).read(query);
+    if (bytes) {
         *bytes = C::bytesOf(query);
+        if (sha256Hex(*bytes) != found.sha256) {
+            bytes->clear();
+            return fail(damagedText(found.id), QString());
+        }
+    }
+    *out = found;
     return true;
 }
 

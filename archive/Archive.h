@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <optional>
@@ -80,8 +81,16 @@ public:
                                     bool* ok = nullptr);
     // One recording by its id (any case); false if there is none.
     bool find(const QString& id, ArchivedRecording* out);
-    // The bytes as read: the recording's 7-byte header and its bytes after it.
+    // The bytes as read: the recording's 7-byte header and its bytes after it. Bytes that no
+    // longer match the hash they were archived with are never handed out: a damaged recording
+    // is an error (damagedText()).
     QByteArray bytes(const QString& id, bool* ok = nullptr);
+    // The recordings the filter takes whose stored bytes no longer match their hash, each
+    // recomputed; checked (if given) counts the recordings looked at.
+    QVector<ArchivedRecording> damaged(const ArchiveFilter& filter, int* checked = nullptr,
+                                       bool* ok = nullptr);
+    // "recording ID is damaged: its bytes no longer match the hash they were archived with"
+    static QString damagedText(const QString& id);
     // The recording decoded as a read from the meter decodes it: a loaded FieldDataEntry or
     // AudioDataEntry, child of parent (null when there is no such recording).
     DataEntry* entry(const QString& id, QObject* parent = nullptr);
@@ -125,6 +134,9 @@ public:
 
 private:
     bool fail(const QString& what, const QString& why);
+    // The listing's SELECT for the filter (but its site, which the program checks), with the
+    // stored bytes when withBytes.
+    QString selectFor(const ArchiveFilter& filter, bool withBytes, QVariantList* values) const;
 
     ArchiveConnection m_connection;
     ArchiveLocation m_location;

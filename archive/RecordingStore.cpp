@@ -90,13 +90,16 @@ bool RecordingStore::lookUp(const ArchivedRecording& recording, qint64 meter,
     const bool stamped = recording.start.isValid();
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5, %6 FROM recordings WHERE %7 = ? AND "
-                                 "%8 = ? AND %9 = ? AND %10 ORDER BY %2")
-                      .arg(C::name(C::RowId), C::name(C::Version), C::name(C::Sha256),
-                           C::name(C::Growing), C::name(C::Header), C::name(C::Data),
-                           C::name(C::MeterId), C::name(C::Kind), C::name(C::Address))
-                      .arg(stamped ? C::name(C::MatchKey) + QStringLiteral(" = ?")
-                                   : C::name(C::Start) + QStringLiteral(" IS NULL")));
+    query.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM recordings WHERE %8 = ? "
+                                 "AND %9 = ? AND ")
+                      .arg(C::name(C::RowId), C::name(C::Uid), C::name(C::Version),
+                           C::name(C::Sha256), C::name(C::Growing), C::name(C::Header),
+                           C::name(C::Data), C::name(C::MeterId), C::name(C::Kind)) +
+                  QStringLiteral("%1 = ? AND %2 ORDER BY %3")
+                      .arg(C::name(C::Address),
+                           stamped ? C::name(C::MatchKey) + QStringLiteral(" = ?")
+                                   : C::name(C::Start) + QStringLiteral(" IS NULL"),
+                           C::name(C::Version)));
     query.addBindValue(meter);
     query.addBindValue(int(recording.kind));
     query.addBindValue(qint64(recording.address));
@@ -107,6 +110,7 @@ bool RecordingStore::lookUp(const ArchivedRecording& recording, qint64 meter,
     while (query.next()) {
         Stored row;
         row.rowId = query.value(C::name(C::RowId)).toLongLong();
+        row.uid = query.value(C::name(C::Uid)).toString();
         row.version = query.value(C::name(C::Version)).toInt();
         row.sha256 = query.value(C::name(C::Sha256)).toString();
         row.growing = query.value(C::name(C::Growing)).toInt() != 0;
@@ -156,8 +160,16 @@ Archive::StoreOutcome RecordingStore::store(const ArchivedRecording& given, cons
     if (!lookUp(given, meter, matchKey, &rows))
         return failed;
 
-    // 1. These very bytes are archived.
+    // 1. These very bytes are archived. Archived bytes that no longer match their hash are
+    // damaged: the meter's copy, which matches it, cannot go beside them under the same hash,
+    // and is not taken for the damaged one either.
     for (const Stored& row : rows) {
+        if (row.sha256 == sha && Archive::sha256Hex(row.bytes) != sha) {
+            fail(Archive::damagedText(row.uid),
+                 QStringLiteral("the meter's copy is good, but the archive cannot keep it "
+                                "beside the damaged one"));
+            return failed;
+        }
         if (row.sha256 == sha) {
             if (!markClosed(row, given) || !fillAnnotations(row.rowId, given))
                 return failed;

@@ -40,6 +40,7 @@ private:
     struct Stored
     {
         qint64 rowId = 0;
+        QString uid;
         int version = 0;
         QString sha256;
         bool growing = false;
