@@ -63,7 +63,9 @@ const char* const Description =
     "                      --note; an empty text clears one).\n"
     "  archive meter BARCODE  shows a meter's name and calibration date, or sets them (--name,\n"
     "                      --calibrated YYYY-MM-DD; empty clears).\n"
-    "list, save, stats and report of the archive take --meter, --since, --until (a date\n"
+    "  archive verify      recomputes the hash of each archived recording and names each whose\n"
+    "                      bytes no longer match it (a damaged recording is never read out).\n"
+    "list, save, stats, report and verify of the archive take --meter, --since, --until (a date\n"
     "YYYY-MM-DD in local time, whole days, or an ISO 8601 time) and --site (contained in the\n"
     "site, case aside). Only archive import without --from needs the meter.\n"
     "\n"
@@ -81,7 +83,8 @@ const char* const Description =
     "opened (no permission, or in use by another program: the reason is printed); 5 the\n"
     "meter's list of recordings could not be read; 6 no archived field recording matches the\n"
     "filters of archive report --combined (nothing is written); 7 several meters are attached\n"
-    "and none was chosen with --meter (they are listed); 130 cancelled by Ctrl+C or SIGTERM.\n"
+    "and none was chosen with --meter (they are listed); 8 archive verify found a damaged\n"
+    "recording; 130 cancelled by Ctrl+C or SIGTERM.\n"
     "\n"
     "Environment: KORVANE_SIMULATOR=demo (or the path of a meter image) talks to a virtual\n"
     "meter instead of the USB bus; KORVANE_ARCHIVE names the archive.";
@@ -124,7 +127,7 @@ bool CliOptions::parseArchiveCommand(const QStringList& positional, CliOptions* 
         {"import", Command::ArchiveImport, nullptr},  {"list", Command::ArchiveList, nullptr},
         {"save", Command::ArchiveSave, "FOLDER"},     {"stats", Command::ArchiveStats, nullptr},
         {"report", Command::ArchiveReport, "FOLDER"}, {"annotate", Command::ArchiveAnnotate, "ID"},
-        {"meter", Command::ArchiveMeter, "BARCODE"},
+        {"meter", Command::ArchiveMeter, "BARCODE"},  {"verify", Command::ArchiveVerify, nullptr},
     };
     for (const Action& known : actions) {
         if (action != QLatin1String(known.name))
@@ -151,7 +154,7 @@ bool CliOptions::parseArchiveCommand(const QStringList& positional, CliOptions* 
         return true;
     }
     *error = action.isEmpty() ? QStringLiteral("archive needs a command (import, list, save, "
-                                               "stats, report, annotate or meter)")
+                                               "stats, report, annotate, meter or verify)")
                               : QStringLiteral("unknown archive command \"%1\"").arg(action);
     return false;
 }
@@ -161,7 +164,8 @@ bool CliOptions::parseArchiveOptions(const QCommandLineParser& parser, CliOption
 {
     const Command c = options->command;
     const bool filtered = c == Command::ArchiveList || c == Command::ArchiveSave ||
-                          c == Command::ArchiveStats || c == Command::ArchiveReport;
+                          c == Command::ArchiveStats || c == Command::ArchiveReport ||
+                          c == Command::ArchiveVerify;
     // Which commands take each option.
     const auto misplaced = [&](const char* option, bool allowed, const char* where) {
         if (!parser.isSet(QLatin1String(option)) || allowed)
@@ -420,7 +424,8 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
     }
     if (options.json && options.command != Command::List && options.command != Command::Stats &&
         options.command != Command::Meters && options.command != Command::ArchiveImport &&
-        options.command != Command::ArchiveList && options.command != Command::ArchiveStats) {
+        options.command != Command::ArchiveList && options.command != Command::ArchiveStats &&
+        options.command != Command::ArchiveVerify) {
         *error = QStringLiteral("--json applies to meters, list, stats and archive import, list "
                                 "and stats only");
         return false;

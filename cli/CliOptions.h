@@ -26,6 +26,7 @@ class QCommandLineParser;
 //               [--logo FILE] [FILTERS]
 //   korvane-cli [--archive LOCATION] archive annotate ID [--site S] [--operator O] [--note N]
 //   korvane-cli [--archive LOCATION] archive meter BARCODE [--name NAME] [--calibrated DATE]
+//   korvane-cli [--archive LOCATION] archive verify [FILTERS] [--json]
 //
 // FILTERS: [--meter BARCODE] [--since DATE] [--until DATE] [--site TEXT]
 // The commands that read a meter (list, save, stats, report, archive import) take
@@ -48,6 +49,7 @@ struct CliOptions
         ArchiveReport,
         ArchiveAnnotate,
         ArchiveMeter,
+        ArchiveVerify,
     };
 
     static constexpr int DefaultTimeoutSeconds = 30;

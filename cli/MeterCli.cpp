@@ -15,6 +15,7 @@
 #include "ArchiveMeterCommand.h"
 #include "ArchiveSaveCommand.h"
 #include "ArchiveStatsCommand.h"
+#include "ArchiveVerifyCommand.h"
 #endif
 #ifdef KORVANE_CLI_REPORT
 #include "ReportCommand.h"
@@ -81,6 +82,8 @@ std::unique_ptr<CliCommand> MeterCli::commandFor(CliOptions::Command command)
         return std::make_unique<ArchiveAnnotateCommand>();
     case CliOptions::Command::ArchiveMeter:
         return std::make_unique<ArchiveMeterCommand>();
+    case CliOptions::Command::ArchiveVerify:
+        return std::make_unique<ArchiveVerifyCommand>();
 #else
     default:
         return nullptr;
