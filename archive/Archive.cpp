@@ -68,12 +68,8 @@ bool Archive::open(const ArchiveLocation& location)
     return true;
 }
 
-QString Archive::selectFor(const ArchiveFilter& filter, bool withBytes, QVariantList* values) const
+QString Archive::whereFor(const ArchiveFilter& filter, QVariantList* values)
 {
-    QString sql =
-        QStringLiteral("SELECT %1%2 FROM %3")
-            .arg(C::listed(), withBytes ? QStringLiteral(", ") + C::bytesSelected() : QString(),
-                 C::listedFrom());
     QStringList conditions;
     if (!filter.id.isEmpty()) {
         conditions << C::qualified(C::Uid) + QStringLiteral(" = ?");
@@ -91,11 +87,9 @@ QString Archive::selectFor(const ArchiveFilter& filter, bool withBytes, QVariant
         conditions << C::qualified(C::Start) + QStringLiteral(" < ?");
         *values << C::utcText(filter.until);
     }
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY (%1 IS NULL), %1 DESC, %2 DESC, %3 DESC")
-               .arg(C::qualified(C::Start), C::qualified(C::Address), C::qualified(C::Version));
-    return sql;
+    return conditions.isEmpty()
+               ? QString()
+               : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
@@ -104,7 +98,11 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
     QVariantList values;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(selectFor(filter, false, &values));
+    query.prepare(
+        QStringLiteral("SELECT %1 FROM %2").arg(C::listed(), C::listedFrom()) +
+        whereFor(filter, &values) +
+        QStringLiteral(" ORDER BY (%1 IS NULL), %1 DESC, %2 DESC, %3 DESC")
+            .arg(C::qualified(C::Start), C::qualified(C::Address), C::qualified(C::Version)));
     for (const QVariant& value : qAsConst(values))
         query.addBindValue(value);
     if (!query.exec()) {
@@ -130,35 +128,44 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
 
 QVector<ArchivedRecording> Archive::damaged(const ArchiveFilter& filter, int* checked, bool* ok)
 {
+    // Only what the check needs is read for each recording; the damaged ones are then listed.
     QVector<ArchivedRecording> found;
+    QStringList ids;
     int count = 0;
     QVariantList values;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(selectFor(filter, true, &values));
+    query.prepare(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
+                      .arg(C::qualified(C::Uid), C::qualified(C::Sha256), C::qualified(C::Site),
+                           C::bytesSelected(), C::listedFrom()) +
+                  whereFor(filter, &values));
     for (const QVariant& value : qAsConst(values))
         query.addBindValue(value);
-    const bool done = query.exec();
-    if (!done) {
+    bool done = query.exec();
+    if (!done)
         fail(QStringLiteral("cannot read the archive %1").arg(m_location.toString()),
              query.lastError().text());
-    } else {
-        const C::Reader reader(query.record());
-        while (query.next()) {
-            ArchivedRecording recording = reader.read(query);
-            if (!filter.site.isEmpty() &&
-                !recording.site.contains(filter.site, Qt::CaseInsensitive))
-                continue;
-            ++count;
-            if (sha256Hex(C::bytesOf(query)) != recording.sha256)
-                found.append(std::move(recording));
-        }
+    const int uid = query.record().indexOf(C::name(C::Uid));
+    const int sha = query.record().indexOf(C::name(C::Sha256));
+    const int site = query.record().indexOf(C::name(C::Site));
+    while (done && query.next()) {
+        if (!filter.site.isEmpty() &&
+            !query.value(site).toString().contains(filter.site, Qt::CaseInsensitive))
+            continue;
+        ++count;
+        if (sha256Hex(C::bytesOf(query)) != query.value(sha).toString())
+            ids << query.value(uid).toString();
+    }
+    for (const QString& id : qAsConst(ids)) {
+        ArchivedRecording recording;
+        done = done && find(id, &recording);
+        found.append(recording);
     }
     if (checked)
         *checked = count;
     if (ok)
         *ok = done;
-    return found;
+    return done ? found : QVector<ArchivedRecording>();
 }
 
 QString Archive::damagedText(const QString& id)

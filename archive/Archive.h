@@ -134,9 +134,9 @@ public:
 
 private:
     bool fail(const QString& what, const QString& why);
-    // The listing's SELECT for the filter (but its site, which the program checks), with the
-    // stored bytes when withBytes.
-    QString selectFor(const ArchiveFilter& filter, bool withBytes, QVariantList* values) const;
+    // The conditions of a listing for the filter (but its site, which the program checks), with
+    // their values; empty for none.
+    static QString whereFor(const ArchiveFilter& filter, QVariantList* values);
 
     ArchiveConnection m_connection;
     ArchiveLocation m_location;
