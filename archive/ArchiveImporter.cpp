@@ -35,8 +35,7 @@ QString describe(const ArchivedRecording& recording)
         .arg(kind, recording.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
-// The recording is the last one of its area of memory: the one the meter may still be writing.
-bool isLastOfArea(const DataEntry* entry)
+bool lastOfArea(const DataEntry* entry)
 {
     const ulong bound = entry->readBound();
     return bound == 0 || bound == ulong(FetchDataEntries::FieldAreaEnd) + 1 ||
@@ -44,6 +43,11 @@ bool isLastOfArea(const DataEntry* entry)
 }
 
 } // namespace
+
+bool ArchiveImporter::isLastOfArea(const DataEntry* entry)
+{
+    return lastOfArea(entry);
+}
 
 ArchiveImporter::ArchiveImporter(Archive* archive, QObject* parent)
     : QObject(parent), m_archive(archive)

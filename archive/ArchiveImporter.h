@@ -53,6 +53,10 @@ public:
 
     void cancel();
     bool wasCancelled() const { return m_cancelled; }
+
+    // Whether the entry is the last recording of its area of memory: the one the meter may still
+    // be writing, whose archived bytes may lack what it wrote since.
+    static bool isLastOfArea(const DataEntry* entry);
     // The first problem in full, with how many more there were; empty without problems.
     QString errorString() const;
     // One line per further version kept ("... differs from the archived bytes: kept as 3k9x...").

@@ -182,6 +182,22 @@
         <source>Not archived: %1</source>
         <translation>Nicht archiviert: %1</translation>
     </message>
+    <message>
+        <source>1 recording is not in the archive</source>
+        <translation>1 Aufzeichnung ist nicht im Archiv</translation>
+    </message>
+    <message>
+        <source>%1 recordings are not in the archive</source>
+        <translation>%1 Aufzeichnungen sind nicht im Archiv</translation>
+    </message>
+    <message>
+        <source>1 recording has readings that are not in the archive</source>
+        <translation>1 Aufzeichnung hat Messwerte, die nicht im Archiv sind</translation>
+    </message>
+    <message>
+        <source>%1 recordings have readings that are not in the archive</source>
+        <translation>%1 Aufzeichnungen haben Messwerte, die nicht im Archiv sind</translation>
+    </message>
 </context>
 <context>
     <name>ArchiveLine</name>
@@ -299,14 +315,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Nothing was erased: %1</source>
         <translation>Es wurde nichts gelöscht: %1</translation>
-    </message>
-    <message>
-        <source>1 recording is not in the archive</source>
-        <translation>1 Aufzeichnung ist nicht im Archiv</translation>
-    </message>
-    <message>
-        <source>%1 recordings are not in the archive</source>
-        <translation>%1 Aufzeichnungen sind nicht im Archiv</translation>
     </message>
     <message>
         <source>Archive, then erase</source>

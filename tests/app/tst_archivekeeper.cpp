@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The background archiving follows the settings dialog: another archive is filled from the meter
 // at once (the old one keeps what it has), and switching automatic archiving off and on in the
-// dialog ends and starts a round. The demo meter, frozen, stands in for the meter.
+// dialog ends and starts a round. The demo meter, frozen, stands in for the meter; live, it keeps
+// writing its newest recording, which the keeper keeps whole in the archive: it counts as archived
+// in part until its read went on, is brought up to date while the meter stays attached and before
+// the erase, and on a server that stopped answering once the server is back.
 
 #include "CatalogueWait.h"
 
 #include "Archive.h"
+#include "ArchiveImporter.h"
 #include "ArchiveKeeper.h"
 #include "ArchiveSettings.h"
+#include "Erase.h"
 #include "HIDDevice.h"
+#include "PostgresServer.h"
 
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,6 +37,31 @@ int recordingsIn(const QString& path)
     return archive.list().size();
 }
 
+// The meter's newest field recording: the one it is still writing.
+DataEntry* liveRecording(KorvaneDevice* device)
+{
+    for (QObject* object : device->dataEntries()) {
+        auto* entry = qobject_cast<DataEntry*>(object);
+        if (entry && entry->type() == DataEntry::Field && ArchiveImporter::isLastOfArea(entry))
+            return entry;
+    }
+    return nullptr;
+}
+
+// How many bytes of the recording the archive at location holds; -1 when none.
+qint64 archivedBytes(const QString& location, KorvaneDevice* device, const DataEntry* entry)
+{
+    ArchiveLocation where;
+    QString error;
+    Archive archive;
+    ArchivedRecording found;
+    if (!ArchiveLocation::parse(location, &where, &error) || !archive.open(where) ||
+        !archive.current(device->deviceID()->barcode(), entry->type(), entry->dateTime().toUTC(),
+                         quint32(entry->absoluteAddress()), &found))
+        return -1;
+    return found.bytes;
+}
+
 } // namespace
 
 class ArchiveKeeperTest : public QObject
@@ -39,6 +71,8 @@ class ArchiveKeeperTest : public QObject
 private slots:
     void initTestCase();
     void followsTheSettings();
+    void keepsTheGrowingRecordingWhole();
+    void triesAgainWhenTheServerIsBack();
 
 private:
     QTemporaryDir m_folder;
@@ -47,6 +81,7 @@ private:
 void ArchiveKeeperTest::initTestCase()
 {
     QVERIFY(m_folder.isValid());
+    QLoggingCategory::setFilterRules(QStringLiteral("korvane.*.debug=false"));
     qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toLocal8Bit());
     qunsetenv("KORVANE_ARCHIVE");
@@ -103,6 +138,148 @@ void ArchiveKeeperTest::followsTheSettings()
 
     keeper.setDevice(nullptr);
     CatalogueWait::stop(&device);
+}
+
+void ArchiveKeeperTest::keepsTheGrowingRecordingWhole()
+{
+    const QString location = m_folder.filePath(QStringLiteral("growing.sqlite"));
+    QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), location);
+    qputenv("KORVANE_SIMULATOR", "demo,live");
+    ArchiveSettings settings;
+    settings.setAutomatic(false);
+    ArchiveKeeper keeper;
+    keeper.setSettings(&settings);
+    QSignalSpy idle(&keeper, &ArchiveKeeper::idle);
+    HIDDevice device;
+    keeper.setDevice(&device);
+    QVERIFY(CatalogueWait::start(&device));
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), 10000);
+    DataEntry* live = liveRecording(&device);
+    QVERIFY(live);
+    const int recordings = keeper.unarchivedCount();
+    QCOMPARE(recordings, device.dataEntries().size());
+
+    // Archived as it stood; the meter writes on.
+    {
+        ArchiveLocation where;
+        QString error;
+        Archive archive;
+        QVERIFY(ArchiveLocation::parse(location, &where, &error) && archive.open(where));
+        ArchiveImporter importer(&archive);
+        const ImportCounts counts = importer.importFrom(&device);
+        QCOMPARE(counts.added, recordings);
+    }
+    const qint64 imported = archivedBytes(location, &device, live);
+    QVERIFY(imported > 0);
+    QTest::qWait(2500);
+
+    // Looked up again (the same archive, taken afresh): every recording is in the archive, the
+    // last of each area (the live one among them) only in part, and those carry no mark.
+    int lastOfArea = 0;
+    for (QObject* object : device.dataEntries())
+        lastOfArea += ArchiveImporter::isLastOfArea(qobject_cast<DataEntry*>(object)) ? 1 : 0;
+    QVERIFY(lastOfArea >= 1);
+    idle.clear();
+    settings.changeLocation(location);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), 10000);
+    QCOMPARE(keeper.unarchivedCount(), lastOfArea);
+    QCOMPARE(keeper.partCount(), lastOfArea);
+    QVERIFY(!keeper.isArchived(live));
+    QCOMPARE(keeper.eraseWarning(),
+             lastOfArea == 1
+                 ? QStringLiteral("1 recording has readings that are not in the archive")
+                 : QStringLiteral("%1 recordings have readings that are not in the archive")
+                       .arg(lastOfArea));
+    QCOMPARE(archivedBytes(location, &device, live), imported);
+
+    // The round reads what the meter wrote since, and nothing else.
+    idle.clear();
+    settings.setAutomatic(true);
+    QVERIFY(keeper.isRunning());
+    QCOMPARE(keeper.count(), lastOfArea);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), Bound);
+    QVERIFY2(keeper.errorString().isEmpty(), qPrintable(keeper.errorString()));
+    const qint64 caughtUp = archivedBytes(location, &device, live);
+    QVERIFY2(caughtUp > imported,
+             qPrintable(QStringLiteral("%1 <= %2").arg(caughtUp).arg(imported)));
+    QCOMPARE(keeper.unarchivedCount(), 0);
+    QVERIFY(keeper.isArchived(live));
+    QCOMPARE(keeper.eraseWarning(), QString());
+    QCOMPARE(recordingsIn(location), recordings);
+
+    // While the meter stays attached it is brought up to date again, without a round shown.
+    QSignalSpy running(&keeper, &ArchiveKeeper::runningChanged);
+    keeper.setRefreshInterval(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(archivedBytes(location, &device, live) > caughtUp, 20000);
+    for (int i = 0; i < running.size(); ++i)
+        QVERIFY(!keeper.isRunning() || keeper.isErasing());
+    QVERIFY(keeper.isArchived(live));
+
+    // The plain erase takes what the meter wrote since first.
+    keeper.setRefreshInterval(3600000);
+    QTRY_VERIFY_WITH_TIMEOUT(!keeper.isRunning(), 10000);
+    QTest::qWait(1500);
+    const qint64 beforeErase = archivedBytes(location, &device, live);
+    qint64 atErase = -1;
+    connect(&keeper, &ArchiveKeeper::eraseSent, this,
+            [&] { atErase = archivedBytes(location, &device, live); });
+    Erase erase;
+    QSignalSpy refused(&keeper, &ArchiveKeeper::eraseRefused);
+    keeper.erase(&erase);
+    QTRY_VERIFY_WITH_TIMEOUT(atErase >= 0 || !refused.isEmpty(), Bound);
+    QVERIFY2(refused.isEmpty(),
+             refused.isEmpty() ? "" : qPrintable(refused.at(0).at(0).toString()));
+    QVERIFY2(atErase > beforeErase,
+             qPrintable(QStringLiteral("%1 <= %2").arg(atErase).arg(beforeErase)));
+    QCOMPARE(recordingsIn(location), recordings);
+
+    keeper.setDevice(nullptr);
+    CatalogueWait::stop(&device);
+    qputenv("KORVANE_SIMULATOR", "demo,frozen");
+}
+
+void ArchiveKeeperTest::triesAgainWhenTheServerIsBack()
+{
+    PostgresServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QString location;
+    QVERIFY2(server.createDatabase(QStringLiteral("keeper"), &location),
+             qPrintable(server.error()));
+    QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), location);
+    qputenv("KORVANE_SIMULATOR", "demo,live");
+    ArchiveSettings settings;
+    settings.setAutomatic(true);
+    ArchiveKeeper keeper;
+    keeper.setSettings(&settings);
+    keeper.setRetryInterval(500);
+    HIDDevice device;
+    keeper.setDevice(&device);
+    QVERIFY(CatalogueWait::start(&device));
+    const int recordings = device.dataEntries().size();
+    QTRY_VERIFY_WITH_TIMEOUT(!keeper.isRunning() && keeper.unarchivedCount() == 0, Bound);
+    QCOMPARE(recordingsIn(location), recordings);
+    DataEntry* live = liveRecording(&device);
+    QVERIFY(live);
+    const qint64 before = archivedBytes(location, &device, live);
+
+    // The server goes away under the open connection: the refresh fails and says so.
+    server.stop();
+    keeper.setRefreshInterval(500);
+    QTRY_VERIFY_WITH_TIMEOUT(!keeper.errorString().isEmpty(), 20000);
+    QVERIFY2(keeper.errorString().startsWith(QLatin1String("Not archived: ")),
+             qPrintable(keeper.errorString()));
+
+    // Back again: the keeper tries by itself, without the meter attached anew, and gets the
+    // readings written meanwhile.
+    QTest::qWait(2000);
+    QVERIFY2(server.restart(), qPrintable(server.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(keeper.errorString().isEmpty(), Bound);
+    QTRY_VERIFY_WITH_TIMEOUT(archivedBytes(location, &device, live) > before, Bound);
+    QCOMPARE(recordingsIn(location), recordings);
+
+    keeper.setDevice(nullptr);
+    CatalogueWait::stop(&device);
+    qputenv("KORVANE_SIMULATOR", "demo,frozen");
 }
 
 QTEST_MAIN(ArchiveKeeperTest)

@@ -180,8 +180,11 @@ void ArchivingTest::archivesOnlyWhatIsMissingAfterThePersonsRead()
     ArchiveKeeper* k = keeper();
     Archive archive;
     QVERIFY(openArchive(&archive));
-    const int held = archive.list().size();
+    const QVector<ArchivedRecording> stored = archive.list();
+    const int held = stored.size();
     QVERIFY(held > 0);
+    const int grown = int(std::count_if(stored.begin(), stored.end(),
+                                        [](const ArchivedRecording& r) { return r.growing; }));
 
     // The cable pulled and put back: the fresh index starts a round of what is missing only.
     const QString plugFile = simulatorPath(QStringLiteral("plug-file"));
@@ -194,7 +197,8 @@ void ArchivingTest::archivesOnlyWhatIsMissingAfterThePersonsRead()
     QVERIFY(waitForIndex());
     QTRY_VERIFY_WITH_TIMEOUT(k->isRunning(), ConnectTimeout);
     const int total = entries().size();
-    QCOMPARE(k->count(), total - held);
+    // What may have been written on since its read goes on where that read stopped.
+    QCOMPARE(k->count(), total - held + grown);
 
     // While the archive reads the largest recording it lacks, the person chooses another: the
     // archive's read gives way at once, and no recording is stored until the person's is in.
