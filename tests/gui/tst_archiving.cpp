@@ -3,12 +3,15 @@
 // archived in the background under the header (progress and Cancel), a recording the person
 // chooses is read before the archive's, archived rows carry a mark, and the erase view warns of
 // recordings the archive lacks and offers to archive them first, erasing nothing unless every
-// one of them was stored. Each run's archive is its own file (KORVANE_ARCHIVE), which the test
-// opens beside the window to see what was stored and when.
+// one of them was stored. A recording the meter wrote on after it was archived counts as in the
+// archive only once the round has stored what it gained, and the erase stores it first. Each run's
+// archive is its own file (KORVANE_ARCHIVE), which the test opens beside the window to see what was
+// stored and when.
 #include "ScreenDriver.h"
 #include "ScreenTest.h"
 
 #include "Archive.h"
+#include "ArchiveImporter.h"
 #include "ArchiveKeeper.h"
 #include "Device.h"
 #include "Erase.h"
@@ -41,6 +44,8 @@ private slots:
     void archiveThenEraseErasesOnlyAfterEveryCommit();
     // KORVANE_ARCHIVE names a folder
     void archiveThatCannotOpenIsOneLine();
+    // KORVANE_GUI_ARCHIVING=on, a live meter with a cable
+    void grownRecordingIsArchivedWhole();
 
     void closeEndsProgram() { closeWindow(); }
     // KORVANE_GUI_ARCHIVING=on: the window closed while a recording is read for the archive.
@@ -61,6 +66,10 @@ private:
     void checkMarks(Archive* archive);
     // Counts the erase messages the meter is sent, from the first call on (m_erases).
     void countErases();
+    // The meter's newest field recording, the one it is still writing; null without one.
+    DataEntry* liveRecording() const;
+    // How many bytes of the recording the archive holds (-1: none).
+    qint64 archivedBytes(Archive* archive, const DataEntry* entry) const;
 
     int m_erases = 0;
     bool m_countingErases = false;
@@ -135,6 +144,25 @@ void ArchivingTest::countErases()
         if (qobject_cast<Erase*>(message))
             ++m_erases;
     });
+}
+
+DataEntry* ArchivingTest::liveRecording() const
+{
+    for (QObject* object : entries()) {
+        auto* entry = qobject_cast<DataEntry*>(object);
+        if (entry && entry->type() == DataEntry::Field && ArchiveImporter::isLastOfArea(entry))
+            return entry;
+    }
+    return nullptr;
+}
+
+qint64 ArchivingTest::archivedBytes(Archive* archive, const DataEntry* entry) const
+{
+    ArchivedRecording found;
+    if (!entry || !archive->current(DemoBarcode.toUInt(), entry->type(), entry->dateTime().toUTC(),
+                                    quint32(entry->absoluteAddress()), &found))
+        return -1;
+    return found.bytes;
 }
 
 void ArchivingTest::archivesInBackgroundUntilCancelled()
@@ -405,6 +433,98 @@ void ArchivingTest::archiveThatCannotOpenIsOneLine()
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("archiveDismissButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!m_driver->item(QStringLiteral("archiveLine"))->isVisible(),
                              UiTimeout);
+}
+
+void ArchivingTest::grownRecordingIsArchivedWhole()
+{
+    QVERIFY(waitForIndex());
+    ArchiveKeeper* k = keeper();
+    QTRY_VERIFY_WITH_TIMEOUT(!k->isRunning() && k->unarchivedCount() == 0, ExportTimeout);
+    Archive archive;
+    QVERIFY(openArchive(&archive));
+    const int total = entries().size();
+    QCOMPARE(archive.list().size(), total);
+    const qint64 imported = archivedBytes(&archive, liveRecording());
+    QVERIFY(imported > 0);
+
+    // Archiving switched off; the cable pulled while the meter writes on, and put back.
+    QObject* settings = m_driver->find(QStringLiteral("archiveSettings"));
+    QVERIFY(settings && settings->setProperty("automatic", false));
+    const QString plugFile = simulatorPath(QStringLiteral("plug-file"));
+    QVERIFY2(!plugFile.isEmpty(), "the run's meter has no plug file");
+    QVERIFY(QFile::remove(plugFile));
+    QVERIFY(waitForView(QStringLiteral("notConnectedView"), ConnectTimeout));
+    QTest::qWait(2000);
+    QSignalSpy idle(k, &ArchiveKeeper::idle);
+    QFile plug(plugFile);
+    QVERIFY(plug.open(QIODevice::WriteOnly));
+    plug.close();
+    QVERIFY(waitForIndex());
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), ConnectTimeout);
+
+    // Every recording is in the archive, those the meter may have written on since only in part:
+    // they carry no mark, and the erase view warns and offers to archive them first.
+    const QList<QObject*> list = entries();
+    QCOMPARE(list.size(), total);
+    int grown = 0;
+    for (QObject* object : list)
+        grown += ArchiveImporter::isLastOfArea(qobject_cast<DataEntry*>(object)) ? 1 : 0;
+    QVERIFY(grown >= 1);
+    DataEntry* live = liveRecording();
+    QVERIFY(live);
+    QCOMPARE(heldOfIndex(&archive), total);
+    QCOMPARE(k->unarchivedCount(), grown);
+    QCOMPARE(markOf(list.indexOf(live)), QString());
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("clearButton")));
+    QVERIFY(waitForView(QStringLiteral("clearDeviceView"), UiTimeout));
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("unarchivedWarning")));
+    QCOMPARE(
+        m_driver->viewProperty(QStringLiteral("unarchivedWarning"), "text").toString(),
+        grown == 1
+            ? QStringLiteral("1 recording has readings that are not in the archive")
+            : QStringLiteral("%1 recordings have readings that are not in the archive").arg(grown));
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("archiveThenEraseButton")));
+    m_driver->screenshot(QStringLiteral("erase-grown"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("cancelButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QCOMPARE(archivedBytes(&archive, live), imported);
+
+    // Archiving on: the round reads on where the archived reads stopped, and nothing else.
+    idle.clear();
+    QVERIFY(settings->setProperty("automatic", true));
+    QVERIFY(k->isRunning());
+    QCOMPARE(k->count(), grown);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), ExportTimeout);
+    QVERIFY2(k->errorString().isEmpty(), qPrintable(k->errorString()));
+    const qint64 caughtUp = archivedBytes(&archive, live);
+    QVERIFY2(caughtUp > imported,
+             qPrintable(QStringLiteral("%1 <= %2").arg(caughtUp).arg(imported)));
+    QCOMPARE(archive.list().size(), total);
+    QCOMPARE(k->unarchivedCount(), 0);
+    checkMarks(&archive);
+
+    // The plain erase, now offered without a warning, stores what the meter wrote since first.
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("clearButton")));
+    QVERIFY(waitForView(QStringLiteral("clearDeviceView"), UiTimeout));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("unarchivedWarning")));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("archiveThenEraseButton")));
+    QTest::qWait(1500); // the meter writes on
+    countErases();
+    const int erases = m_erases;
+    qint64 atErase = -1;
+    int erasesBefore = -1;
+    const QMetaObject::Connection watch = connect(k, &ArchiveKeeper::eraseSent, this, [&] {
+        atErase = archivedBytes(&archive, live);
+        erasesBefore = m_erases - erases;
+    });
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("eraseButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(atErase >= 0, ExportTimeout);
+    disconnect(watch);
+    QCOMPARE(erasesBefore, 0);
+    QVERIFY2(atErase > caughtUp, qPrintable(QStringLiteral("%1 <= %2").arg(atErase).arg(caughtUp)));
+    QVERIFY(waitForNotification(QStringLiteral("Erasing Device Memory...")));
+    QCOMPARE(m_erases - erases, 1);
+    QCOMPARE(archive.list().size(), total);
 }
 
 void ArchivingTest::closeWhileArchivingEndsProgram()
