@@ -427,6 +427,11 @@ FieldReport::Meter meterOf(const ArchivedRecording& recording, const ArchiveMete
 
 } // namespace
 
+ArchiveSettings* ArchiveBrowser::headerSettings()
+{
+    return ArchiveSettings::givenOrOwn(m_settings, this, &m_ownSettings);
+}
+
 QByteArray ArchiveBrowser::surveyPdf()
 {
     if (!isOpen())
@@ -446,17 +451,11 @@ QByteArray ArchiveBrowser::surveyPdf()
         return QByteArray();
     }
 
-    SurveyReport::Organisation organisation;
-    QSettings settings;
-    organisation.name = settings.value(QStringLiteral("report/organisation")).toString();
-    const QString logo = settings.value(QStringLiteral("report/logo")).toString();
-    if (!logo.isEmpty()) {
-        QImageReader reader(logo);
-        if (!reader.read(&organisation.logo)) {
-            setError(tr("Cannot read the logo %1: %2")
-                         .arg(QDir::toNativeSeparators(logo), reader.errorString()));
-            return QByteArray();
-        }
+    QString problem;
+    const SurveyReport::Organisation organisation = headerSettings()->reportHeader(&problem);
+    if (!problem.isEmpty()) {
+        setError(problem);
+        return QByteArray();
     }
 
     std::vector<std::unique_ptr<DataEntry>> entries;
@@ -479,5 +478,11 @@ QByteArray ArchiveBrowser::reportPdf()
     const auto* field = qobject_cast<const FieldDataEntry*>(m_entry.data());
     if (!field)
         return QByteArray();
-    return FieldReport::render(*field, meterOf(m_selected, m_meters.value(m_selected.barcode)));
+    // The header as on the survey; a logo that cannot be read is left out, as from the pane.
+    QString problem;
+    const FieldReport::Organisation header = headerSettings()->reportHeader(&problem);
+    if (!problem.isEmpty())
+        qWarning("The report goes without its logo: %s", qUtf8Printable(problem));
+    return FieldReport::render(*field, meterOf(m_selected, m_meters.value(m_selected.barcode)),
+                               header);
 }

@@ -111,7 +111,7 @@ public:
     // saying why, when none is chosen or one cannot be read.
     Q_INVOKABLE QByteArray surveyPdf();
     // The selected field recording's report, with its meter's name, calibration and the
-    // recording's annotations.
+    // recording's annotations, headed by the settings' organisation and logo.
     Q_INVOKABLE QByteArray reportPdf();
 
 signals:
@@ -135,9 +135,12 @@ private:
     bool matches(const ArchivedRecording& recording) const;
     QString titleOf(quint32 barcode) const;
     void addChosen(const QVector<const ArchivedRecording*>& recordings);
+    // Where the reports' header comes from: the settings given, else settings of its own.
+    ArchiveSettings* headerSettings();
 
     QPointer<ArchiveSettings> m_settings;
-    Archive* m_archive = nullptr; // child
+    ArchiveSettings* m_ownSettings = nullptr; // a child, made when first needed
+    Archive* m_archive = nullptr;             // child
     QString m_error;
     QString m_search;
     QVector<ArchivedRecording> m_recordings; // newest first, as the archive lists them

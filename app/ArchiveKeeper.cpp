@@ -59,11 +59,7 @@ void ArchiveKeeper::setDevice(QObject* device)
 
 void ArchiveKeeper::setSettings(ArchiveSettings* settings)
 {
-    if (!settings) {
-        if (!m_ownSettings)
-            m_ownSettings = new ArchiveSettings(this);
-        settings = m_ownSettings;
-    }
+    settings = ArchiveSettings::givenOrOwn(settings, this, &m_ownSettings);
     if (m_settings == settings)
         return;
     if (m_settings)

@@ -58,6 +58,16 @@ ArchiveLocation ArchiveSettings::currentLocation(QStringList* warnings)
     return ArchiveLocation::defaultLocation();
 }
 
+ArchiveSettings* ArchiveSettings::givenOrOwn(ArchiveSettings* given, QObject* owner,
+                                             ArchiveSettings** own)
+{
+    if (given)
+        return given;
+    if (!*own)
+        *own = new ArchiveSettings(owner);
+    return *own;
+}
+
 ArchiveSettings::ArchiveSettings(QObject* parent) : QObject(parent)
 {
     m_setting = QSettings().value(key(LocationKey)).toString();
@@ -120,6 +130,23 @@ void ArchiveSettings::setLogo(const QString& path)
         return;
     QSettings().setValue(key(LogoKey), file);
     emit logoChanged();
+}
+
+FieldReport::Organisation ArchiveSettings::reportHeader(QString* problem) const
+{
+    FieldReport::Organisation header;
+    header.name = organisation().trimmed();
+    const QString file = logo();
+    if (!file.isEmpty()) {
+        QImageReader reader(file);
+        if (!reader.read(&header.logo)) {
+            header.logo = QImage();
+            if (problem)
+                *problem = tr("Cannot read the logo %1: %2")
+                               .arg(QDir::toNativeSeparators(file), reader.errorString());
+        }
+    }
+    return header;
 }
 
 ArchiveSettings::LocationKind ArchiveSettings::locationKind() const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ArchiveLocation.h"
+#include "FieldReport.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -69,6 +70,10 @@ public:
     // the saved one, else the default file. A location that cannot be used is passed over, with
     // a line for each in warnings.
     static ArchiveLocation currentLocation(QStringList* warnings = nullptr);
+    // The settings given to one of their users, else settings of the user's own: made once in
+    // own, a child of owner.
+    static ArchiveSettings* givenOrOwn(ArchiveSettings* given, QObject* owner,
+                                       ArchiveSettings** own);
 
     // Reads the settings; for a server location, asks the keychain for its password.
     explicit ArchiveSettings(QObject* parent = nullptr);
@@ -80,6 +85,9 @@ public:
     void setOrganisation(const QString& organisation);
     QString logo() const;
     void setLogo(const QString& path);
+    // What heads every PDF report: the organisation's name and its logo, read. A logo that
+    // cannot be read is left out, with why in problem.
+    FieldReport::Organisation reportHeader(QString* problem = nullptr) const;
 
     // The archive's location as the settings keep it (empty: the default file), the location
     // itself (the default where the setting cannot be read) and its parts for the dialog.

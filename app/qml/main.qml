@@ -257,8 +257,7 @@ ApplicationWindow {
     Korvane.ReportMaker {
         id: reportMaker
         objectName: "reportMaker"
-        organisation: archiveSettings.organisation
-        logo: archiveSettings.logo
+        settings: archiveSettings
     }
 
     // The archive view's recordings, selection and choice: they stay while the view comes and

@@ -143,10 +143,6 @@
         <translation>Keine Feldaufzeichnung ausgewählt: Der Messbericht braucht mindestens eine.</translation>
     </message>
     <message>
-        <source>Cannot read the logo %1: %2</source>
-        <translation>Das Logo %1 kann nicht gelesen werden: %2</translation>
-    </message>
-    <message>
         <source>dddd, dd-MM-yyyy</source>
         <comment>day heading in the archive</comment>
         <translation>dddd, dd.MM.yyyy</translation>
@@ -243,6 +239,10 @@
     <message>
         <source>The archive cannot be opened: %1.</source>
         <translation>Das Archiv lässt sich nicht öffnen: %1.</translation>
+    </message>
+    <message>
+        <source>Cannot read the logo %1: %2</source>
+        <translation>Das Logo %1 kann nicht gelesen werden: %2</translation>
     </message>
 </context>
 <context>
