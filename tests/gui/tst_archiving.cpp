@@ -185,8 +185,10 @@ void ArchivingTest::archivesInBackgroundUntilCancelled()
     QVERIFY(k->progress() > 0 && k->progress() < 1);
     m_driver->screenshot(QStringLiteral("archiving"));
 
+    QSignalSpy idle(k, &ArchiveKeeper::idle);
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("archiveCancelButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(!k->isRunning(), UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), UiTimeout);
+    QVERIFY(!k->isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!m_driver->item(QStringLiteral("archiveLine"))->isVisible(),
                              UiTimeout);
 
@@ -195,7 +197,6 @@ void ArchivingTest::archivesInBackgroundUntilCancelled()
     QVERIFY(openArchive(&archive));
     const int held = heldOfIndex(&archive);
     QVERIFY2(held >= 2 && held < total, qPrintable(QString::number(held)));
-    QTest::qWait(1500);
     QCOMPARE(archive.list().size(), held);
     QCOMPARE(k->unarchivedCount(), total - held);
     checkMarks(&archive);
@@ -279,11 +280,14 @@ void ArchivingTest::archivesOnlyWhatIsMissingAfterThePersonsRead()
 
 void ArchivingTest::eraseWarnsOfWhatIsNotArchived()
 {
-    QVERIFY(waitForIndex());
     ArchiveKeeper* k = keeper();
+    QVERIFY(k);
+    QSignalSpy idle(k, &ArchiveKeeper::idle);
+    QVERIFY(waitForIndex());
     QVERIFY(!k->isAutomatic());
-    // Archiving is off: no round, nothing stored, no mark.
-    QTest::qWait(1500);
+    // Archiving is off: the index is looked up (each look-up moves the revision on), no round,
+    // nothing stored, no mark.
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty() || k->revision() > 0, ConnectTimeout);
     QVERIFY(!k->isRunning());
     Archive archive;
     QVERIFY(openArchive(&archive));
@@ -327,8 +331,9 @@ void ArchivingTest::failedCommitErasesNothing()
 
     QSignalSpy refusals(k, &ArchiveKeeper::eraseRefused);
     QSignalSpy sent(k, &ArchiveKeeper::eraseSent);
+    QSignalSpy idle(k, &ArchiveKeeper::idle);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("archiveThenEraseButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(refusals.count() + sent.count() > 0, ExportTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), ExportTimeout);
     QCOMPARE(sent.count(), 0);
     QCOMPARE(refusals.count(), 1);
     QVERIFY2(refusals.at(0).at(0).toString().contains(QLatin1String("the disk refused the write")),
@@ -336,7 +341,6 @@ void ArchivingTest::failedCommitErasesNothing()
 
     // The others are stored, the meter keeps everything, and the view says why.
     QCOMPARE(archive.list().size(), list.size() - 1);
-    QTest::qWait(1500);
     QCOMPARE(m_erases, erases);
     QVERIFY(device()->property("connected").toBool());
     QCOMPARE(entries().size(), list.size());
