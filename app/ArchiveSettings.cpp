@@ -70,6 +70,7 @@ ArchiveSettings* ArchiveSettings::givenOrOwn(ArchiveSettings* given, QObject* ow
 
 ArchiveSettings::ArchiveSettings(QObject* parent) : QObject(parent)
 {
+    connect(this, &ArchiveSettings::changeFailed, this, [this] { m_choices = Choices(); });
     m_setting = QSettings().value(key(LocationKey)).toString();
     QStringList warnings;
     m_location = currentLocation(&warnings);
@@ -240,6 +241,63 @@ void ArchiveSettings::changeLocation(const QString& text, const QString& passwor
     });
 }
 
+ArchiveSettings::ApplyOutcome
+ArchiveSettings::apply(bool automatic, LocationKind kind, const QString& file, const QString& host,
+                       const QString& port, const QString& database, const QString& user,
+                       const QString& password, const QString& organisation, const QString& logo)
+{
+    if (m_busy)
+        return Refused;
+    clearError();
+    QString location;
+    switch (kind) {
+    case DefaultFile:
+        break;
+    case OtherFile:
+        if (file.trimmed().isEmpty()) {
+            setError(tr("Choose the archive's file."), false);
+            return Refused;
+        }
+        location = fileLocation(file);
+        break;
+    case Server: {
+        bool ok = true;
+        const int number = port.trimmed().isEmpty() ? 0 : port.trimmed().toInt(&ok);
+        if (!ok || number < 0 || number > 65535) {
+            setError(tr("The server's address is incomplete: %1.")
+                         .arg(tr("the port is not a number from 1 to 65535")),
+                     false);
+            return Refused;
+        }
+        location = serverLocation(host, number, database, user);
+        if (location.isEmpty())
+            return Refused;
+        break;
+    }
+    }
+
+    Choices choices;
+    choices.pending = true;
+    choices.automatic = automatic;
+    choices.organisation = organisation;
+    choices.logo = logo;
+    if (kind != Server && location == m_setting) {
+        save(choices);
+        emit applied();
+        return Applied;
+    }
+    m_choices = choices;
+    changeLocation(location, password);
+    return m_busy ? Trying : Refused;
+}
+
+void ArchiveSettings::save(const Choices& choices)
+{
+    setAutomatic(choices.automatic);
+    setOrganisation(choices.organisation);
+    setLogo(choices.logo);
+}
+
 void ArchiveSettings::readKeychain(const ArchiveLocation& location,
                                    const std::function<void()>& then)
 {
@@ -320,6 +378,12 @@ void ArchiveSettings::onTried(const QString& setting, const ArchiveLocation& loc
     }
     qInfo("The archive is %s", qPrintable(location.toString()));
     emit locationChanged();
+    if (m_choices.pending) {
+        const Choices choices = m_choices;
+        m_choices = Choices();
+        save(choices);
+        emit applied();
+    }
 }
 
 void ArchiveSettings::keepPassword(const ArchiveLocation& location, const QString& password)

@@ -59,6 +59,15 @@ public:
     };
     Q_ENUM(LocationKind)
 
+    // What apply() did with the dialog's choices.
+    enum ApplyOutcome
+    {
+        Applied, // all saved: the location is the one in use
+        Trying,  // the location is being tried: applied() or changeFailed() follows
+        Refused, // the choices name no location (error says why): nothing saved
+    };
+    Q_ENUM(ApplyOutcome)
+
     static const char* const AutomaticKey;
     static const char* const LocationKey;
     static const char* const OrganisationKey;
@@ -126,6 +135,15 @@ public:
     // the one known for it, or none) and takes it when it opens: locationChanged(). Otherwise
     // error says why, the location in use stays, and changeFailed().
     Q_INVOKABLE void changeLocation(const QString& text, const QString& password = QString());
+    // The settings dialog's choices, the location checked first: the other settings are saved
+    // only together with a location that opened (or the one in use, unchanged), and nothing is
+    // saved when it does not. A server is always tried again: this run may not know its
+    // password yet. The port is text as typed (empty: the default).
+    Q_INVOKABLE ApplyOutcome apply(bool automatic, ArchiveSettings::LocationKind kind,
+                                   const QString& file, const QString& host, const QString& port,
+                                   const QString& database, const QString& user,
+                                   const QString& password, const QString& organisation,
+                                   const QString& logo);
     Q_INVOKABLE void clearError();
 
 signals:
@@ -136,11 +154,24 @@ signals:
     // use came from the keychain.
     void locationChanged();
     void changeFailed();
+    // apply()'s choices are saved, with the location tried.
+    void applied();
     void busyChanged();
     void errorChanged();
     void passwordInMemoryChanged();
 
 private:
+    // The choices apply() saves once the location opened.
+    struct Choices
+    {
+        bool pending = false;
+        bool automatic = true;
+        QString organisation;
+        QString logo;
+    };
+
+    void save(const Choices& choices);
+
     struct Trial
     {
         bool opened = false;
@@ -159,6 +190,7 @@ private:
     void setError(const QString& error, bool passwordRequested);
 
     QString m_setting;
+    Choices m_choices;
     ArchiveLocation m_location;
     QFutureWatcher<Trial>* m_watcher = nullptr;
     QString m_error;

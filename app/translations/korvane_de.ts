@@ -244,6 +244,14 @@
         <source>Cannot read the logo %1: %2</source>
         <translation>Das Logo %1 kann nicht gelesen werden: %2</translation>
     </message>
+    <message>
+        <source>Choose the archive&apos;s file.</source>
+        <translation>Wählen Sie die Archivdatei aus.</translation>
+    </message>
+    <message>
+        <source>the port is not a number from 1 to 65535</source>
+        <translation>der Port ist keine Zahl von 1 bis 65535</translation>
+    </message>
 </context>
 <context>
     <name>ChooseMeter</name>
@@ -928,10 +936,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
 </context>
 <context>
     <name>SettingsDialog</name>
-    <message>
-        <source>Choose the archive&apos;s file.</source>
-        <translation>Wählen Sie die Archivdatei aus.</translation>
-    </message>
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>
