@@ -10,8 +10,6 @@
 
 namespace {
 
-// How often a waiting round looks again whether the person's reads are done.
-constexpr int WaitMs = 200;
 // How often the recording the meter is still writing is brought up to date.
 constexpr int RefreshMs = 60000;
 
@@ -126,6 +124,16 @@ void ArchiveKeeper::setPaused(bool paused)
         return;
     m_paused = paused;
     emit pausedChanged();
+    if (!m_paused)
+        wake();
+}
+
+void ArchiveKeeper::wake()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    m_next.start(0);
 }
 
 double ArchiveKeeper::progress() const
@@ -254,8 +262,10 @@ void ArchiveKeeper::onHeaders()
         return;
     }
     // A refresh while a round runs: what it brought joins the round.
-    if (!lookUp())
+    if (!lookUp()) {
+        wake(); // the round ends on the archive's problem
         return;
+    }
     for (DataEntry* entry : recordings()) {
         if (!isWhole(entry) && !m_pending.contains(entry))
             m_pending << entry;
@@ -265,6 +275,7 @@ void ArchiveKeeper::onHeaders()
         emit runningChanged();
     }
     emit progressChanged();
+    wake();
 }
 
 void ArchiveKeeper::onDisconnected()
@@ -376,6 +387,8 @@ void ArchiveKeeper::onEntryLoading()
         m_preempted = true;
         m_importer->cancel();
     }
+    if (m_device && !userReadPending())
+        wake();
 }
 
 void ArchiveKeeper::step()
@@ -395,7 +408,8 @@ void ArchiveKeeper::step()
         return;
     }
     if (m_paused || userReadPending() || !m_device->hasAllHeaders()) {
-        m_next.start(WaitMs);
+        // Goes on when the person's read ends, the export is done or the index is complete.
+        m_waiting = true;
         return;
     }
     DataEntry* entry = m_pending.at(m_index);
@@ -424,7 +438,7 @@ void ArchiveKeeper::step()
     if (importer.wasCancelled() && !m_cancelled && m_preempted) {
         // The person chose a recording: theirs goes first, this one is read again after.
         emit progressChanged();
-        m_next.start(WaitMs);
+        m_next.start(0);
         return;
     }
     if (m_cancelled || !m_device || !m_device->isConnected()) {
@@ -451,6 +465,7 @@ void ArchiveKeeper::step()
 void ArchiveKeeper::finish(const QString& problem)
 {
     m_next.stop();
+    m_waiting = false;
     m_pending.clear();
     m_index = 0;
     m_readFraction = 0;

@@ -164,6 +164,8 @@ private:
     void beginErase(Message* erase, bool whole);
     void resetError();
     void onEntryLoading();
+    // A round that waited for the person's reads, an export or the index goes on.
+    void wake();
     void setRunning(bool running);
 
     QPointer<KorvaneDevice> m_device;
@@ -183,6 +185,7 @@ private:
     bool m_cancelled = false;
     bool m_preempted = false;
     bool m_quiet = false;    // the round in hand is a refresh
+    bool m_waiting = false;  // the round waits for wake()
     bool m_eraseAll = false; // the erase waits for every recording, not only the grown ones
     bool m_retrying = false; // the last round failed for the archive's sake
     QString m_problem;
