@@ -82,30 +82,39 @@ void ArchiveBrowser::reopen()
 {
     if (!isOpen())
         return; // opened where the settings say on the next reload()
-    m_archive->close();
+    if (!m_settings)
+        m_archive->close();
+    reload(); // the settings' connection opens where they now say
     emit openChanged();
-    reload();
 }
 
 bool ArchiveBrowser::ensureOpen()
 {
-    if (isOpen())
-        return true;
-    if (!m_archive)
-        m_archive = new Archive(this);
-    bool opened = false;
     if (m_settings) {
-        opened = m_settings->open(m_archive);
-    } else {
-        ArchiveLocation where;
-        QString error;
-        if (!archiveLocation(&where, &error)) {
-            setError(tr("The archive's location cannot be used: %1").arg(error));
+        // The connection the window's others use too, opened once.
+        QString problem;
+        Archive* shared = m_settings->connection(&problem);
+        if (!shared) {
+            setError(problem);
             return false;
         }
-        opened = m_archive->open(where);
+        if (shared != m_archive) {
+            m_archive = shared;
+            emit openChanged();
+        }
+        return true;
     }
-    if (!opened) {
+    if (isOpen())
+        return true;
+    if (!m_archive || m_archive->parent() != this)
+        m_archive = new Archive(this);
+    ArchiveLocation where;
+    QString error;
+    if (!archiveLocation(&where, &error)) {
+        setError(tr("The archive's location cannot be used: %1").arg(error));
+        return false;
+    }
+    if (!m_archive->open(where)) {
         setError(m_archive->errorString());
         return false;
     }

@@ -140,7 +140,7 @@ private:
 
     QPointer<ArchiveSettings> m_settings;
     ArchiveSettings* m_ownSettings = nullptr; // a child, made when first needed
-    Archive* m_archive = nullptr;             // child
+    QPointer<Archive> m_archive;              // the settings' shared connection, else a child
     QString m_error;
     QString m_search;
     QVector<ArchivedRecording> m_recordings; // newest first, as the archive lists them

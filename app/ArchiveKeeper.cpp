@@ -15,7 +15,7 @@ constexpr int RefreshMs = 60000;
 
 } // namespace
 
-ArchiveKeeper::ArchiveKeeper(QObject* parent) : QObject(parent), m_archive(new Archive(this))
+ArchiveKeeper::ArchiveKeeper(QObject* parent) : QObject(parent)
 {
     m_next.setSingleShot(true);
     connect(&m_next, &QTimer::timeout, this, &ArchiveKeeper::step);
@@ -74,7 +74,6 @@ void ArchiveKeeper::setSettings(ArchiveSettings* settings)
         // Another archive: opened where the settings now say once no read is in hand; the round
         // in hand ends, and what the new archive holds is asked at once.
         connect(m_settings, &ArchiveSettings::locationChanged, this, [this] {
-            m_openedLocation.clear();
             if (isErasing())
                 return; // the erase asks the archive again before it is sent
             cancel();
@@ -198,15 +197,13 @@ bool ArchiveKeeper::isArchived(QObject* entry) const
 bool ArchiveKeeper::openArchive()
 {
     if (m_importer)
-        return m_archive->isOpen(); // never moved under a read in hand
-    if (m_archive->isOpen() && m_openedLocation == m_settings->locationText())
-        return true;
-    m_openedLocation.clear();
-    if (!m_settings->open(m_archive)) {
-        report(m_archive->errorString());
+        return m_archive && m_archive->isOpen(); // never moved under a read in hand
+    QString problem;
+    m_archive = m_settings->connection(&problem);
+    if (!m_archive) {
+        report(problem);
         return false;
     }
-    m_openedLocation = m_settings->locationText();
     return true;
 }
 
@@ -352,8 +349,7 @@ void ArchiveKeeper::retry()
     if (m_running || !m_retrying || !isAutomatic())
         return;
     // A connection the server dropped is opened afresh.
-    m_archive->close();
-    m_openedLocation.clear();
+    m_settings->reconnect();
     start();
 }
 
@@ -416,6 +412,12 @@ void ArchiveKeeper::step()
     if (!entry) {
         ++m_index;
         m_next.start(0);
+        return;
+    }
+
+    if (!openArchive()) {
+        m_retrying = true;
+        finish(m_problemText);
         return;
     }
 

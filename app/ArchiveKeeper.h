@@ -171,8 +171,7 @@ private:
     QPointer<KorvaneDevice> m_device;
     QList<QMetaObject::Connection> m_deviceConnections;
     QPointer<ArchiveSettings> m_settings;
-    Archive* m_archive = nullptr; // a child
-    QString m_openedLocation;
+    QPointer<Archive> m_archive;     // the settings' connection, shared with the window's others
     QSet<const QObject*> m_archived; // entries of the index the archive holds
     QSet<const QObject*> m_growing;  // of those, the ones archived while the meter wrote them
     QSet<const QObject*> m_caughtUp; // of those, the ones brought up to date since the index

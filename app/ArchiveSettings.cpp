@@ -71,6 +71,8 @@ ArchiveSettings* ArchiveSettings::givenOrOwn(ArchiveSettings* given, QObject* ow
 ArchiveSettings::ArchiveSettings(QObject* parent) : QObject(parent)
 {
     connect(this, &ArchiveSettings::changeFailed, this, [this] { m_choices = Choices(); });
+    // Another location, or the password of the one in use: the connection is opened anew.
+    connect(this, &ArchiveSettings::locationChanged, this, &ArchiveSettings::reconnect);
     m_setting = QSettings().value(key(LocationKey)).toString();
     QStringList warnings;
     m_location = currentLocation(&warnings);
@@ -131,6 +133,36 @@ void ArchiveSettings::setLogo(const QString& path)
         return;
     QSettings().setValue(key(LogoKey), file);
     emit logoChanged();
+}
+
+Archive* ArchiveSettings::connection(QString* problem)
+{
+    if (Archive* open = openConnection())
+        return open;
+    if (!m_connection)
+        m_connection = new Archive(this);
+    m_connectedLocation.clear();
+    m_connection->close();
+    if (!this->open(m_connection)) {
+        if (problem)
+            *problem = m_connection->errorString();
+        return nullptr;
+    }
+    m_connectedLocation = locationText();
+    return m_connection;
+}
+
+Archive* ArchiveSettings::openConnection() const
+{
+    if (m_connection && m_connection->isOpen() && !m_connectedLocation.isEmpty() &&
+        m_connectedLocation == locationText())
+        return m_connection;
+    return nullptr;
+}
+
+void ArchiveSettings::reconnect()
+{
+    m_connectedLocation.clear();
 }
 
 FieldReport::Organisation ArchiveSettings::reportHeader(QString* problem) const

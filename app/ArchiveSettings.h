@@ -121,6 +121,15 @@ public:
 
     // Opens archive at the location in use, with its password.
     bool open(Archive* archive) const;
+    // The one connection to the archive in use that the window's parts share (the keeper, the
+    // archive view, the meters' names): opened, and its schema brought up to date, on first use,
+    // and again on the first use after the location changed or reconnect(). Null when it cannot
+    // be opened, with why in problem.
+    Archive* connection(QString* problem = nullptr);
+    // The shared connection when it is open at the location in use, else null; opens nothing.
+    Archive* openConnection() const;
+    // The next connection() opens the connection afresh (after a server stopped answering).
+    void reconnect();
 
     // The text of a location for changeLocation(): the default file (empty), a file, or a
     // database on a server; an empty text and error set when the parts make none.
@@ -191,6 +200,8 @@ private:
 
     QString m_setting;
     Choices m_choices;
+    Archive* m_connection = nullptr; // a child, made on first use
+    QString m_connectedLocation;     // where m_connection was opened
     ArchiveLocation m_location;
     QFutureWatcher<Trial>* m_watcher = nullptr;
     QString m_error;

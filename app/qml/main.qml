@@ -252,6 +252,8 @@ ApplicationWindow {
     Korvane.ArchiveSettings {
         id: archiveSettings
         objectName: "archiveSettings"
+        // The meters' names ask the archive through the connection these settings share.
+        Component.onCompleted: meterNames.settings = archiveSettings
     }
 
     Korvane.ReportMaker {

@@ -4,21 +4,27 @@
 // dialog ends and starts a round. The demo meter, frozen, stands in for the meter; live, it keeps
 // writing its newest recording, which the keeper keeps whole in the archive: it counts as archived
 // in part until its read went on, is brought up to date while the meter stays attached and before
-// the erase, and on a server that stopped answering once the server is back.
+// the erase, and on a server that stopped answering once the server is back. The archive view
+// and the meters' names ask the archive through the keeper's connection, the window's only one.
 
 #include "CatalogueWait.h"
 
 #include "Archive.h"
+#include "ArchiveBrowser.h"
 #include "ArchiveImporter.h"
 #include "ArchiveKeeper.h"
 #include "ArchiveSettings.h"
 #include "Erase.h"
 #include "HIDDevice.h"
+#include "MeterNames.h"
 #include "PostgresServer.h"
 
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -261,6 +267,35 @@ void ArchiveKeeperTest::triesAgainWhenTheServerIsBack()
     DataEntry* live = liveRecording(&device);
     QVERIFY(live);
     const qint64 before = archivedBytes(location, &device, live);
+
+    // The archive view and the meters' names ask the server through the keeper's connection:
+    // the window holds one.
+    ArchiveBrowser browser;
+    browser.setSettings(&settings);
+    QVERIFY2(browser.reload(), qPrintable(browser.errorString()));
+    QCOMPARE(browser.recordingCount(), recordings);
+    MeterNames names;
+    names.setSettings(&settings);
+    names.nameOf(device.deviceID()->barcode());
+    {
+        QSqlDatabase asking =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("count"));
+        asking.setHostName(server.socketFolder());
+        asking.setUserName(QLatin1String(PostgresServer::User));
+        asking.setDatabaseName(QStringLiteral("keeper"));
+        QVERIFY2(asking.open(), qPrintable(asking.lastError().text()));
+        const auto clients = [&] {
+            QSqlQuery count(asking);
+            return count.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                             "datname = 'keeper' AND pid <> pg_backend_pid()")) &&
+                           count.next()
+                       ? count.value(0).toInt()
+                       : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(clients(), 1, 10000);
+        asking.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("count"));
 
     // The server goes away under the open connection: the refresh fails and says so.
     server.stop();
