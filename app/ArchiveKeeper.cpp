@@ -277,6 +277,7 @@ void ArchiveKeeper::onHeaders()
 
 void ArchiveKeeper::onDisconnected()
 {
+    m_plainRefused = false;
     m_refresh.stop();
     m_archived.clear();
     m_growing.clear();
@@ -452,10 +453,18 @@ void ArchiveKeeper::step()
         if (m_problem.isEmpty())
             m_problem = problem;
         report(problem);
+        // What the meter wrote on since is not in the archive.
+        if (m_caughtUp.remove(entry)) {
+            ++m_revision;
+            emit archivedChanged();
+        }
     } else if (counts.total() > 0) { // not a read that ended without its bytes
         m_stored << entry;
         m_archived << entry;
         m_caughtUp << entry;
+        // Stored as the meter may still write on it: brought up to date again later.
+        if (entry->dateTime().isValid() && ArchiveImporter::isLastOfArea(entry))
+            m_growing << entry;
         ++m_revision;
         emit archivedChanged();
     }
@@ -514,6 +523,7 @@ void ArchiveKeeper::finish(const QString& problem)
             reason = tr("%1 recordings are still not in the archive").arg(left);
     }
     if (!reason.isEmpty()) {
+        m_plainRefused = !eraseAll;
         qWarning("The meter was not erased: %s", qUtf8Printable(reason));
         emit eraseRefused(reason);
         emit idle();
@@ -549,7 +559,9 @@ void ArchiveKeeper::erase(QObject* erase)
     bool grown = false;
     for (const DataEntry* entry : recordings())
         grown = grown || mayHaveGrown(entry);
-    if (!grown) {
+    if (!grown || m_plainRefused) {
+        // Also when the person asks again after the newest readings could not be stored: they
+        // were told why.
         // Nothing the archive holds can have grown: the archive's reads end before the meter
         // forgets what they read.
         cancel();

@@ -115,7 +115,8 @@ public slots:
     // Reads what the archive lacks, then sends erase (the meter's erase message) on the device.
     void archiveThenErase(QObject* erase);
     // Brings the recordings the archive holds in part up to date, then sends erase; the ones it
-    // lacks are erased as the person chose.
+    // lacks are erased as the person chose. Refused once (eraseRefused), the next call erases
+    // at once.
     void erase(QObject* erase);
     // The person dismissed the line: the same problem found again is not shown again.
     void clearError();
@@ -183,10 +184,11 @@ private:
     bool m_paused = false;
     bool m_cancelled = false;
     bool m_preempted = false;
-    bool m_quiet = false;    // the round in hand is a refresh
-    bool m_waiting = false;  // the round waits for wake()
-    bool m_eraseAll = false; // the erase waits for every recording, not only the grown ones
-    bool m_retrying = false; // the last round failed for the archive's sake
+    bool m_quiet = false;        // the round in hand is a refresh
+    bool m_waiting = false;      // the round waits for wake()
+    bool m_plainRefused = false; // a plain erase was refused: the next one erases at once
+    bool m_eraseAll = false;     // the erase waits for every recording, not only the grown ones
+    bool m_retrying = false;     // the last round failed for the archive's sake
     QString m_problem;
     QPointer<Message> m_eraseMessage;
     ArchiveImporter* m_importer = nullptr; // while a recording is read

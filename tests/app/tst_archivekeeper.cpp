@@ -78,6 +78,7 @@ private slots:
     void initTestCase();
     void followsTheSettings();
     void keepsTheGrowingRecordingWhole();
+    void eraseRefusedForTheNewestReadingsGoesWhenAskedAgain();
     void triesAgainWhenTheServerIsBack();
 
 private:
@@ -238,6 +239,59 @@ void ArchiveKeeperTest::keepsTheGrowingRecordingWhole()
     QVERIFY2(atErase > beforeErase,
              qPrintable(QStringLiteral("%1 <= %2").arg(atErase).arg(beforeErase)));
     QCOMPARE(recordingsIn(location), recordings);
+
+    keeper.setDevice(nullptr);
+    CatalogueWait::stop(&device);
+    qputenv("KORVANE_SIMULATOR", "demo,frozen");
+}
+
+void ArchiveKeeperTest::eraseRefusedForTheNewestReadingsGoesWhenAskedAgain()
+{
+    const QString location = m_folder.filePath(QStringLiteral("refusing.sqlite"));
+    QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), location);
+    qputenv("KORVANE_SIMULATOR", "demo,live");
+    Erase erase; // outlives the meter's queue
+    ArchiveSettings settings;
+    settings.setAutomatic(true);
+    ArchiveKeeper keeper;
+    keeper.setSettings(&settings);
+    QSignalSpy idle(&keeper, &ArchiveKeeper::idle);
+    HIDDevice device;
+    keeper.setDevice(&device);
+    QVERIFY(CatalogueWait::start(&device));
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), Bound);
+    QCOMPARE(keeper.unarchivedCount(), 0);
+    QCOMPARE(recordingsIn(location), device.dataEntries().size());
+
+    // The archive takes no more growth; the meter writes on.
+    {
+        ArchiveLocation where;
+        QString error;
+        Archive archive;
+        QVERIFY(ArchiveLocation::parse(location, &where, &error) && archive.open(where));
+        QSqlQuery query(archive.database());
+        for (const char* write : {"INSERT", "UPDATE"})
+            QVERIFY2(query.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON recordings "
+                                               "BEGIN SELECT RAISE(ABORT, 'the disk refused the "
+                                               "write'); END")
+                                    .arg(QLatin1String(write))),
+                     qPrintable(query.lastError().text()));
+    }
+    QTest::qWait(1500);
+
+    QSignalSpy sent(&keeper, &ArchiveKeeper::eraseSent);
+    QSignalSpy refused(&keeper, &ArchiveKeeper::eraseRefused);
+    keeper.erase(&erase);
+    QTRY_VERIFY_WITH_TIMEOUT(sent.count() + refused.count() > 0, Bound);
+    QCOMPARE(sent.count(), 0);
+    QVERIFY2(refused.at(0).at(0).toString().contains(QLatin1String("the disk refused the write")),
+             qPrintable(refused.at(0).at(0).toString()));
+    QVERIFY(!keeper.isArchived(liveRecording(&device)));
+
+    // Told why, the person erases again: it goes at once.
+    keeper.erase(&erase);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(refused.count(), 1);
 
     keeper.setDevice(nullptr);
     CatalogueWait::stop(&device);
