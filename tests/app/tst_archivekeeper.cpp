@@ -68,6 +68,36 @@ qint64 archivedBytes(const QString& location, KorvaneDevice* device, const DataE
     return found.bytes;
 }
 
+// A keeper of the archive at location with the live demo meter attached (its catalogue not yet
+// read): the settings, the keeper and the meter a window would have.
+struct LiveMeter
+{
+    LiveMeter(const QString& location, bool automatic) : settings(prepare(location))
+    {
+        settings.setAutomatic(automatic);
+        keeper.setSettings(&settings);
+        keeper.setDevice(&device);
+    }
+    ~LiveMeter()
+    {
+        keeper.setDevice(nullptr);
+        CatalogueWait::stop(&device);
+        qputenv("KORVANE_SIMULATOR", "demo,frozen");
+    }
+    // Before the meter is made: it takes the simulator's setting when made.
+    static QObject* prepare(const QString& location)
+    {
+        QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), location);
+        qputenv("KORVANE_SIMULATOR", "demo,live");
+        return nullptr;
+    }
+
+    Erase erase; // outlives the meter's queue
+    ArchiveSettings settings;
+    ArchiveKeeper keeper;
+    HIDDevice device;
+};
+
 } // namespace
 
 class ArchiveKeeperTest : public QObject
@@ -150,15 +180,11 @@ void ArchiveKeeperTest::followsTheSettings()
 void ArchiveKeeperTest::keepsTheGrowingRecordingWhole()
 {
     const QString location = m_folder.filePath(QStringLiteral("growing.sqlite"));
-    QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), location);
-    qputenv("KORVANE_SIMULATOR", "demo,live");
-    ArchiveSettings settings;
-    settings.setAutomatic(false);
-    ArchiveKeeper keeper;
-    keeper.setSettings(&settings);
+    LiveMeter meter(location, false);
+    ArchiveSettings& settings = meter.settings;
+    ArchiveKeeper& keeper = meter.keeper;
+    HIDDevice& device = meter.device;
     QSignalSpy idle(&keeper, &ArchiveKeeper::idle);
-    HIDDevice device;
-    keeper.setDevice(&device);
     QVERIFY(CatalogueWait::start(&device));
     QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), 10000);
     DataEntry* live = liveRecording(&device);
@@ -230,34 +256,23 @@ void ArchiveKeeperTest::keepsTheGrowingRecordingWhole()
     qint64 atErase = -1;
     connect(&keeper, &ArchiveKeeper::eraseSent, this,
             [&] { atErase = archivedBytes(location, &device, live); });
-    Erase erase;
     QSignalSpy refused(&keeper, &ArchiveKeeper::eraseRefused);
-    keeper.erase(&erase);
+    keeper.erase(&meter.erase);
     QTRY_VERIFY_WITH_TIMEOUT(atErase >= 0 || !refused.isEmpty(), Bound);
     QVERIFY2(refused.isEmpty(),
              refused.isEmpty() ? "" : qPrintable(refused.at(0).at(0).toString()));
     QVERIFY2(atErase > beforeErase,
              qPrintable(QStringLiteral("%1 <= %2").arg(atErase).arg(beforeErase)));
     QCOMPARE(recordingsIn(location), recordings);
-
-    keeper.setDevice(nullptr);
-    CatalogueWait::stop(&device);
-    qputenv("KORVANE_SIMULATOR", "demo,frozen");
 }
 
 void ArchiveKeeperTest::eraseRefusedForTheNewestReadingsGoesWhenAskedAgain()
 {
     const QString location = m_folder.filePath(QStringLiteral("refusing.sqlite"));
-    QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), location);
-    qputenv("KORVANE_SIMULATOR", "demo,live");
-    Erase erase; // outlives the meter's queue
-    ArchiveSettings settings;
-    settings.setAutomatic(true);
-    ArchiveKeeper keeper;
-    keeper.setSettings(&settings);
+    LiveMeter meter(location, true);
+    ArchiveKeeper& keeper = meter.keeper;
+    HIDDevice& device = meter.device;
     QSignalSpy idle(&keeper, &ArchiveKeeper::idle);
-    HIDDevice device;
-    keeper.setDevice(&device);
     QVERIFY(CatalogueWait::start(&device));
     QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), Bound);
     QCOMPARE(keeper.unarchivedCount(), 0);
@@ -281,7 +296,7 @@ void ArchiveKeeperTest::eraseRefusedForTheNewestReadingsGoesWhenAskedAgain()
 
     QSignalSpy sent(&keeper, &ArchiveKeeper::eraseSent);
     QSignalSpy refused(&keeper, &ArchiveKeeper::eraseRefused);
-    keeper.erase(&erase);
+    keeper.erase(&meter.erase);
     QTRY_VERIFY_WITH_TIMEOUT(sent.count() + refused.count() > 0, Bound);
     QCOMPARE(sent.count(), 0);
     QVERIFY2(refused.at(0).at(0).toString().contains(QLatin1String("the disk refused the write")),
@@ -289,13 +304,9 @@ void ArchiveKeeperTest::eraseRefusedForTheNewestReadingsGoesWhenAskedAgain()
     QVERIFY(!keeper.isArchived(liveRecording(&device)));
 
     // Told why, the person erases again: it goes at once.
-    keeper.erase(&erase);
+    keeper.erase(&meter.erase);
     QCOMPARE(sent.count(), 1);
     QCOMPARE(refused.count(), 1);
-
-    keeper.setDevice(nullptr);
-    CatalogueWait::stop(&device);
-    qputenv("KORVANE_SIMULATOR", "demo,frozen");
 }
 
 void ArchiveKeeperTest::triesAgainWhenTheServerIsBack()
@@ -305,15 +316,11 @@ void ArchiveKeeperTest::triesAgainWhenTheServerIsBack()
     QString location;
     QVERIFY2(server.createDatabase(QStringLiteral("keeper"), &location),
              qPrintable(server.error()));
-    QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), location);
-    qputenv("KORVANE_SIMULATOR", "demo,live");
-    ArchiveSettings settings;
-    settings.setAutomatic(true);
-    ArchiveKeeper keeper;
-    keeper.setSettings(&settings);
+    LiveMeter meter(location, true);
+    ArchiveSettings& settings = meter.settings;
+    ArchiveKeeper& keeper = meter.keeper;
+    HIDDevice& device = meter.device;
     keeper.setRetryInterval(500);
-    HIDDevice device;
-    keeper.setDevice(&device);
     QVERIFY(CatalogueWait::start(&device));
     const int recordings = device.dataEntries().size();
     QTRY_VERIFY_WITH_TIMEOUT(!keeper.isRunning() && keeper.unarchivedCount() == 0, Bound);
@@ -365,10 +372,6 @@ void ArchiveKeeperTest::triesAgainWhenTheServerIsBack()
     QTRY_VERIFY_WITH_TIMEOUT(keeper.errorString().isEmpty(), Bound);
     QTRY_VERIFY_WITH_TIMEOUT(archivedBytes(location, &device, live) > before, Bound);
     QCOMPARE(recordingsIn(location), recordings);
-
-    keeper.setDevice(nullptr);
-    CatalogueWait::stop(&device);
-    qputenv("KORVANE_SIMULATOR", "demo,frozen");
 }
 
 QTEST_MAIN(ArchiveKeeperTest)
