@@ -421,13 +421,13 @@ void ArchivingTest::archiveThatCannotOpenIsOneLine()
              QStringLiteral("%1 recordings are not in the archive").arg(entries().size()));
     QSignalSpy refusals(k, &ArchiveKeeper::eraseRefused);
     QSignalSpy sent(k, &ArchiveKeeper::eraseSent);
+    QSignalSpy idle(k, &ArchiveKeeper::idle);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("archiveThenEraseButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(refusals.count() + sent.count() > 0, UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), UiTimeout);
     QCOMPARE(sent.count(), 0);
     QCOMPARE(refusals.count(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("eraseRefusal")),
                              UiTimeout);
-    QTest::qWait(1000);
     QCOMPARE(m_erases, erases);
     QVERIFY(device()->property("connected").toBool());
     m_driver->screenshot(QStringLiteral("erase-refused-unopenable"));
