@@ -77,7 +77,11 @@ void ArchiveKeeper::setSettings(ArchiveSettings* settings)
             if (isErasing())
                 return; // the erase asks the archive again before it is sent
             cancel();
-            if (!m_running && m_device && m_device->hasAllHeaders()) {
+            if (m_running) {
+                m_restart = true; // once the round in hand has ended
+                return;
+            }
+            if (m_device && m_device->hasAllHeaders()) {
                 if (isAutomatic()) {
                     start();
                 } else {
@@ -499,6 +503,17 @@ void ArchiveKeeper::finish(const QString& problem)
         } else if (problem.isEmpty()) {
             m_dismissed.clear();
             m_retries = 0;
+        }
+        if (m_restart) {
+            // Another archive was chosen while the round ran: it is looked up (and filled).
+            m_restart = false;
+            if (m_device && m_device->isConnected() && m_device->hasAllHeaders()) {
+                if (isAutomatic()) {
+                    start(); // which ends with idle() of its own
+                    return;
+                }
+                lookUp();
+            }
         }
         emit idle();
         return;

@@ -187,6 +187,7 @@ private:
     bool m_quiet = false;        // the round in hand is a refresh
     bool m_waiting = false;      // the round waits for wake()
     bool m_plainRefused = false; // a plain erase was refused: the next one erases at once
+    bool m_restart = false;      // another archive was chosen while the round ran
     bool m_eraseAll = false;     // the erase waits for every recording, not only the grown ones
     bool m_retrying = false;     // the last round failed for the archive's sake
     QString m_problem;

@@ -107,6 +107,7 @@ class ArchiveKeeperTest : public QObject
 private slots:
     void initTestCase();
     void followsTheSettings();
+    void anotherArchiveChosenDuringARoundIsFilled();
     void keepsTheGrowingRecordingWhole();
     void eraseRefusedForTheNewestReadingsGoesWhenAskedAgain();
     void triesAgainWhenTheServerIsBack();
@@ -175,6 +176,35 @@ void ArchiveKeeperTest::followsTheSettings()
 
     keeper.setDevice(nullptr);
     CatalogueWait::stop(&device);
+}
+
+void ArchiveKeeperTest::anotherArchiveChosenDuringARoundIsFilled()
+{
+    const QString first = m_folder.filePath(QStringLiteral("during-first.sqlite"));
+    const QString second = m_folder.filePath(QStringLiteral("during-second.sqlite"));
+    QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), first);
+    qputenv("KORVANE_SIMULATOR", "demo,frozen,delay=2"); // a round of several seconds
+    ArchiveSettings settings;
+    settings.setAutomatic(true);
+    ArchiveKeeper keeper;
+    keeper.setSettings(&settings);
+    HIDDevice device;
+    keeper.setDevice(&device);
+    QVERIFY(CatalogueWait::start(&device));
+    const int recordings = device.dataEntries().size();
+    QTRY_VERIFY_WITH_TIMEOUT(keeper.isRunning() && keeper.current() >= 2, Bound);
+
+    QSignalSpy moved(&settings, &ArchiveSettings::locationChanged);
+    settings.changeLocation(second);
+    QVERIFY(moved.wait(10000));
+    QVERIFY(keeper.isRunning()); // the round in hand ends at its next exchange
+    QTRY_VERIFY_WITH_TIMEOUT(!keeper.isRunning() && keeper.unarchivedCount() == 0, Bound);
+    QCOMPARE(recordingsIn(second), recordings);
+    QVERIFY(recordingsIn(first) < recordings);
+
+    keeper.setDevice(nullptr);
+    CatalogueWait::stop(&device);
+    qputenv("KORVANE_SIMULATOR", "demo,frozen");
 }
 
 void ArchiveKeeperTest::keepsTheGrowingRecordingWhole()
