@@ -68,27 +68,29 @@ qint64 archivedBytes(const QString& location, KorvaneDevice* device, const DataE
     return found.bytes;
 }
 
-// A keeper of the archive at location with the live demo meter attached (its catalogue not yet
-// read): the settings, the keeper and the meter a window would have.
-struct LiveMeter
+// A keeper of the archive at location with the demo meter attached (its catalogue not yet read;
+// live unless the simulator's setting says otherwise): the settings, the keeper and the meter a
+// window would have.
+struct KeptMeter
 {
-    LiveMeter(const QString& location, bool automatic) : settings(prepare(location))
+    KeptMeter(const QString& location, bool automatic, const char* simulator = "demo,live")
+        : settings(prepare(location, simulator))
     {
         settings.setAutomatic(automatic);
         keeper.setSettings(&settings);
         keeper.setDevice(&device);
     }
-    ~LiveMeter()
+    ~KeptMeter()
     {
         keeper.setDevice(nullptr);
         CatalogueWait::stop(&device);
         qputenv("KORVANE_SIMULATOR", "demo,frozen");
     }
     // Before the meter is made: it takes the simulator's setting when made.
-    static QObject* prepare(const QString& location)
+    static QObject* prepare(const QString& location, const char* simulator)
     {
         QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), location);
-        qputenv("KORVANE_SIMULATOR", "demo,live");
+        qputenv("KORVANE_SIMULATOR", simulator);
         return nullptr;
     }
 
@@ -133,13 +135,10 @@ void ArchiveKeeperTest::followsTheSettings()
     const QString first = m_folder.filePath(QStringLiteral("first.sqlite"));
     const QString second = m_folder.filePath(QStringLiteral("second.sqlite"));
     const QString third = m_folder.filePath(QStringLiteral("third.sqlite"));
-    QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), first);
-
-    ArchiveSettings settings;
-    ArchiveKeeper keeper;
-    keeper.setSettings(&settings);
-    HIDDevice device;
-    keeper.setDevice(&device);
+    KeptMeter meter(first, true, "demo,frozen");
+    ArchiveSettings& settings = meter.settings;
+    ArchiveKeeper& keeper = meter.keeper;
+    HIDDevice& device = meter.device;
     QVERIFY(CatalogueWait::start(&device));
     const int recordings = device.dataEntries().size();
     QVERIFY(recordings >= 6);
@@ -173,23 +172,16 @@ void ArchiveKeeperTest::followsTheSettings()
     QVERIFY(keeper.isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(archivedAll(), Bound);
     QCOMPARE(recordingsIn(third), recordings);
-
-    keeper.setDevice(nullptr);
-    CatalogueWait::stop(&device);
 }
 
 void ArchiveKeeperTest::anotherArchiveChosenDuringARoundIsFilled()
 {
     const QString first = m_folder.filePath(QStringLiteral("during-first.sqlite"));
     const QString second = m_folder.filePath(QStringLiteral("during-second.sqlite"));
-    QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), first);
-    qputenv("KORVANE_SIMULATOR", "demo,frozen,delay=2"); // a round of several seconds
-    ArchiveSettings settings;
-    settings.setAutomatic(true);
-    ArchiveKeeper keeper;
-    keeper.setSettings(&settings);
-    HIDDevice device;
-    keeper.setDevice(&device);
+    KeptMeter meter(first, true, "demo,frozen,delay=2"); // a round of several seconds
+    ArchiveSettings& settings = meter.settings;
+    ArchiveKeeper& keeper = meter.keeper;
+    HIDDevice& device = meter.device;
     QVERIFY(CatalogueWait::start(&device));
     const int recordings = device.dataEntries().size();
     QTRY_VERIFY_WITH_TIMEOUT(keeper.isRunning() && keeper.current() >= 2, Bound);
@@ -201,16 +193,12 @@ void ArchiveKeeperTest::anotherArchiveChosenDuringARoundIsFilled()
     QTRY_VERIFY_WITH_TIMEOUT(!keeper.isRunning() && keeper.unarchivedCount() == 0, Bound);
     QCOMPARE(recordingsIn(second), recordings);
     QVERIFY(recordingsIn(first) < recordings);
-
-    keeper.setDevice(nullptr);
-    CatalogueWait::stop(&device);
-    qputenv("KORVANE_SIMULATOR", "demo,frozen");
 }
 
 void ArchiveKeeperTest::keepsTheGrowingRecordingWhole()
 {
     const QString location = m_folder.filePath(QStringLiteral("growing.sqlite"));
-    LiveMeter meter(location, false);
+    KeptMeter meter(location, false);
     ArchiveSettings& settings = meter.settings;
     ArchiveKeeper& keeper = meter.keeper;
     HIDDevice& device = meter.device;
@@ -299,7 +287,7 @@ void ArchiveKeeperTest::keepsTheGrowingRecordingWhole()
 void ArchiveKeeperTest::eraseRefusedForTheNewestReadingsGoesWhenAskedAgain()
 {
     const QString location = m_folder.filePath(QStringLiteral("refusing.sqlite"));
-    LiveMeter meter(location, true);
+    KeptMeter meter(location, true);
     ArchiveKeeper& keeper = meter.keeper;
     HIDDevice& device = meter.device;
     QSignalSpy idle(&keeper, &ArchiveKeeper::idle);
@@ -346,7 +334,7 @@ void ArchiveKeeperTest::triesAgainWhenTheServerIsBack()
     QString location;
     QVERIFY2(server.createDatabase(QStringLiteral("keeper"), &location),
              qPrintable(server.error()));
-    LiveMeter meter(location, true);
+    KeptMeter meter(location, true);
     ArchiveSettings& settings = meter.settings;
     ArchiveKeeper& keeper = meter.keeper;
     HIDDevice& device = meter.device;
