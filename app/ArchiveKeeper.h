@@ -32,8 +32,9 @@ class KorvaneDevice;
 // The person's own reads go first: no recording is started while one of theirs is under way,
 // and a first read of a recording they choose ends the archive's read in hand at its next
 // exchange (that recording is read again afterwards). A folder export pauses the keeper too
-// (paused). A round that failed for the archive's sake (a server that does not answer, say) is
-// tried again by itself every retryInterval while archiving is automatic.
+// (paused); a round that waits for them goes on when they say they are done (no polling). A
+// round that failed for the archive's sake (a server that does not answer, say) is tried again
+// by itself after retryInterval, each further try waiting longer, while archiving is automatic.
 //
 // archiveThenErase() reads every recording the archive lacks or holds in part, automatic or
 // not, and sends the erase only once all of them are stored; erase() (the plain erase) brings
@@ -41,8 +42,10 @@ class KorvaneDevice;
 // read or a store that failed, the archive not opening, the meter going away, cancel()) erases
 // nothing and says why (eraseRefused).
 //
-// The archive is the one the settings name (ArchiveSettings); a problem with it is one line
-// (errorString) and never stops the meter's screens.
+// The archive is the settings' connection (ArchiveSettings::connection), which the archive view
+// and the meters' names share; a problem with it is one line (errorString) and never stops the
+// meter's screens. idle() says when nothing is left to do until the meter, the settings or the
+// person ask.
 class ArchiveKeeper : public QObject
 {
     Q_OBJECT
