@@ -175,7 +175,8 @@ ArchiveImporter::startNextRead(KorvaneDevice* device, const QList<QObject*>& ent
         recording.kind = entry->type();
         recording.start = entry->dateTime().toUTC();
         recording.address = quint32(entry->absoluteAddress());
-        recording.growing = RecordingArea::isLastOfArea(entries, entry);
+        // Of the meter's whole index: the entries to read may be a few of them.
+        recording.growing = RecordingArea::isLastOfArea(device->dataEntries(), entry);
         const auto* field = qobject_cast<const FieldDataEntry*>(entry);
         recording.isPublic = field ? field->isFieldDataPublic() : device->isPublic();
 

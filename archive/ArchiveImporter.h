@@ -53,6 +53,7 @@ public:
 
     void cancel();
     bool wasCancelled() const { return m_cancelled; }
+
     // The first problem in full, with how many more there were; empty without problems.
     QString errorString() const;
     // One line per further version kept ("... differs from the archived bytes: kept as 3k9x...").
