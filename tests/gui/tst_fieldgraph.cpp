@@ -33,7 +33,7 @@ const QDateTime SpokenRecording(QDate(2026, 11, 3), QTime(10, 0), Qt::UTC);
 const QColor AxisColour(0x88, 0x88, 0x88);
 const QColor LimitColour(0xd4, 0x3f, 0x3a);
 
-bool near(QRgb pixel, const QColor& colour, int tolerance = 40)
+bool nearColour(QRgb pixel, const QColor& colour, int tolerance = 40)
 {
     return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green()) +
                std::abs(qBlue(pixel) - colour.blue()) <=
@@ -47,7 +47,7 @@ int countColour(const QImage& image, const QRect& rect, const QColor& colour, in
     const QRect inside = rect.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x)
-            count += near(image.pixel(x, y), colour, tolerance) ? 1 : 0;
+            count += nearColour(image.pixel(x, y), colour, tolerance) ? 1 : 0;
     }
     return count;
 }
@@ -332,7 +332,7 @@ void FieldGraphTest::scalesAreRemembered()
     int runs = 0;
     bool inRun = false;
     for (int x = 0; x < page.width(); ++x) {
-        const bool red = near(page.pixel(x, bestRow), LimitColour, 80);
+        const bool red = nearColour(page.pixel(x, bestRow), LimitColour, 80);
         runs += red && !inRun ? 1 : 0;
         inRun = red;
     }
