@@ -14,6 +14,7 @@ endif()
 # TARGET, a program that loads them (the desktop program, a test of its views).
 function(korvane_import_qml_plugins target)
     if(KORVANE_STATIC_QT)
+        find_package(Qt5 5.15 REQUIRED COMPONENTS QmlImportScanner)
         qt5_import_qml_plugins(${target} PATH_TO_SCAN ${PROJECT_SOURCE_DIR}/app/qml)
     endif()
 endfunction()

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// korvane-screenshot FILE.png: saves the whole screen of the X server in DISPLAY as a PNG file.
+// The exit status is 1 when there is no screen or the file cannot be written.
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication application(argc, argv);
+    QTextStream err(stderr);
+    if (argc != 2) {
+        err << "usage: korvane-screenshot FILE.png\n";
+        return 2;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        err << "korvane-screenshot: no screen\n";
+        return 1;
+    }
+    const QPixmap picture = screen->grabWindow(0);
+    if (picture.isNull() || !picture.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        err << "korvane-screenshot: cannot write " << argv[1] << "\n";
+        return 1;
+    }
+    return 0;
+}
