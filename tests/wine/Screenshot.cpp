@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvane-screenshot FILE.png: saves the whole screen of the X server in DISPLAY as a PNG file.
-// The exit status is 1 when there is no screen or the file cannot be written.
+// The exit status is 1 when there is no screen, when it shows nothing (one colour all over: no
+// window was drawn) or when the file cannot be written.
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QTextStream>
@@ -25,5 +27,14 @@ int main(int argc, char** argv)
         err << "korvane-screenshot: cannot write " << argv[1] << "\n";
         return 1;
     }
-    return 0;
+    const QImage image = picture.toImage();
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first)
+                return 0;
+        }
+    }
+    err << "korvane-screenshot: the screen shows nothing but one colour (" << argv[1] << ")\n";
+    return 1;
 }
