@@ -11,6 +11,7 @@
 #include "ArchiveSettings.h"
 #include "DeviceID.h"
 #include "HIDDevice.h"
+#include "TestSettings.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -62,7 +63,7 @@ void ArchiveBrowserTest::initTestCase()
     QVERIFY(m_folder.isValid());
     m_location = m_folder.filePath(QStringLiteral("archive.sqlite"));
     qputenv("KORVANE_ARCHIVE", m_location.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toLocal8Bit());
+    keepSettingsIn(m_folder.filePath(QStringLiteral("config")));
     qputenv("KORVANE_SIMULATOR", "demo,frozen");
 
     Archive archive;

@@ -9,6 +9,7 @@
 #include "ArchiveKeeper.h"
 #include "ArchiveSettings.h"
 #include "HIDDevice.h"
+#include "TestSettings.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -47,7 +48,7 @@ private:
 void ArchiveKeeperTest::initTestCase()
 {
     QVERIFY(m_folder.isValid());
-    qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toLocal8Bit());
+    keepSettingsIn(m_folder.filePath(QStringLiteral("config")));
     qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toLocal8Bit());
     qunsetenv("KORVANE_ARCHIVE");
     qputenv("KORVANE_SIMULATOR", "demo,frozen");
