@@ -19,6 +19,7 @@
 #include "MeterNames.h"
 #include "PostgresServer.h"
 #include "RecordingArea.h"
+#include "TestSettings.h"
 
 #include <QLoggingCategory>
 #include <QSettings>
@@ -118,7 +119,7 @@ void ArchiveKeeperTest::initTestCase()
 {
     QVERIFY(m_folder.isValid());
     QLoggingCategory::setFilterRules(QStringLiteral("korvane.*.debug=false"));
-    qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toLocal8Bit());
+    keepSettingsIn(m_folder.filePath(QStringLiteral("config")));
     qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toLocal8Bit());
     qunsetenv("KORVANE_ARCHIVE");
     qputenv("KORVANE_SIMULATOR", "demo,frozen");

@@ -9,6 +9,7 @@
 
 #include "Archive.h"
 #include "PostgresServer.h"
+#include "TestSettings.h"
 
 #include <QFile>
 #include <QMutex>
@@ -71,7 +72,7 @@ void ArchiveSettingsTest::initTestCase()
     QVERIFY(m_folder.isValid());
     // The settings file and the default archive in the test's folder, before QSettings first
     // looks for them.
-    qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toLocal8Bit());
+    keepSettingsIn(m_folder.filePath(QStringLiteral("config")));
     qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toLocal8Bit());
     QCoreApplication::setOrganizationName(QStringLiteral("Korvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvane"));
