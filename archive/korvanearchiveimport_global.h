@@ -3,7 +3,10 @@
 
 #include <QtCore/qglobal.h>
 
-#if defined(KORVANEARCHIVEIMPORT_LIBRARY)
+// Built as a static library (the Windows build), nothing is exported or imported.
+#if defined(KORVANE_STATIC_LIBRARIES)
+#define KORVANEARCHIVEIMPORT_EXPORT
+#elif defined(KORVANEARCHIVEIMPORT_LIBRARY)
 #define KORVANEARCHIVEIMPORT_EXPORT Q_DECL_EXPORT
 #else
 #define KORVANEARCHIVEIMPORT_EXPORT Q_DECL_IMPORT

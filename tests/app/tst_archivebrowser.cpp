@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <ctime>
@@ -452,6 +453,10 @@ void ArchiveBrowserTest::daysAreLocalDates_data()
 
 void ArchiveBrowserTest::daysAreLocalDates()
 {
+    // The rows are written for Berlin's local days (the suite runs with TZ=Europe/Berlin, which
+    // Windows does not read).
+    if (QTimeZone::systemTimeZoneId() != "Europe/Berlin")
+        QSKIP("the local time zone is not Europe/Berlin");
     QFETCH(QString, start);
     QFETCH(QString, day);
     ArchivedRecording recording;

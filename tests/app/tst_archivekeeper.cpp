@@ -328,6 +328,9 @@ void ArchiveKeeperTest::eraseRefusedForTheNewestReadingsGoesWhenAskedAgain()
 
 void ArchiveKeeperTest::triesAgainWhenTheServerIsBack()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the PostgreSQL test server runs on POSIX systems only");
+#endif
     PostgresServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
     QString location;

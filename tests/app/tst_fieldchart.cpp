@@ -5,6 +5,7 @@
 // its figures, and the remembered choice of scales. Runs with TZ=Europe/Berlin.
 
 #include "FieldEntryFixture.h"
+#include "TestSettings.h"
 
 #include "ChartScales.h"
 #include "ChartSpan.h"
@@ -36,7 +37,7 @@ private slots:
     {
         // The settings of this run only.
         QVERIFY(m_config.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        keepSettingsIn(m_config.path());
     }
 
     // The fixture's readings are a minute apart from 11:01 local time (09:00 UTC plus 60 s).

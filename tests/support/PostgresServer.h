@@ -19,11 +19,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 class PostgresServer
 {
@@ -38,6 +40,10 @@ public:
     // Runs initdb and starts the server; false with a reason in error().
     bool start()
     {
+#ifdef Q_OS_WIN
+        // The server is started through POSIX means (setpriv, a signal to stop it).
+        return failed(QStringLiteral("the test server runs on POSIX systems only"));
+#else
         if (!m_folder.isValid())
             return failed(QStringLiteral("no temporary folder"));
         if (!QFile::exists(binaries() + QStringLiteral("/postgres")))
@@ -59,6 +65,7 @@ public:
             return failed(QStringLiteral("initdb failed: ") +
                           QString::fromLocal8Bit(initdb.readAll()));
         return restart();
+#endif
     }
 
     // Starts the server again on what it held, after stop().
@@ -142,7 +149,11 @@ public:
         if (m_server.state() == QProcess::NotRunning)
             return;
         // SIGINT is the server's fast shutdown: clients are disconnected, nothing is kept.
+#ifdef Q_OS_WIN
+        m_server.terminate();
+#else
         ::kill(pid_t(m_server.processId()), SIGINT);
+#endif
         if (!m_server.waitForFinished(60000)) {
             m_server.kill();
             m_server.waitForFinished(10000);
@@ -172,9 +183,11 @@ private:
     void start(QProcess* process, const QString& program, const QStringList& arguments)
     {
         QStringList prefix{QStringLiteral("--pdeathsig"), QStringLiteral("INT")};
+#ifndef Q_OS_WIN
         if (geteuid() == 0)
             prefix << QStringLiteral("--reuid=nobody") << QStringLiteral("--regid=nogroup")
                    << QStringLiteral("--clear-groups");
+#endif
         prefix << QStringLiteral("--") << binaries() + QLatin1Char('/') + program;
         process->start(QStringLiteral("setpriv"), prefix + arguments);
     }
