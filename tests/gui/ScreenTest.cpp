@@ -158,6 +158,19 @@ bool ScreenTest::waitForView(const QString& name, int timeout)
     return false;
 }
 
+bool ScreenTest::replugMeter()
+{
+    const QString plugFile = simulatorPath(QStringLiteral("plug-file"));
+    if (plugFile.isEmpty() || !QFile::remove(plugFile) ||
+        !waitForView(QStringLiteral("notConnectedView"), ConnectTimeout))
+        return false;
+    QFile plug(plugFile);
+    if (!plug.open(QIODevice::WriteOnly))
+        return false;
+    plug.close();
+    return waitForIndex();
+}
+
 bool ScreenTest::waitForNotification(const QString& text)
 {
     QObject* banner = notification();

@@ -78,6 +78,9 @@ protected:
     // its row, or -1.
     int showStoredFieldRecording();
     bool waitForView(const QString& name, int timeout);
+    // Pulls the cable of a meter with a plug file (plug-file=PATH), waits for Not Connected, puts
+    // it back and waits for the fresh index; false when any step fails.
+    bool replugMeter();
     bool waitForNotification(const QString& text);
     GraphSeries* series(const QString& name) const;
     // The file dialog that is open (the program's dialogs are widget windows of their own, Qt's
