@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArchiveBrowser.h"
 
+#include "Calibration.h"
+
 #include "Archive.h"
 #include "ArchiveLocation.h"
 #include "DataEntry.h"
@@ -419,6 +421,8 @@ FieldReport::Meter meterOf(const ArchivedRecording& recording, const ArchiveMete
     result.firmwareVersion = recording.firmware;
     result.name = meter.name;
     result.calibrated = meter.calibrated;
+    result.calibrationDue = Calibration::dueSince(
+        meter.calibrated, Calibration::savedIntervalMonths(), QDate::currentDate());
     result.site = recording.site;
     result.operatorName = recording.operatorName;
     result.note = recording.note;

@@ -21,3 +21,16 @@ double ChartZoom::contentXAfterZoom(double contentX, double anchor, double width
     const double x = fraction * newContent - anchor;
     return std::clamp(x, 0.0, newContent - width);
 }
+
+double ChartZoom::focusZoom(double zoom, double maxZoom)
+{
+    return std::clamp(std::max(zoom, 4.0), 1.0, std::max(1.0, maxZoom));
+}
+
+double ChartZoom::contentXCentredOn(double pixel, double width, double zoom)
+{
+    if (width <= 0)
+        return 0;
+    const double content = std::max(width, width * zoom);
+    return std::clamp(pixel - width / 2, 0.0, content - width);
+}

@@ -27,4 +27,11 @@ public:
     // anchor (in the visible area, 0..width) shows the same moment as before.
     Q_INVOKABLE static double contentXAfterZoom(double contentX, double anchor, double width,
                                                 double oldZoom, double newZoom);
+
+    // The zoom a moment asked for is shown at (a voice note's): a closer look, never less than
+    // the zoom already chosen.
+    Q_INVOKABLE static double focusZoom(double zoom, double maxZoom);
+    // The content position that puts pixel (of content width * zoom wide) in the middle of the
+    // visible area, kept within the content.
+    Q_INVOKABLE static double contentXCentredOn(double pixel, double width, double zoom);
 };

@@ -43,3 +43,12 @@ QString MeterNames::nameOf(uint barcode)
         return QString();
     return meter.name;
 }
+
+QString MeterNames::calibratedOf(uint barcode)
+{
+    ArchiveMeter meter;
+    if (barcode == 0 || !openArchive() || !m_archive->meter(quint32(barcode), &meter) ||
+        !meter.calibrated.isValid())
+        return QString();
+    return meter.calibrated.toString(Qt::ISODate);
+}

@@ -192,6 +192,18 @@ ApplicationWindow {
         }
     }
 
+    // What the index says when the meter holds nothing, after an erase or not.
+    Korvane.MeterContents {
+        id: meterContents
+        device: device
+        erase: eraseDevice
+        // The banner of the erase under way gives way to its outcome.
+        onStateChanged: {
+            if (erased)
+                notification.show(emptyText, awesome.icons.fa_check, 5000)
+        }
+    }
+
     // The daily re-read of the meter's index, in place: new recordings join the index, the
     // selection and the view on top stay.
     property int indexRefreshInterval: 86400000

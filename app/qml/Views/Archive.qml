@@ -248,6 +248,14 @@ Rectangle {
                                 text = row.info.calibrated
                         }
                     }
+                    Text {
+                        objectName: "meterCalibrationDue_" + row.info.barcode
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: text !== ""
+                        text: row.kind === "meter" ? calibration.dueText(row.info.calibrated) : ""
+                        color: "#f6861f"
+                        font.pixelSize: 12
+                    }
                 }
             }
 
@@ -474,6 +482,8 @@ Rectangle {
                 visible: archivePresenter.mode === Korvane.DataEntryPresenter.Audio
                 onTop: view.onTop
                 audioEntry: archivePresenter.audioDataEntry
+                // The archive's notes are not looked up among the meter's recordings.
+                fieldRecordings: []
                 saveWav: function (url) {
                     if (!archivePresenter.audioDataEntry)
                         return

@@ -126,6 +126,26 @@ Item {
     Korvane.ChartZoom {
         id: chartZoom
     }
+
+    // A moment asked for from the voice-note pane (presenter.focusTime): once the recording's
+    // readings are in, the chart zooms in with that moment in the middle.
+    function showFocus() {
+        if (isNaN(presenter.focusTime) || pane.fieldEntry === null
+                || pane.fieldEntry !== presenter.dataEntry || !pane.fieldEntry.loaded
+                || scrollArea.width <= 0)
+            return
+        var z = chartZoom.focusZoom(zoom, maxZoom)
+        zoom = z
+        scrollArea.contentX = chartZoom.contentXCentredOn(
+                    lineGraph.xToPixel(presenter.focusTime, scrollArea.width * z),
+                    scrollArea.width, z)
+        presenter.clearFocus()
+    }
+    Connections {
+        target: presenter
+        function onFocusTimeChanged() { pane.showFocus() }
+    }
+    onChartRevisionChanged: showFocus()
     Korvane.ReadingReadout {
         id: readout
         fieldEntry: pane.fieldEntry
