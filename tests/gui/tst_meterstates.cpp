@@ -16,9 +16,12 @@
 #include "AudioDataEntry.h"
 #include "FieldDataEntry.h"
 
+#include <QProcess>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <cmath>
 
@@ -162,6 +165,19 @@ void MeterStatesTest::calibrationDueIsSaid()
                              UiTimeout);
     QCOMPARE(text(QStringLiteral("calibrationDue")), due);
     m_driver->screenshot(QStringLiteral("calibration-due-index"));
+
+    // The field pane's PDF says so too.
+    QVERIFY(showStoredFieldRecording() >= 0);
+    const QString path = m_folder.filePath(QStringLiteral("report.pdf"));
+    QVERIFY(QMetaObject::invokeMethod(m_driver->window(), "saveReportFile",
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
+    QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
+    QProcess pdf;
+    pdf.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(pdf.waitForFinished(LoadTimeout));
+    const QString report = QString::fromUtf8(pdf.readAllStandardOutput()).simplified();
+    QVERIFY2(report.contains(due), qPrintable(report));
+    QVERIFY(report.contains(QStringLiteral("Calibrated ") + calibrated.toString(Qt::ISODate)));
 
     // Calibrated again: nothing is due.
     QVERIFY(setCalibrated(QDate::currentDate()));
