@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -156,6 +157,19 @@ bool ScreenTest::waitForView(const QString& name, int timeout)
     qWarning("Waited for the view %s; the stack shows %s (depth %d)", qPrintable(name),
              qPrintable(m_driver->currentViewName()), m_driver->stackDepth());
     return false;
+}
+
+QString ScreenTest::savedReportText(const QString& path, const QString& saved)
+{
+    if (!QMetaObject::invokeMethod(m_driver->window(), "saveReportFile",
+                                   Q_ARG(QVariant, QUrl::fromLocalFile(path))) ||
+        !waitForNotification(saved))
+        return QString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!text.waitForFinished(LoadTimeout) || text.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
 }
 
 bool ScreenTest::replugMeter()

@@ -78,6 +78,10 @@ protected:
     // its row, or -1.
     int showStoredFieldRecording();
     bool waitForView(const QString& name, int timeout);
+    // Writes the shown field recording's PDF report to path as the save dialog's acceptance does,
+    // waits for the banner saved (the window's "Saved to file", in its language) and returns the
+    // report's text as pdftotext lays it out, on one line; empty when any step fails.
+    QString savedReportText(const QString& path, const QString& saved);
     // Pulls the cable of a meter with a plug file (plug-file=PATH), waits for Not Connected, puts
     // it back and waits for the fresh index; false when any step fails.
     bool replugMeter();

@@ -16,12 +16,9 @@
 #include "AudioDataEntry.h"
 #include "FieldDataEntry.h"
 
-#include <QProcess>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QUrl>
 
 #include <cmath>
 
@@ -169,13 +166,7 @@ void MeterStatesTest::calibrationDueIsSaid()
     // The field pane's PDF says so too.
     QVERIFY(showStoredFieldRecording() >= 0);
     const QString path = m_folder.filePath(QStringLiteral("report.pdf"));
-    QVERIFY(QMetaObject::invokeMethod(m_driver->window(), "saveReportFile",
-                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
-    QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
-    QProcess pdf;
-    pdf.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    QVERIFY(pdf.waitForFinished(LoadTimeout));
-    const QString report = QString::fromUtf8(pdf.readAllStandardOutput()).simplified();
+    const QString report = savedReportText(path, QStringLiteral("Saved to file"));
     QVERIFY2(report.contains(due), qPrintable(report));
     QVERIFY(report.contains(QStringLiteral("Calibrated ") + calibrated.toString(Qt::ISODate)));
 
