@@ -220,7 +220,18 @@ Rectangle {
                     color: "white"
                     font.pixelSize: 14
                     elide: Text.ElideRight
-                    width: parent.width - 16
+                    width: parent.width - 16 - (calibrationDue.visible ? calibrationDue.width + 8 : 0)
+                }
+                Text {
+                    id: calibrationDue
+                    objectName: "meterCalibrationDue_" + row.info.barcode
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    y: 8
+                    visible: text !== ""
+                    text: row.kind === "meter" ? calibration.dueText(row.info.calibrated) : ""
+                    color: "#f6861f"
+                    font.pixelSize: 11
                 }
                 Row {
                     x: 8
@@ -247,14 +258,6 @@ Rectangle {
                                     && !archiveBrowser.setMeterCalibrated(row.info.barcode, text))
                                 text = row.info.calibrated
                         }
-                    }
-                    Text {
-                        objectName: "meterCalibrationDue_" + row.info.barcode
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: text !== ""
-                        text: row.kind === "meter" ? calibration.dueText(row.info.calibrated) : ""
-                        color: "#f6861f"
-                        font.pixelSize: 12
                     }
                 }
             }
