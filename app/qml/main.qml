@@ -183,6 +183,18 @@ ApplicationWindow {
         onSent: console.info("Restarting device")
     }
 
+    // What the index says when the meter holds nothing, after an erase or not.
+    Korvane.MeterContents {
+        id: meterContents
+        device: device
+        erase: eraseDevice
+        // The banner of the erase under way gives way to its outcome.
+        onStateChanged: {
+            if (erased)
+                notification.show(emptyText, awesome.icons.fa_check, 5000)
+        }
+    }
+
     // How often the flow reads the meter's index again in place.
     property alias indexRefreshInterval: flow.indexRefreshInterval
 

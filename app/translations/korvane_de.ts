@@ -265,6 +265,13 @@
     </message>
 </context>
 <context>
+    <name>Calibration</name>
+    <message>
+        <source>Calibration due since %1</source>
+        <translation>Kalibrierung fällig seit %1</translation>
+    </message>
+</context>
+<context>
     <name>ChartSpan</name>
     <message>
         <source>Span %1 – %2    Δt %3    Peak %4    Mean %5    Highest 6-min average %6    Above the limit %7</source>
@@ -412,6 +419,14 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Stop</source>
         <translation>Stoppen</translation>
+    </message>
+    <message>
+        <source>Open the field recording at this moment</source>
+        <translation>Die Feldaufzeichnung an dieser Stelle öffnen</translation>
+    </message>
+    <message>
+        <source>Played</source>
+        <translation>Abgespielt</translation>
     </message>
 </context>
 <context>
@@ -769,6 +784,10 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <source>Exposure over the span</source>
         <translation>Exposition über den Abschnitt</translation>
     </message>
+    <message>
+        <source>Calibration due since %1</source>
+        <translation>Kalibrierung fällig seit %1</translation>
+    </message>
 </context>
 <context>
     <name>FieldStatisticsSummary</name>
@@ -843,6 +862,17 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>This may take some time, please be patient</source>
         <translation>Das kann eine Weile dauern, bitte haben Sie etwas Geduld</translation>
+    </message>
+</context>
+<context>
+    <name>MeterContents</name>
+    <message>
+        <source>Erased: the meter is empty</source>
+        <translation>Gelöscht: das Messgerät ist leer</translation>
+    </message>
+    <message>
+        <source>The meter holds no recordings</source>
+        <translation>Das Messgerät enthält keine Aufzeichnungen</translation>
     </message>
 </context>
 <context>
@@ -1160,6 +1190,37 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>A meter is attached, but Korvane may not open it: install the udev rule %1 (see korvane(1)).</source>
         <translation>Ein Messgerät ist angeschlossen, aber Korvane darf es nicht öffnen: Installieren Sie die udev-Regel %1 (siehe korvane(1)).</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceNoteDetails</name>
+    <message>
+        <source>Started %1</source>
+        <translation>Begonnen %1</translation>
+    </message>
+    <message>
+        <source>Started: no time stamp</source>
+        <translation>Begonnen: ohne Zeitstempel</translation>
+    </message>
+    <message>
+        <source>Length %1 s</source>
+        <translation>Länge %1 s</translation>
+    </message>
+    <message>
+        <source>Spoken %1 into the field recording of %2</source>
+        <translation>Gesprochen %1 nach Beginn der Feldaufzeichnung von %2</translation>
+    </message>
+    <message>
+        <source>Looking for its field recording</source>
+        <translation>Die zugehörige Feldaufzeichnung wird gesucht</translation>
+    </message>
+    <message>
+        <source>Its field recording could not be read</source>
+        <translation>Die zugehörige Feldaufzeichnung konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Not spoken during a field recording</source>
+        <translation>Nicht während einer Feldaufzeichnung gesprochen</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -170,6 +171,32 @@ bool ScreenTest::activateWindow()
             return QGuiApplication::focusWindow() == window;
         },
         UiTimeout);
+}
+
+QString ScreenTest::savedReportText(const QString& path, const QString& saved)
+{
+    if (!QMetaObject::invokeMethod(m_driver->window(), "saveReportFile",
+                                   Q_ARG(QVariant, QUrl::fromLocalFile(path))) ||
+        !waitForNotification(saved))
+        return QString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!text.waitForFinished(LoadTimeout) || text.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
+bool ScreenTest::replugMeter()
+{
+    const QString plugFile = simulatorPath(QStringLiteral("plug-file"));
+    if (plugFile.isEmpty() || !QFile::remove(plugFile) ||
+        !waitForView(QStringLiteral("notConnectedView"), ConnectTimeout))
+        return false;
+    QFile plug(plugFile);
+    if (!plug.open(QIODevice::WriteOnly))
+        return false;
+    plug.close();
+    return waitForIndex();
 }
 
 bool ScreenTest::waitForNotification(const QString& text)

@@ -353,6 +353,15 @@ void ArchiveViewTest::annotatesInPlace()
         m_driver->viewProperty(QStringLiteral("meterCalibrated_") + barcode, "text").toString(),
         QString());
     m_driver->screenshot(QStringLiteral("archive-refused-date"));
+    // A calibration more than a year old is due; the meter's row says since when.
+    const QDate longAgo = QDate::currentDate().addDays(-400);
+    QVERIFY(typeInto(QStringLiteral("meterCalibrated_") + barcode, longAgo.toString(Qt::ISODate)));
+    const QString dueName = QStringLiteral("meterCalibrationDue_") + barcode;
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(dueName), UiTimeout);
+    QCOMPARE(m_driver->viewProperty(dueName, "text").toString(),
+             QStringLiteral("Calibration due since ") +
+                 longAgo.addMonths(12).toString(Qt::ISODate));
+    m_driver->screenshot(QStringLiteral("archive-calibration-due"));
     QVERIFY(typeInto(QStringLiteral("meterCalibrated_") + barcode, Calibrated));
     QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isViewItemVisible(QStringLiteral("archiveProblem")),
                              UiTimeout);

@@ -17,7 +17,6 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -294,13 +293,8 @@ void FieldPaneTest::analysesFieldRecording()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
 
     const QString path = m_folder.filePath(QStringLiteral("report.pdf"));
-    QVERIFY(QMetaObject::invokeMethod(window, "saveReportFile",
-                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
-    QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(LoadTimeout));
-    const QString report = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    const QString report = savedReportText(path, QStringLiteral("Saved to file"));
+    QVERIFY(!report.isEmpty());
     for (const QString& figure :
          {QStringLiteral("Field recording report"), QStringLiteral("Meter barcode ") + DemoBarcode,
           QStringLiteral("Firmware version ") + DemoFirmware.mid(1),

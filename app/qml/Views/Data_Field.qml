@@ -78,10 +78,12 @@ Item {
         zoomAbout(minZoom, scrollArea.width / 2)
     }
 
-    // A recording opens whole.
+    // A recording opens whole (then at the moment asked for, if one is).
     onFieldEntryChanged: {
         zoom = minZoom
         scrollArea.contentX = 0
+        openedEntry = fieldEntry
+        showFocus()
     }
 
     // The moment at x of the visible chart.
@@ -191,13 +193,39 @@ Item {
         onActivated: span.clear()
     }
 
-    Component.onCompleted: setupSeries()
+    Component.onCompleted: {
+        setupSeries()
+        openedEntry = fieldEntry
+    }
     onShowAdvancedDataChanged: setupSeries()
     onZoomChanged: scrollArea.returnToBounds()
 
     Korvane.ChartZoom {
         id: chartZoom
     }
+
+    // A moment asked for from the voice-note pane (presenter.focusTime): once the recording has
+    // opened (at zoom 1) and its readings are in, the chart zooms in with that moment in the
+    // middle. Asked before the pane opened the recording, it waits for the opening, which would
+    // otherwise undo it.
+    property QtObject openedEntry: null
+    function showFocus() {
+        if (isNaN(presenter.focusTime) || pane.fieldEntry === null
+                || pane.fieldEntry !== pane.openedEntry
+                || pane.fieldEntry !== presenter.dataEntry || !pane.fieldEntry.loaded
+                || scrollArea.width <= 0)
+            return
+        var moment = lineGraph.fractionOf(presenter.focusTime)
+        var newZoom = chartZoom.focusZoom(zoom, maxZoom)
+        zoom = newZoom
+        scrollArea.contentX = chartZoom.contentXToShow(moment, moment, scrollArea.width, newZoom)
+        presenter.clearFocus()
+    }
+    Connections {
+        target: presenter
+        function onFocusTimeChanged() { pane.showFocus() }
+    }
+    onChartRevisionChanged: showFocus()
     Korvane.ReadingReadout {
         id: readout
         fieldEntry: pane.fieldEntry
