@@ -56,14 +56,6 @@
         <translation>Messbericht der ausgewählten Aufzeichnungen speichern</translation>
     </message>
     <message>
-        <source>Save Survey Report</source>
-        <translation>Messbericht speichern</translation>
-    </message>
-    <message>
-        <source>PDF Files (*.pdf)</source>
-        <translation>PDF-Dateien (*.pdf)</translation>
-    </message>
-    <message>
         <source>Meter name</source>
         <translation>Gerätename</translation>
     </message>
@@ -331,14 +323,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <translation>Speichern als</translation>
     </message>
     <message>
-        <source>Save Audio File</source>
-        <translation>Audiodatei speichern</translation>
-    </message>
-    <message>
-        <source>WAV Audio Files (*.wav)</source>
-        <translation>WAV-Audiodateien (*.wav)</translation>
-    </message>
-    <message>
         <source>No Audio Device</source>
         <translation>Kein Audiogerät</translation>
     </message>
@@ -418,14 +402,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <translation>Speichern als</translation>
     </message>
     <message>
-        <source>Save PDF Report</source>
-        <translation>PDF-Bericht speichern</translation>
-    </message>
-    <message>
-        <source>PDF Files (*.pdf)</source>
-        <translation>PDF-Dateien (*.pdf)</translation>
-    </message>
-    <message>
         <source>Loading %1 %</source>
         <translation>Wird geladen: %1 %</translation>
     </message>
@@ -472,10 +448,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Exposure against time</source>
         <translation>Exposition über der Zeit</translation>
-    </message>
-    <message>
-        <source>Save PDF Report of the Span</source>
-        <translation>PDF-Bericht des Abschnitts speichern</translation>
     </message>
     <message>
         <source>Fit the scale to the readings</source>
@@ -932,6 +904,33 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
+    <name>SaveRequest</name>
+    <message>
+        <source>Save PDF Report</source>
+        <translation>PDF-Bericht speichern</translation>
+    </message>
+    <message>
+        <source>Save PDF Report of the Span</source>
+        <translation>PDF-Bericht des Abschnitts speichern</translation>
+    </message>
+    <message>
+        <source>Save Audio File</source>
+        <translation>Audiodatei speichern</translation>
+    </message>
+    <message>
+        <source>Save Survey Report</source>
+        <translation>Messbericht speichern</translation>
+    </message>
+    <message>
+        <source>WAV Audio Files (*.wav)</source>
+        <translation>WAV-Audiodateien (*.wav)</translation>
+    </message>
+    <message>
+        <source>PDF Files (*.pdf)</source>
+        <translation>PDF-Dateien (*.pdf)</translation>
+    </message>
+</context>
+<context>
     <name>SavingFiles</name>
     <message>
         <source>Saving Files</source>
@@ -1195,14 +1194,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Copied to clipboard</source>
         <translation>In die Zwischenablage kopiert</translation>
-    </message>
-    <message>
-        <source>Save File</source>
-        <translation>Datei speichern</translation>
-    </message>
-    <message>
-        <source>All File Types (*.*)</source>
-        <translation>Alle Dateitypen (*.*)</translation>
     </message>
     <message>
         <source>KORVANE</source>
