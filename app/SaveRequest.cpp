@@ -6,7 +6,9 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStandardPaths>
+#include <QWindow>
 
 namespace {
 
@@ -121,6 +123,12 @@ void SaveRequest::open(QObject* recording, const QVariant& detail)
     connect(dialog, &QFileDialog::fileSelected, this,
             [this](const QString& file) { accept(QUrl::fromLocalFile(file)); });
     connect(dialog, &QObject::destroyed, this, &SaveRequest::visibleChanged);
+    // Over the window that asked, as the system's dialogs are.
+    if (QWindow* window = QGuiApplication::focusWindow()) {
+        dialog->winId();
+        if (QWindow* own = dialog->windowHandle())
+            own->setTransientParent(window);
+    }
     m_dialog = dialog;
     dialog->open();
     emit visibleChanged();

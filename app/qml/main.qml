@@ -683,6 +683,8 @@ ApplicationWindow {
 
             objectName: "resize_" + modelData.name
             visible: !placement.maximised
+            Accessible.role: Accessible.Grip
+            Accessible.name: qsTr("Resize the window")
             // Across: a corner's square, else the edge's strip between the corners.
             readonly property int across: atTop || atBottom ? corner : thickness
             readonly property int along: atLeft || atRight ? corner : thickness

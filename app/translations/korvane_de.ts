@@ -1283,5 +1283,9 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <source>Export All Recordings</source>
         <translation>Alle Aufzeichnungen exportieren</translation>
     </message>
+    <message>
+        <source>Resize the window</source>
+        <translation>Fenstergröße ändern</translation>
+    </message>
 </context>
 </TS>
