@@ -52,9 +52,11 @@
 #include "ReadingReadout.h"
 #include "RecordingDescription.h"
 #include "ReportMaker.h"
+#include "SaveRequest.h"
 #include "ScreenFlow.h"
 #include "VoiceNoteDetails.h"
 #include "VoiceNoteMarks.h"
+#include "WindowPlacement.h"
 
 #include "HttpUpdateServer.h"
 #include "Update.h"
@@ -168,6 +170,9 @@ void KorvaneApplication::registerTypes()
     qmlRegisterType<ArchiveBrowser>(KorvaneUri, Major, Minor, "ArchiveBrowser");
     // The meter's recordings kept in the archive as they are shown.
     qmlRegisterType<ArchiveKeeper>(KorvaneUri, Major, Minor, "ArchiveKeeper");
+    // Each kind of file the window saves, and where the window lies and how large it is.
+    qmlRegisterType<SaveRequest>(KorvaneUri, Major, Minor, "SaveRequest");
+    qmlRegisterType<WindowPlacement>(KorvaneUri, Major, Minor, "WindowPlacement");
     // clang-format on
 }
 

@@ -52,14 +52,6 @@
         <translation>Messbericht der ausgewählten Aufzeichnungen speichern</translation>
     </message>
     <message>
-        <source>Save Survey Report</source>
-        <translation>Messbericht speichern</translation>
-    </message>
-    <message>
-        <source>PDF Files (*.pdf)</source>
-        <translation>PDF-Dateien (*.pdf)</translation>
-    </message>
-    <message>
         <source>Meter name</source>
         <translation>Gerätename</translation>
     </message>
@@ -365,14 +357,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <translation>Speichern als</translation>
     </message>
     <message>
-        <source>Save Audio File</source>
-        <translation>Audiodatei speichern</translation>
-    </message>
-    <message>
-        <source>WAV Audio Files (*.wav)</source>
-        <translation>WAV-Audiodateien (*.wav)</translation>
-    </message>
-    <message>
         <source>No Audio Device</source>
         <translation>Kein Audiogerät</translation>
     </message>
@@ -460,14 +444,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <translation>Speichern als</translation>
     </message>
     <message>
-        <source>Save PDF Report</source>
-        <translation>PDF-Bericht speichern</translation>
-    </message>
-    <message>
-        <source>PDF Files (*.pdf)</source>
-        <translation>PDF-Dateien (*.pdf)</translation>
-    </message>
-    <message>
         <source>Loading %1 %</source>
         <translation>Wird geladen: %1 %</translation>
     </message>
@@ -514,10 +490,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Exposure against time</source>
         <translation>Exposition über der Zeit</translation>
-    </message>
-    <message>
-        <source>Save PDF Report of the Span</source>
-        <translation>PDF-Bericht des Abschnitts speichern</translation>
     </message>
     <message>
         <source>Fit the scale to the readings</source>
@@ -989,6 +961,33 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
+    <name>SaveRequest</name>
+    <message>
+        <source>Save PDF Report</source>
+        <translation>PDF-Bericht speichern</translation>
+    </message>
+    <message>
+        <source>Save PDF Report of the Span</source>
+        <translation>PDF-Bericht des Abschnitts speichern</translation>
+    </message>
+    <message>
+        <source>Save Audio File</source>
+        <translation>Audiodatei speichern</translation>
+    </message>
+    <message>
+        <source>Save Survey Report</source>
+        <translation>Messbericht speichern</translation>
+    </message>
+    <message>
+        <source>WAV Audio Files (*.wav)</source>
+        <translation>WAV-Audiodateien (*.wav)</translation>
+    </message>
+    <message>
+        <source>PDF Files (*.pdf)</source>
+        <translation>PDF-Dateien (*.pdf)</translation>
+    </message>
+</context>
+<context>
     <name>SavingFiles</name>
     <message>
         <source>Saving Files</source>
@@ -1281,14 +1280,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <translation>In die Zwischenablage kopiert</translation>
     </message>
     <message>
-        <source>Save File</source>
-        <translation>Datei speichern</translation>
-    </message>
-    <message>
-        <source>All File Types (*.*)</source>
-        <translation>Alle Dateitypen (*.*)</translation>
-    </message>
-    <message>
         <source>KORVANE</source>
         <translation>KORVANE</translation>
     </message>
@@ -1375,6 +1366,10 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Export All Recordings</source>
         <translation>Alle Aufzeichnungen exportieren</translation>
+    </message>
+    <message>
+        <source>Resize the window</source>
+        <translation>Fenstergröße ändern</translation>
     </message>
 </context>
 </TS>

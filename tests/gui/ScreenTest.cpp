@@ -20,6 +20,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,7 +60,13 @@ void ScreenTest::initTestCase()
     const QStringList warnings = m_driver->takeWarnings();
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     QVERIFY(QTest::qWaitForWindowExposed(m_driver->window(), UiTimeout));
-    QCOMPARE(m_driver->window()->size(), QSize(1140, 667));
+    // The window's own size where the screen holds it; on a smaller screen, all of it on the
+    // screen.
+    const QRect area = m_driver->window()->screen()->availableGeometry();
+    if (area.width() >= 1140 && area.height() >= 667)
+        QCOMPARE(m_driver->window()->size(), QSize(1140, 667));
+    else
+        QVERIFY(area.contains(m_driver->window()->geometry()));
     QVERIFY(m_driver->window()->flags() & Qt::FramelessWindowHint);
     QCOMPARE(m_driver->window()->title(), QStringLiteral("Korvane"));
     QVERIFY(device());

@@ -138,7 +138,7 @@ void GermanTest::pdfReportInGerman()
     QVERIFY(stored > 0);
     auto* entry = qobject_cast<FieldDataEntry*>(entries().at(stored));
     const FieldStatistics s = entry->statistics();
-    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
+    QObject* dialog = m_driver->find(QStringLiteral("reportSave"), m_driver->currentView());
     QVERIFY(dialog);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("savePdfButton")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);

@@ -152,12 +152,13 @@ Rectangle {
                 enabled: archiveBrowser.choice.fieldCount > 0
                 Accessible.name: qsTr("Save the survey report of the chosen recordings")
                 Accessible.role: Accessible.Button
-                onClicked: {
-                    fileDialog.save = view.saveSurvey
-                    fileDialog.title = qsTr("Save Survey Report")
-                    fileDialog.nameFilters = [qsTr("PDF Files (*.pdf)")]
-                    fileDialog.open()
-                }
+                onClicked: surveySave.open()
+            }
+            Korvane.SaveRequest {
+                id: surveySave
+                objectName: "surveySave"
+                kind: Korvane.SaveRequest.SurveyReport
+                onAccepted: view.saveSurvey(file)
             }
         }
     }

@@ -10,9 +10,21 @@ Item {
     // The voice note shown: the meter's selection unless the view holding the pane says
     // otherwise (the archive's recordings).
     property Korvane.AudioDataEntry audioEntry: presenter.audioDataEntry
-    // What the WAV button's file dialog writes: a function of the chosen file's URL; null is the
+    // What the WAV button's save request writes: a function of the chosen file's URL; null is the
     // window's own (the meter's voice note).
     property var saveWav: null
+
+    Korvane.SaveRequest {
+        id: wavSave
+        objectName: "wavSave"
+        kind: Korvane.SaveRequest.VoiceNote
+        onAccepted: {
+            if (pane.saveWav)
+                pane.saveWav(file)
+            else
+                mainWindow.saveAudioFile(file)
+        }
+    }
 
     // Whether the view that holds the pane is the one on top of the stack.
     property bool onTop: true
@@ -87,12 +99,7 @@ Item {
                 objectName: "saveWavButton"
                 text: "WAV"
                 Accessible.name: qsTr("Save as WAV")
-                onClicked: {
-                    fileDialog.save = pane.saveWav
-                    fileDialog.title = qsTr("Save Audio File")
-                    fileDialog.nameFilters = [qsTr("WAV Audio Files (*.wav)")]
-                    fileDialog.open()
-                }
+                onClicked: wavSave.open(pane.audioEntry)
             }
         }
     }

@@ -37,7 +37,7 @@ Item {
     property var voiceNoteEntries: device.dataEntries
     property bool isPublic: device.isPublic
     property real chartScale: device.chartScale
-    // What the PDF button's file dialog writes: a function of the chosen file's URL; null is
+    // What the PDF button's save request writes: a function of the chosen file's URL; null is
     // the window's own (the report of the meter's recording).
     property var savePdf: null
     // What the span's PDF button writes: a function of the URL and the span's first and last
@@ -107,31 +107,42 @@ Item {
         scrollArea.contentX = chartZoom.contentXToShow(start, end, scrollArea.width, newZoom)
     }
 
-    // The span's report: the save dialog, whose acceptance writes it.
+    // The span's report: its save request, whose acceptance writes it.
     function openSpanPdfDialog() {
-        var first = span.first
-        var last = span.last
-        var entry = pane.fieldEntry
-        var save = pane.saveSpanPdf
-        fileDialog.save = function (url) {
-            if (save) {
-                save(url, first, last)
-                return
-            }
-            fileExport.url = url
-            fileExport.write(reportMaker.spanPdf(entry, device, first, last))
-        }
-        fileDialog.title = qsTr("Save PDF Report of the Span")
-        fileDialog.nameFilters = [qsTr("PDF Files (*.pdf)")]
-        fileDialog.open()
+        spanReportSave.open(pane.fieldEntry, {first: span.first, last: span.last})
     }
 
-    // "PDF": the save dialog for the recording's report; its acceptance writes it.
+    // "PDF": the save request for the recording's report; its acceptance writes it.
     function openPdfDialog() {
-        fileDialog.save = pane.savePdf
-        fileDialog.title = qsTr("Save PDF Report")
-        fileDialog.nameFilters = [qsTr("PDF Files (*.pdf)")]
-        fileDialog.open()
+        reportSave.open(pane.fieldEntry)
+    }
+
+    Korvane.SaveRequest {
+        id: reportSave
+        objectName: "reportSave"
+        kind: Korvane.SaveRequest.Report
+        onAccepted: {
+            if (pane.savePdf)
+                pane.savePdf(file)
+            else
+                mainWindow.saveReportFile(file)
+        }
+    }
+
+    Korvane.SaveRequest {
+        id: spanReportSave
+        objectName: "spanReportSave"
+        kind: Korvane.SaveRequest.SpanReport
+        onAccepted: {
+            if (pane.saveSpanPdf) {
+                pane.saveSpanPdf(file, detail.first, detail.last)
+                return
+            }
+            if (!recording)
+                return
+            fileExport.url = file
+            fileExport.write(reportMaker.spanPdf(recording, device, detail.first, detail.last))
+        }
     }
 
     // The pane's shortcuts work while it shows a recording on the view on top.
