@@ -374,8 +374,20 @@ bool Archive::openPostgreSQL()
 QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
 {
     QVector<ArchivedRecording> recordings;
-    QString sql = QStringLiteral("SELECT %1 FROM recordings r JOIN meters m ON m.id = r.meter_id")
-                      .arg(QLatin1String(ListColumns));
+    const bool listed = visit(filter, false, [&](ArchivedRecording&& recording, const QByteArray&) {
+        recordings.append(std::move(recording));
+        return true;
+    });
+    if (ok)
+        *ok = listed;
+    return recordings;
+}
+
+bool Archive::visit(const ArchiveFilter& filter, bool withBytes, const Visitor& take)
+{
+    QString sql = QStringLiteral("SELECT %1%2 FROM recordings r JOIN meters m ON m.id = r.meter_id")
+                      .arg(QLatin1String(ListColumns),
+                           withBytes ? QStringLiteral(", r.header, r.data") : QString());
     QStringList conditions;
     QVariantList values;
     if (!filter.id.isEmpty()) {
@@ -396,8 +408,12 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY (r.start_utc IS NULL), r.start_utc DESC, r.address DESC, "
-                          "r.version DESC");
+    sql +=
+        filter.oldestFirst
+            ? QStringLiteral(" ORDER BY (r.start_utc IS NULL) DESC, r.start_utc, r.address, "
+                             "r.version")
+            : QStringLiteral(" ORDER BY (r.start_utc IS NULL), r.start_utc DESC, r.address DESC, "
+                             "r.version DESC");
 
     QSqlQuery query(database());
     query.setForwardOnly(true);
@@ -405,24 +421,26 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
     const bool prepared = query.prepare(sql);
     for (const QVariant& value : qAsConst(values))
         query.addBindValue(value);
-    if (!prepared || !query.exec()) {
-        fail(QStringLiteral("cannot list the archive %1").arg(m_location.toString()),
-             query.lastError().text());
-        if (ok)
-            *ok = false;
-        return recordings;
-    }
+    if (!prepared || !query.exec())
+        return fail(QStringLiteral("cannot list the archive %1").arg(m_location.toString()),
+                    query.lastError().text());
     while (query.next()) {
         ArchivedRecording recording = rowToRecording(query);
         // In the program rather than in SQL: the same case rules for every letter, on both
         // kinds of archive.
         if (!filter.site.isEmpty() && !recording.site.contains(filter.site, Qt::CaseInsensitive))
             continue;
-        recordings.append(std::move(recording));
+        QByteArray bytes;
+        if (withBytes)
+            bytes = query.value(24).toByteArray() + query.value(25).toByteArray();
+        if (!take(std::move(recording), bytes))
+            return true;
     }
-    if (ok)
-        *ok = true;
-    return recordings;
+    // A connection lost half-way through ends the rows early; that is no whole listing.
+    if (query.lastError().isValid())
+        return fail(QStringLiteral("cannot list the archive %1").arg(m_location.toString()),
+                    query.lastError().text());
+    return true;
 }
 
 bool Archive::find(const QString& id, ArchivedRecording* out)
