@@ -385,9 +385,20 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
 
 bool Archive::visit(const ArchiveFilter& filter, bool withBytes, const Visitor& take)
 {
-    QString sql = QStringLiteral("SELECT %1%2 FROM recordings r JOIN meters m ON m.id = r.meter_id")
-                      .arg(QLatin1String(ListColumns),
-                           withBytes ? QStringLiteral(", r.header, r.data") : QString());
+    // SQLite's sort carries every column it is given, bytes and all (through a temporary file the
+    // size of the archive): there the bytes are fetched row by row after the sort. PostgreSQL
+    // sorts pointers to them, and one query may be under way at a time on its connection.
+    const bool bytesApart = withBytes && m_dialect == ArchiveSchema::Dialect::SQLite;
+    QString sql =
+        QStringLiteral("SELECT %1%2 FROM recordings r JOIN meters m ON m.id = r.meter_id")
+            .arg(QLatin1String(ListColumns), bytesApart  ? QStringLiteral(", r.id")
+                                             : withBytes ? QStringLiteral(", r.header, r.data")
+                                                         : QString());
+    QSqlQuery apart(database());
+    if (bytesApart &&
+        !apart.prepare(QStringLiteral("SELECT header, data FROM recordings WHERE id = ?")))
+        return fail(QStringLiteral("cannot list the archive %1").arg(m_location.toString()),
+                    apart.lastError().text());
     QStringList conditions;
     QVariantList values;
     if (!filter.id.isEmpty()) {
@@ -431,8 +442,17 @@ bool Archive::visit(const ArchiveFilter& filter, bool withBytes, const Visitor& 
         if (!filter.site.isEmpty() && !recording.site.contains(filter.site, Qt::CaseInsensitive))
             continue;
         QByteArray bytes;
-        if (withBytes)
+        if (bytesApart) {
+            apart.bindValue(0, query.value(24));
+            if (!apart.exec() || !apart.next())
+                return fail(QStringLiteral("cannot read recording %1 of the archive %2")
+                                .arg(recording.id, m_location.toString()),
+                            apart.lastError().text());
+            bytes = apart.value(0).toByteArray() + apart.value(1).toByteArray();
+            apart.finish();
+        } else if (withBytes) {
             bytes = query.value(24).toByteArray() + query.value(25).toByteArray();
+        }
         if (!take(std::move(recording), bytes))
             return true;
     }
