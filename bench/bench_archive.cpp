@@ -16,6 +16,7 @@
 // the bytes fetched, the header checked, the decode), against decoding the same bytes straight.
 // Goal: within 1.2.
 
+#include "BenchArchive.h"
 #include "BenchRecording.h"
 #include "DeliveredEntry.h"
 #include "LinkFloor.h"
@@ -52,13 +53,6 @@ constexpr double ListGoal = 1.5;
 constexpr double DecodeGoal = 1.2;
 constexpr int ListedRecordings = 10000;
 
-bool openArchive(Archive* archive, const QString& path)
-{
-    ArchiveLocation location;
-    QString error;
-    return ArchiveLocation::parse(path, &location, &error) && archive->open(location);
-}
-
 std::unique_ptr<SimulatedDevice> demoMeter(const MeterImage& image)
 {
     SimulatorOptions options;
@@ -88,8 +82,8 @@ void archiveImport(benchmark::State& state)
     for (auto _ : state) {
         Samples::repeat(0, 3, 3, [&](int round) {
             Archive archive;
-            ok = ok &&
-                 openArchive(&archive, dir.filePath(QStringLiteral("import%1.sqlite").arg(round)));
+            ok = ok && BenchArchive::open(
+                           &archive, dir.filePath(QStringLiteral("import%1.sqlite").arg(round)));
             ArchiveImporter importer(&archive);
             ImportCounts counts;
             runs.time([&] { counts = importer.importFrom(device.get()); });
@@ -115,7 +109,7 @@ void archiveReimport(benchmark::State& state)
     const MeterImage image = DemoMeter::build(QDateTime::currentDateTimeUtc());
     std::unique_ptr<SimulatedDevice> device = demoMeter(image);
     Archive archive;
-    if (!device || !openArchive(&archive, dir.filePath(QStringLiteral("archive.sqlite")))) {
+    if (!device || !BenchArchive::open(&archive, dir.filePath(QStringLiteral("archive.sqlite")))) {
         state.SkipWithError("no meter or no archive");
         return;
     }
@@ -173,7 +167,7 @@ void archiveList(benchmark::State& state)
 {
     QTemporaryDir dir;
     Archive archive;
-    if (!openArchive(&archive, dir.filePath(QStringLiteral("list.sqlite")))) {
+    if (!BenchArchive::open(&archive, dir.filePath(QStringLiteral("list.sqlite")))) {
         state.SkipWithError("no archive");
         return;
     }
@@ -259,7 +253,7 @@ void archiveDecode(benchmark::State& state)
 {
     QTemporaryDir dir;
     Archive archive;
-    if (!openArchive(&archive, dir.filePath(QStringLiteral("decode.sqlite")))) {
+    if (!BenchArchive::open(&archive, dir.filePath(QStringLiteral("decode.sqlite")))) {
         state.SkipWithError("no archive");
         return;
     }
