@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArchiveBrowser.h"
 
+#include "Calibration.h"
+
 #include "Archive.h"
 #include "ArchiveLocation.h"
 #include "ArchivedReport.h"
@@ -321,6 +323,19 @@ void ArchiveBrowser::clearChosen()
         m_rows->allChosenChanged();
 }
 
+namespace {
+
+// What the reports show of the meter, with the day its calibration fell due when it is due now.
+FieldReport::Meter reportMeterOf(const ArchivedRecording& recording, const ArchiveMeter& meter)
+{
+    FieldReport::Meter result = ArchivedReport::meterOf(recording, meter);
+    result.calibrationDue = Calibration::dueSince(
+        meter.calibrated, Calibration::savedIntervalMonths(), QDate::currentDate());
+    return result;
+}
+
+} // namespace
+
 QByteArray ArchiveBrowser::surveyPdf()
 {
     if (!isOpen())
@@ -352,7 +367,7 @@ QByteArray ArchiveBrowser::surveyPdf()
             setError(m_archive->errorString());
             return QByteArray();
         }
-        parts.append({field, ArchivedReport::meterOf(recording, m_rows->meter(recording.barcode))});
+        parts.append({field, reportMeterOf(recording, m_rows->meter(recording.barcode))});
     }
     setError(QString());
     return SurveyReport::render(organisation, parts);
@@ -385,8 +400,8 @@ QByteArray ArchiveBrowser::render(const FieldDataEntry& field, const FieldReport
     if (!problem.isEmpty())
         qWarning("The report goes without its logo: %s", qUtf8Printable(problem));
     const ArchivedRecording& shown = m_selection->recording();
-    return FieldReport::render(field, ArchivedReport::meterOf(shown, m_rows->meter(shown.barcode)),
-                               header, part);
+    return FieldReport::render(field, reportMeterOf(shown, m_rows->meter(shown.barcode)), header,
+                               part);
 }
 
 ArchiveSettings* ArchiveBrowser::headerSettings()

@@ -76,6 +76,14 @@ QAudio::State AudiostreamPlayer::state() const
     return m_output ? m_output->state() : QAudio::StoppedState;
 }
 
+double AudiostreamPlayer::progress() const
+{
+    const QAudio::State now = state();
+    if (now == QAudio::StoppedState || m_clipUSecs <= 0)
+        return 0;
+    return qBound(0.0, double(m_output->processedUSecs()) / double(m_clipUSecs), 1.0);
+}
+
 void AudiostreamPlayer::initialize()
 {
     if (m_output)
@@ -101,6 +109,9 @@ void AudiostreamPlayer::initialize()
 
     m_output = new QAudioOutput(device, format, this);
     connect(m_output, &QAudioOutput::stateChanged, this, &AudiostreamPlayer::onStateChanged);
+    // The progress bar moves in steps of a tenth of a second.
+    m_output->setNotifyInterval(100);
+    connect(m_output, &QAudioOutput::notify, this, &AudiostreamPlayer::progressChanged);
     m_buffer = new QBuffer(&m_samples, this);
     m_buffer->open(QIODevice::ReadOnly);
     emit stateChanged();
@@ -122,7 +133,9 @@ void AudiostreamPlayer::play(QByteArray audioData)
     // dry on a source that was empty from the start, so the player would claim to play for ever.
     if (m_samples.isEmpty())
         m_samples.append(2, '\0');
+    m_clipUSecs = m_output->format().durationForBytes(m_samples.size());
     m_output->start(m_buffer);
+    emit progressChanged();
 }
 
 void AudiostreamPlayer::pause()
@@ -139,6 +152,7 @@ void AudiostreamPlayer::stop()
 
 void AudiostreamPlayer::onStateChanged(QAudio::State state)
 {
+    emit progressChanged();
     switch (state) {
     case QAudio::ActiveState:
         emit started();

@@ -22,6 +22,8 @@ class AudiostreamPlayer : public QObject
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY stateChanged)
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY stateChanged)
     Q_PROPERTY(QAudio::State state READ state NOTIFY stateChanged)
+    // How much of the clip has been played, 0 to 1: 0 while stopped, held while paused.
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
 
 public:
     static constexpr int SampleRate = 7000;
@@ -36,12 +38,14 @@ public:
     bool isPaused() const;
     // StoppedState while there is no output.
     QAudio::State state() const;
+    double progress() const;
 
 signals:
     void started();
     void paused();
     void finished();
     void stateChanged();
+    void progressChanged();
 
 public slots:
     // Sets up the output unless there is one already.
@@ -60,4 +64,5 @@ private:
     QAudioOutput* m_output = nullptr;
     QByteArray m_samples;
     QBuffer* m_buffer = nullptr; // reads m_samples
+    qint64 m_clipUSecs = 0;      // the clip's length at the output's format
 };

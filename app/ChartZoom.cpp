@@ -48,3 +48,8 @@ double ChartZoom::contentXAfterDrag(double pressContentX, double dx, double widt
     const double content = std::max(width, width * zoom);
     return std::clamp(pressContentX - dx, 0.0, content - width);
 }
+
+double ChartZoom::focusZoom(double zoom, double maxZoom)
+{
+    return std::clamp(std::max(zoom, 4.0), 1.0, std::max(1.0, maxZoom));
+}

@@ -40,4 +40,9 @@ public:
     // that puts the span's middle in the middle of the visible area at that zoom.
     Q_INVOKABLE static double zoomToShow(double start, double end, double minZoom, double maxZoom);
     Q_INVOKABLE static double contentXToShow(double start, double end, double width, double zoom);
+
+    // The zoom a moment asked for is shown at (a voice note's): a closer look, never less than
+    // the zoom already chosen, within 1..maxZoom. contentXToShow(moment, moment, ...) puts the
+    // moment in the middle.
+    Q_INVOKABLE static double focusZoom(double zoom, double maxZoom);
 };

@@ -5,7 +5,11 @@
 #include "DataEntry.h"
 #include "FieldDataEntry.h"
 
-DataEntryPresenter::DataEntryPresenter(QObject* parent) : QObject(parent) {}
+#include <cmath>
+
+DataEntryPresenter::DataEntryPresenter(QObject* parent) : QObject(parent), m_focusTime(std::nan(""))
+{
+}
 
 DataEntryPresenter::PresenterMode DataEntryPresenter::mode() const
 {
@@ -38,6 +42,7 @@ AudioDataEntry* DataEntryPresenter::audioDataEntry() const
 
 void DataEntryPresenter::setDataEntry(DataEntry* dataEntry)
 {
+    clearFocus();
     disconnect(m_destroyedConnection);
     m_entry = dataEntry;
     // By the time destroyed() is emitted the weak pointer is already null, so the screens read
@@ -56,4 +61,21 @@ void DataEntryPresenter::setFieldDataEntry(FieldDataEntry* fieldDataEntry)
 void DataEntryPresenter::setAudioDataEntry(AudioDataEntry* audioDataEntry)
 {
     setDataEntry(audioDataEntry);
+}
+
+void DataEntryPresenter::showAt(DataEntry* entry, double msecs)
+{
+    setDataEntry(entry);
+    if (!entry || std::isnan(msecs))
+        return;
+    m_focusTime = msecs;
+    emit focusTimeChanged();
+}
+
+void DataEntryPresenter::clearFocus()
+{
+    if (std::isnan(m_focusTime))
+        return;
+    m_focusTime = std::nan("");
+    emit focusTimeChanged();
 }

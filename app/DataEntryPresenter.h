@@ -25,6 +25,9 @@ class DataEntryPresenter : public QObject
                    dataEntryChanged)
     Q_PROPERTY(AudioDataEntry* audioDataEntry READ audioDataEntry WRITE setAudioDataEntry NOTIFY
                    dataEntryChanged)
+    // The moment (milliseconds since the epoch) that the field pane is to show its chart about,
+    // as showAt() asked for it; NaN when none is asked for. Another selection forgets it.
+    Q_PROPERTY(double focusTime READ focusTime NOTIFY focusTimeChanged)
 
 public:
     enum PresenterMode
@@ -49,10 +52,18 @@ public:
     void setFieldDataEntry(FieldDataEntry* fieldDataEntry);
     void setAudioDataEntry(AudioDataEntry* audioDataEntry);
 
+    double focusTime() const { return m_focusTime; }
+    // Selects the entry and asks for its chart about the moment msecs (a voice note's start).
+    Q_INVOKABLE void showAt(DataEntry* entry, double msecs);
+    // The pane has shown the moment asked for.
+    Q_INVOKABLE void clearFocus();
+
 signals:
     void dataEntryChanged();
+    void focusTimeChanged();
 
 private:
     QPointer<DataEntry> m_entry;
+    double m_focusTime;
     QMetaObject::Connection m_destroyedConnection;
 };

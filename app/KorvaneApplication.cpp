@@ -17,11 +17,13 @@
 #include "StringFormatAxis.h"
 
 #include "AudioDataEntry.h"
+#include "Calibration.h"
 #include "DataEntry.h"
 #include "DelayedMessage.h"
 #include "FieldDataEntry.h"
 #include "HIDDevice.h"
 #include "Message.h"
+#include "MeterContents.h"
 #include "MeterNames.h"
 #include "Version.h"
 
@@ -50,8 +52,11 @@
 #include "ReadingReadout.h"
 #include "RecordingDescription.h"
 #include "ReportMaker.h"
+#include "SaveRequest.h"
 #include "ScreenFlow.h"
+#include "VoiceNoteDetails.h"
 #include "VoiceNoteMarks.h"
+#include "WindowPlacement.h"
 
 #include "HttpUpdateServer.h"
 #include "Update.h"
@@ -149,9 +154,13 @@ void KorvaneApplication::registerTypes()
     // The field pane's remembered choice of scales, and the span marked on its chart.
     qmlRegisterType<ChartScales>(KorvaneUri, Major, Minor, "ChartScales");
     qmlRegisterType<ChartSpan>(KorvaneUri, Major, Minor, "ChartSpan");
+    // What the voice-note pane tells about its note, and the field recording it was spoken in.
+    qmlRegisterType<VoiceNoteDetails>(KorvaneUri, Major, Minor, "VoiceNoteDetails");
 
     // Which view the main window shows.
     qmlRegisterType<ScreenFlow>(KorvaneUri, Major, Minor, "ScreenFlow");
+    // What the index view says of a meter that holds nothing, after an erase or not.
+    qmlRegisterType<MeterContents>(KorvaneUri, Major, Minor, "MeterContents");
     // What a row of the index says to a screen reader.
     qmlRegisterType<RecordingDescription>(KorvaneUri, Major, Minor, "RecordingDescription");
 
@@ -161,6 +170,9 @@ void KorvaneApplication::registerTypes()
     qmlRegisterType<ArchiveBrowser>(KorvaneUri, Major, Minor, "ArchiveBrowser");
     // The meter's recordings kept in the archive as they are shown.
     qmlRegisterType<ArchiveKeeper>(KorvaneUri, Major, Minor, "ArchiveKeeper");
+    // Each kind of file the window saves, and where the window lies and how large it is.
+    qmlRegisterType<SaveRequest>(KorvaneUri, Major, Minor, "SaveRequest");
+    qmlRegisterType<WindowPlacement>(KorvaneUri, Major, Minor, "WindowPlacement");
     // clang-format on
 }
 
@@ -170,6 +182,8 @@ void KorvaneApplication::setContextProperties(QQmlContext* context)
     context->setContextProperty(QStringLiteral("gitTag"), QStringLiteral(KORVANE_SOURCE_REVISION));
     // The meters' names for the choice of meter, from the archive when it is a local file.
     context->setContextProperty(QStringLiteral("meterNames"), new MeterNames(&m_engine));
+    // When a meter's calibration falls due, after the interval of the settings.
+    context->setContextProperty(QStringLiteral("calibration"), new Calibration(&m_engine));
 }
 
 void KorvaneApplication::loadMainWindow()

@@ -68,3 +68,12 @@ QString MeterNames::nameOf(uint barcode)
         return QString();
     return meter.name;
 }
+
+QString MeterNames::calibratedOf(uint barcode)
+{
+    ArchiveMeter meter;
+    Archive* archive = barcode != 0 ? openArchive() : nullptr;
+    if (!archive || !archive->meter(quint32(barcode), &meter) || !meter.calibrated.isValid())
+        return QString();
+    return meter.calibrated.toString(Qt::ISODate);
+}

@@ -10,14 +10,14 @@
 class Archive;
 class ArchiveSettings;
 
-// The names that the archive gives meters, for the window's choice of meter. Only an archive
-// that is cheap to ask is asked: a SQLite file that exists already (the archive this run uses,
-// ArchiveSettings::currentLocation()). A server's archive (PostgreSQL) would be a network
-// connection on the window's thread, and a missing file would be created: then no name is known,
-// and the window shows the barcode alone. The file is opened the first time a name is wanted,
-// again later if it was not there then, and anew once the user has chosen another archive. With
-// the window's settings the connection is theirs, shared with the keeper and the archive view
-// (a server's too, once they opened it).
+// The names and calibration dates that the archive gives meters, for the window's choice of meter
+// and the calibration due on the index. Only an archive that is cheap to ask is asked: a SQLite
+// file that exists already (the archive this run uses, ArchiveSettings::currentLocation()). A
+// server's archive (PostgreSQL) would be a network connection on the window's thread, and a
+// missing file would be created: then no name is known, and the window shows the barcode alone.
+// The file is opened the first time a name is wanted, again later if it was not there then, and
+// anew once the user has chosen another archive. With the window's settings the connection is
+// theirs, shared with the keeper and the archive view (a server's too, once they opened it).
 class MeterNames : public QObject
 {
     Q_OBJECT
@@ -32,6 +32,9 @@ public:
 
     // The meter's name; empty when the archive knows none (or cannot be asked).
     Q_INVOKABLE QString nameOf(uint barcode);
+    // The meter's calibration date as yyyy-MM-dd; empty when the archive knows none (or cannot
+    // be asked).
+    Q_INVOKABLE QString calibratedOf(uint barcode);
 
 signals:
     void settingsChanged();

@@ -2,9 +2,12 @@
 #include "ReportMaker.h"
 
 #include "ArchiveSettings.h"
+#include "Calibration.h"
+#include "DeviceID.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
 #include "KorvaneDevice.h"
+#include "MeterNames.h"
 
 ReportMaker::ReportMaker(QObject* parent) : QObject(parent)
 {
@@ -56,8 +59,19 @@ QByteArray ReportMaker::render(FieldDataEntry* entry, QObject* session, int firs
     const FieldReport::Organisation header = m_settings->reportHeader(&problem);
     if (!problem.isEmpty())
         qWarning("The report goes without its logo: %s", qUtf8Printable(problem));
+    FieldReport::Meter meter = FieldReport::Meter::of(device);
+    // What the archive knows of the meter: its name and calibration.
+    if (device && device->deviceID()) {
+        MeterNames names;
+        names.setSettings(m_settings);
+        const uint barcode = device->deviceID()->barcode();
+        meter.name = names.nameOf(barcode);
+        meter.calibrated = QDate::fromString(names.calibratedOf(barcode), Qt::ISODate);
+        meter.calibrationDue = Calibration::dueSince(
+            meter.calibrated, Calibration::savedIntervalMonths(), QDate::currentDate());
+    }
     FieldReport::Part part;
     part.first = first;
     part.last = last;
-    return FieldReport::render(*entry, FieldReport::Meter::of(device), header, part);
+    return FieldReport::render(*entry, meter, header, part);
 }

@@ -10,7 +10,8 @@ class ArchiveSettings;
 class FieldDataEntry;
 
 // Makes the PDF report of a field recording for the field pane's "PDF" button, with the
-// meter's identity from the device and the settings' organisation and logo in its header; the
+// meter's identity from the device (and its name and calibration where MeterNames finds them in
+// the archive) and the settings' organisation and logo in its header; the
 // screens write it with their file writer.
 class ReportMaker : public QObject
 {

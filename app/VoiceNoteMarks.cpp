@@ -95,6 +95,34 @@ QList<AudioDataEntry*> VoiceNoteMarks::match(const FieldDataEntry& field,
     return notes;
 }
 
+FieldDataEntry* VoiceNoteMarks::spokenIn(const AudioDataEntry& note,
+                                         const QList<DataEntry*>& entries)
+{
+    auto* audio = const_cast<AudioDataEntry*>(&note);
+    for (DataEntry* entry : entries) {
+        auto* field = qobject_cast<FieldDataEntry*>(entry);
+        if (field && !match(*field, {audio}).isEmpty())
+            return field;
+    }
+    return nullptr;
+}
+
+FieldDataEntry* VoiceNoteMarks::fieldToRead(const AudioDataEntry& note,
+                                            const QList<DataEntry*>& entries)
+{
+    const QDateTime start = note.dateTime();
+    if (!start.isValid())
+        return nullptr;
+    FieldDataEntry* latest = nullptr;
+    for (DataEntry* entry : entries) {
+        auto* field = qobject_cast<FieldDataEntry*>(entry);
+        if (field && field->dateTime().isValid() && field->dateTime() <= start &&
+            (!latest || field->dateTime() > latest->dateTime()))
+            latest = field;
+    }
+    return latest && !latest->isLoaded() ? latest : nullptr;
+}
+
 double VoiceNoteMarks::startOf(QObject* note)
 {
     auto* entry = qobject_cast<DataEntry*>(note);

@@ -43,6 +43,15 @@ public:
     static QList<AudioDataEntry*> match(const FieldDataEntry& field,
                                         const QList<DataEntry*>& entries);
 
+    // The field recording a note was spoken in: the one of entries whose span (as match() sees
+    // it) holds the note's start; null when none does. A field recording not read yet spans its
+    // stamp alone: fieldToRead() names the one to read first.
+    static FieldDataEntry* spokenIn(const AudioDataEntry& note, const QList<DataEntry*>& entries);
+    // The field recording that may hold the note, when it has not been read yet: the latest of
+    // entries that started no later than the note; null when there is none, or it is read.
+    static FieldDataEntry* fieldToRead(const AudioDataEntry& note,
+                                       const QList<DataEntry*>& entries);
+
     // The note's start in milliseconds since the epoch (the chart's x), NaN without a stamp.
     Q_INVOKABLE static double startOf(QObject* note);
     // The note's length in seconds once loaded; -1 before.

@@ -126,24 +126,46 @@ QString Archive::whereFor(const ArchiveFilter& filter, QVariantList* values)
 QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
 {
     QVector<ArchivedRecording> recordings;
+    const bool listed = visit(filter, false, [&](ArchivedRecording&& recording, const QByteArray&) {
+        recordings.append(std::move(recording));
+        return true;
+    });
+    if (ok)
+        *ok = listed;
+    return recordings;
+}
+
+bool Archive::visit(const ArchiveFilter& filter, bool withBytes, const Visitor& take)
+{
+    // SQLite's sort carries every column it is given, bytes and all (through a temporary file the
+    // size of the archive): there the bytes are fetched row by row after the sort. PostgreSQL
+    // sorts pointers to them, and one query may be under way at a time on its connection.
+    const bool bytesApart = withBytes && dialect() == ArchiveSchema::Dialect::SQLite;
+    const QString where = m_location.toString();
+    QSqlQuery apart(database());
+    if (bytesApart && !apart.prepare(QStringLiteral("SELECT %1 FROM recordings r WHERE %2 = ?")
+                                         .arg(C::bytesSelected(), C::qualified(C::RowId))))
+        return fail(QStringLiteral("cannot list the archive %1").arg(where),
+                    apart.lastError().text());
     QVariantList values;
     QSqlQuery query(database());
     query.setForwardOnly(true);
+    const QString extra = bytesApart  ? QStringLiteral(", ") + C::qualified(C::RowId)
+                          : withBytes ? QStringLiteral(", ") + C::bytesSelected()
+                                      : QString();
+    const QString order = filter.oldestFirst
+                              ? QStringLiteral(" ORDER BY (%1 IS NULL) DESC, %1, %2, %3")
+                              : QStringLiteral(" ORDER BY (%1 IS NULL), %1 DESC, %2 DESC, %3 DESC");
     // A statement the server refuses fails here already, with the reason; exec() would lose it.
     const bool prepared = query.prepare(
-        QStringLiteral("SELECT %1 FROM %2").arg(C::listed(), C::listedFrom()) +
+        QStringLiteral("SELECT %1%2 FROM %3").arg(C::listed(), extra, C::listedFrom()) +
         whereFor(filter, &values) +
-        QStringLiteral(" ORDER BY (%1 IS NULL), %1 DESC, %2 DESC, %3 DESC")
-            .arg(C::qualified(C::Start), C::qualified(C::Address), C::qualified(C::Version)));
+        order.arg(C::qualified(C::Start), C::qualified(C::Address), C::qualified(C::Version)));
     for (const QVariant& value : qAsConst(values))
         query.addBindValue(value);
-    if (!prepared || !query.exec()) {
-        fail(QStringLiteral("cannot list the archive %1").arg(m_location.toString()),
-             query.lastError().text());
-        if (ok)
-            *ok = false;
-        return recordings;
-    }
+    if (!prepared || !query.exec())
+        return fail(QStringLiteral("cannot list the archive %1").arg(where),
+                    query.lastError().text());
     const C::Reader reader(query.record());
     while (query.next()) {
         ArchivedRecording recording = reader.read(query);
@@ -151,11 +173,29 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
         // kinds of archive.
         if (!filter.site.isEmpty() && !recording.site.contains(filter.site, Qt::CaseInsensitive))
             continue;
-        recordings.append(std::move(recording));
+        QByteArray bytes;
+        if (bytesApart) {
+            apart.bindValue(0, query.value(C::name(C::RowId)));
+            if (!apart.exec() || !apart.next())
+                return fail(QStringLiteral("cannot read recording %1 of the archive %2")
+                                .arg(recording.id, where),
+                            apart.lastError().text());
+            bytes = C::bytesOf(apart);
+            apart.finish();
+        } else if (withBytes) {
+            bytes = C::bytesOf(query);
+        }
+        // Bytes that no longer match the hash they were archived with are never handed out.
+        if (withBytes && sha256Hex(bytes) != recording.sha256)
+            return fail(damagedText(recording.id), QString());
+        if (!take(std::move(recording), bytes))
+            return true;
     }
-    if (ok)
-        *ok = true;
-    return recordings;
+    // A connection lost half-way through ends the rows early; that is no whole listing.
+    if (query.lastError().isValid())
+        return fail(QStringLiteral("cannot list the archive %1").arg(where),
+                    query.lastError().text());
+    return true;
 }
 
 QVector<ArchivedRecording> Archive::damaged(const ArchiveFilter& filter, int* checked, bool* ok)

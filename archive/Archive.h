@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 class DataEntry;
@@ -88,6 +89,13 @@ public:
     // The recordings the filter takes, newest first (those without a valid stamp last).
     QVector<ArchivedRecording> list(const ArchiveFilter& filter = ArchiveFilter(),
                                     bool* ok = nullptr);
+    // Hands take the recordings the filter takes one at a time, in the order list() gives them
+    // (or oldest first, the untimed first, when the filter asks), each with its bytes as bytes()
+    // gives them when withBytes (else empty): only one recording's bytes are held at a time.
+    // take returns false to stop early. False (errorString()) on an error. take must not
+    // query this archive: the rows are read as it goes.
+    using Visitor = std::function<bool(ArchivedRecording&& recording, const QByteArray& bytes)>;
+    bool visit(const ArchiveFilter& filter, bool withBytes, const Visitor& take);
     // One recording by its id (any case); false if there is none.
     bool find(const QString& id, ArchivedRecording* out);
     // The bytes as read: the recording's 7-byte header and its bytes after it. Bytes that no

@@ -12,4 +12,6 @@ struct ArchiveFilter
     QDateTime since;     // start at or after (recordings without a stamp are left out)
     QDateTime until;     // start before
     QString site;        // site contains this text, case aside
+    // The listing's order reversed: those without a stamp first, then oldest first.
+    bool oldestFirst = false;
 };

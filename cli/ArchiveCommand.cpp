@@ -38,14 +38,43 @@ bool ArchiveCommand::listed(const CliOptions& options, CommandContext* context,
     return ok;
 }
 
+bool ArchiveCommand::visited(const CliOptions& options, CommandContext* context, bool withBytes,
+                             const Archive::Visitor& take, bool oldestFirst)
+{
+    ArchiveFilter filter = filterOf(options);
+    filter.oldestFirst = oldestFirst;
+    const bool ok = m_archive->visit(filter, withBytes, take);
+    if (!ok)
+        context->fail(m_archive->errorString());
+    return ok;
+}
+
+bool ArchiveCommand::counted(const CliOptions& options, CommandContext* context, int* count)
+{
+    *count = 0;
+    return visited(options, context, false, [count](ArchivedRecording&&, const QByteArray&) {
+        ++*count;
+        return true;
+    });
+}
+
 DataEntry* ArchiveCommand::entryOf(const ArchivedRecording& recording, CommandContext* context)
 {
     bool ok = false;
     const QByteArray bytes = m_archive->bytes(recording.id, &ok);
-    DataEntry* entry = ok ? Archive::entryFor(recording, bytes) : nullptr;
+    if (!ok) {
+        context->fail(m_archive->errorString());
+        return nullptr;
+    }
+    return entryOf(recording, bytes, context);
+}
+
+DataEntry* ArchiveCommand::entryOf(const ArchivedRecording& recording, const QByteArray& bytes,
+                                   CommandContext* context)
+{
+    DataEntry* entry = Archive::entryFor(recording, bytes);
     if (!entry)
-        context->fail(ok ? QStringLiteral("recording %1 is of no known kind").arg(recording.id)
-                         : m_archive->errorString());
+        context->fail(QStringLiteral("recording %1 is of no known kind").arg(recording.id));
     return entry;
 }
 

@@ -24,8 +24,18 @@ protected:
     // The recordings the filters take, newest first; false (reported) on an error.
     bool listed(const CliOptions& options, CommandContext* context,
                 QVector<ArchivedRecording>* out);
+    // Hands take the recordings the filters take one at a time, as Archive::visit() does (each
+    // with its bytes when withBytes; oldest first when oldestFirst); false (reported) on an
+    // error of the archive. take returns false to stop, having reported why if it was a failure.
+    bool visited(const CliOptions& options, CommandContext* context, bool withBytes,
+                 const Archive::Visitor& take, bool oldestFirst = false);
+    // How many recordings the filters take (for "recording 3 of 40"), without their bytes;
+    // false (reported) on an error.
+    bool counted(const CliOptions& options, CommandContext* context, int* count);
     // The recording decoded as a read from the meter decodes it; null (reported) on an error.
     DataEntry* entryOf(const ArchivedRecording& recording, CommandContext* context);
+    DataEntry* entryOf(const ArchivedRecording& recording, const QByteArray& bytes,
+                       CommandContext* context);
     // "2026-11-04 15:00:00  2026-11-04T14:00:00Z", or "no time stamp".
     static QString startText(const ArchivedRecording& recording);
     static QString addressText(const ArchivedRecording& recording);

@@ -2,13 +2,9 @@
 #include "ArchiveListCommand.h"
 
 #include "CommandContext.h"
+#include "JsonArrayStream.h"
 
 #include "DeviceID.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-
-#include <cstdio>
 
 QString ArchiveListCommand::lineFor(const ArchivedRecording& recording)
 {
@@ -49,19 +45,18 @@ QJsonObject ArchiveListCommand::jsonFor(const ArchivedRecording& recording)
 
 int ArchiveListCommand::run(const CliOptions& options, CommandContext* context)
 {
-    QVector<ArchivedRecording> recordings;
-    if (!listed(options, context, &recordings))
+    JsonArrayStream json(stdout, context->progress());
+    const bool listed =
+        visited(options, context, false, [&](ArchivedRecording&& recording, const QByteArray&) {
+            if (options.json)
+                json.add(jsonFor(recording));
+            else
+                context->printLine(lineFor(recording));
+            return true;
+        });
+    if (!listed)
         return Failed;
-    if (!options.json) {
-        for (const ArchivedRecording& recording : qAsConst(recordings))
-            context->printLine(lineFor(recording));
-        return Done;
-    }
-    QJsonArray array;
-    for (const ArchivedRecording& recording : qAsConst(recordings))
-        array.append(jsonFor(recording));
-    const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Indented);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    std::fflush(stdout);
+    if (options.json)
+        json.finish();
     return Done;
 }

@@ -56,30 +56,41 @@ int ArchiveReportCommand::run(const CliOptions& options, CommandContext* context
         return context->fail(archive()->errorString());
     if (options.combined)
         return runCombined(options, context);
-    QVector<ArchivedRecording> recordings;
-    if (!listed(options, context, &recordings))
+    int count = 0;
+    if (!counted(options, context, &count))
         return Failed;
 
     const QDir dir(options.folder);
     ProblemTally failedWrites;
     int written = 0;
-    for (int i = 0; i < recordings.size() && !context->isCancelled(); ++i) {
-        const ArchivedRecording& recording = recordings.at(i);
-        if (recording.kind != DataEntry::Field)
-            continue;
-        context->progress()->show(
-            QStringLiteral("recording %1 of %2").arg(i + 1).arg(recordings.size()));
-        const std::unique_ptr<DataEntry> entry(entryOf(recording, context));
-        const auto* field = qobject_cast<const FieldDataEntry*>(entry.get());
-        if (!field)
-            return Failed;
-        QString failure;
-        if (!ReportCommand::write(dir, *field, meterOf(recording), context, &failure)) {
-            failedWrites.add(failure);
-            continue;
-        }
-        ++written;
-    }
+    int index = 0;
+    bool decoded = true;
+    const bool listed = visited(
+        options, context, true, [&](ArchivedRecording&& recording, const QByteArray& bytes) {
+            if (context->isCancelled())
+                return false;
+            ++index;
+            if (recording.kind != DataEntry::Field)
+                return true;
+            // One recording decoded at a time: reading more newly archived rows than counted is no
+            // reason to say "recording 41 of 40".
+            context->progress()->show(
+                QStringLiteral("recording %1 of %2").arg(index).arg(qMax(index, count)));
+            const std::unique_ptr<DataEntry> entry(entryOf(recording, bytes, context));
+            const auto* field = qobject_cast<const FieldDataEntry*>(entry.get());
+            if (!field) {
+                decoded = false;
+                return false;
+            }
+            QString failure;
+            if (!ReportCommand::write(dir, *field, meterOf(recording), context, &failure))
+                failedWrites.add(failure);
+            else
+                ++written;
+            return true;
+        });
+    if (!listed || !decoded)
+        return Failed;
     return ReportCommand::finish(written, failedWrites, QString(), context);
 }
 

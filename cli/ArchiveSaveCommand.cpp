@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <memory>
 
 int ArchiveSaveCommand::prepare(const CliOptions& options, CommandContext* context)
@@ -23,30 +22,41 @@ int ArchiveSaveCommand::prepare(const CliOptions& options, CommandContext* conte
 
 int ArchiveSaveCommand::run(const CliOptions& options, CommandContext* context)
 {
-    QVector<ArchivedRecording> recordings;
-    if (!listed(options, context, &recordings))
+    int count = 0;
+    if (!counted(options, context, &count))
         return Failed;
-    // Oldest first, as the files of successive saves of a meter came to be.
-    std::reverse(recordings.begin(), recordings.end());
 
     BulkFileExporter exporter;
     exporter.setFolder(QUrl::fromLocalFile(QFileInfo(options.folder).absoluteFilePath()));
     ProblemTally problems;
     QObject::connect(&exporter, &BulkFileExporter::error, &exporter,
                      [&] { problems.add(exporter.errorString()); });
-    for (int i = 0; i < recordings.size() && !context->isCancelled(); ++i) {
-        const ArchivedRecording& recording = recordings.at(i);
-        context->progress()->show(
-            QStringLiteral("recording %1 of %2").arg(i + 1).arg(recordings.size()));
-        const std::unique_ptr<DataEntry> entry(entryOf(recording, context));
-        if (!entry)
-            return Failed;
-        if (options.newOnly && SaveCommand::isSaved(exporter, entry.get()))
-            continue;
-        if (recording.kind == DataEntry::Field)
-            exporter.writeFieldFile(entry.get(), recording.isPublic);
-        else
-            exporter.writeAudioFile(entry.get());
-    }
+    int index = 0;
+    bool decoded = true;
+    // Oldest first, as the files of successive saves of a meter came to be.
+    const bool listed = visited(
+        options, context, true,
+        [&](ArchivedRecording&& recording, const QByteArray& bytes) {
+            if (context->isCancelled())
+                return false;
+            ++index;
+            context->progress()->show(
+                QStringLiteral("recording %1 of %2").arg(index).arg(qMax(index, count)));
+            const std::unique_ptr<DataEntry> entry(entryOf(recording, bytes, context));
+            if (!entry) {
+                decoded = false;
+                return false;
+            }
+            if (options.newOnly && SaveCommand::isSaved(exporter, entry.get()))
+                return true;
+            if (recording.kind == DataEntry::Field)
+                exporter.writeFieldFile(entry.get(), recording.isPublic);
+            else
+                exporter.writeAudioFile(entry.get());
+            return true;
+        },
+        true);
+    if (!listed || !decoded)
+        return Failed;
     return SaveCommand::finish(exporter, problems, context);
 }

@@ -2,47 +2,55 @@
 #include "ArchiveStatsCommand.h"
 
 #include "CommandContext.h"
+#include "JsonArrayStream.h"
 #include "RecordingJson.h"
 #include "StatsCommand.h"
 
 #include "DeviceID.h"
 #include "FieldDataEntry.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
-#include <cstdio>
 #include <memory>
 
 int ArchiveStatsCommand::run(const CliOptions& options, CommandContext* context)
 {
-    QVector<ArchivedRecording> recordings;
-    if (!listed(options, context, &recordings))
+    JsonArrayStream json(stdout, context->progress());
+    int printed = 0;
+    int status = Done;
+    const bool listed = visited(
+        options, context, true, [&](ArchivedRecording&& recording, const QByteArray& bytes) {
+            if (context->isCancelled()) {
+                status = context->fail(QStringLiteral("cancelled"), Interrupted);
+                return false;
+            }
+            if (recording.kind != DataEntry::Field)
+                return true;
+            // Gone, readings and all, before the next recording is decoded.
+            const std::unique_ptr<DataEntry> entry(entryOf(recording, bytes, context));
+            const auto* field = qobject_cast<const FieldDataEntry*>(entry.get());
+            if (!field) {
+                status = Failed;
+                return false;
+            }
+            if (options.json) {
+                QJsonObject object = RecordingJson::statistics(field);
+                object.insert(QStringLiteral("id"), recording.id);
+                object.insert(QStringLiteral("meter"), DeviceID::barcodeText(recording.barcode));
+                json.add(object);
+            } else {
+                StatsCommand::printBlock(
+                    QStringList{QStringLiteral("%1  meter %2")
+                                    .arg(recording.id, DeviceID::barcodeText(recording.barcode))} +
+                        StatsCommand::block(field),
+                    printed == 0, context);
+            }
+            ++printed;
+            return true;
+        });
+    if (!listed)
         return Failed;
-    QJsonArray array;
-    QStringList text;
-    for (const ArchivedRecording& recording : qAsConst(recordings)) {
-        if (context->isCancelled())
-            return context->fail(QStringLiteral("cancelled"), Interrupted);
-        if (recording.kind != DataEntry::Field)
-            continue;
-        const std::unique_ptr<DataEntry> entry(entryOf(recording, context));
-        const auto* field = qobject_cast<const FieldDataEntry*>(entry.get());
-        if (!field)
-            return Failed;
-        if (options.json) {
-            QJsonObject object = RecordingJson::statistics(field);
-            object.insert(QStringLiteral("id"), recording.id);
-            object.insert(QStringLiteral("meter"), DeviceID::barcodeText(recording.barcode));
-            array.append(object);
-        } else {
-            if (!text.isEmpty())
-                text << QString();
-            text << QStringLiteral("%1  meter %2")
-                        .arg(recording.id, DeviceID::barcodeText(recording.barcode))
-                 << StatsCommand::block(field);
-        }
-    }
-    StatsCommand::print(options.json, array, text);
+    if (status != Done)
+        return status;
+    if (options.json)
+        json.finish();
     return Done;
 }

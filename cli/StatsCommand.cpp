@@ -97,3 +97,10 @@ void StatsCommand::print(bool json, const QJsonArray& array, const QStringList& 
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
 }
+
+void StatsCommand::printBlock(const QStringList& lines, bool first, CommandContext* context)
+{
+    if (!first)
+        context->printLine(QString());
+    context->printLine(lines.join(QLatin1Char('\n')));
+}

@@ -5,11 +5,13 @@
 
 #include <QStringList>
 
+class CommandContext;
 class FieldDataEntry;
 class QJsonArray;
 
 // korvane-cli stats: reads every field recording, newest first, and prints its statistics, as
-// a block of text per recording or as one JSON array (--json).
+// a block of text per recording or as one JSON array (--json), at the end: a read cancelled
+// half-way prints none. (A meter's recordings are few; the archive's are written as they go.)
 class StatsCommand : public CliCommand
 {
 public:
@@ -20,4 +22,7 @@ public:
     // Writes the JSON array (json) or the text blocks, a blank line between two, to standard
     // output.
     static void print(bool json, const QJsonArray& array, const QStringList& text);
+    // Prints one text block now, after a blank line unless it is the first: for a command that
+    // writes as it goes.
+    static void printBlock(const QStringList& lines, bool first, CommandContext* context);
 };

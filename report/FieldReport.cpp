@@ -127,6 +127,9 @@ void FieldReport::paint(QPainter* painter, const FieldDataEntry& entry, const Me
         page.row({tr("Meter name"), meter.name}, pair);
     if (meter.calibrated.isValid())
         page.row({tr("Calibrated"), meter.calibrated.toString(Qt::ISODate)}, pair);
+    if (meter.calibrationDue.isValid())
+        page.text(tr("Calibration due since %1").arg(meter.calibrationDue.toString(Qt::ISODate)),
+                  11, true);
     if (!meter.site.isEmpty())
         page.row({tr("Site"), meter.site}, pair);
     if (!meter.operatorName.isEmpty())

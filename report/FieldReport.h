@@ -31,6 +31,8 @@ public:
         QString firmwareVersion;
         QString name;
         QDate calibrated;
+        // The day its calibration fell due, when it is due now; invalid: not due, or unknown.
+        QDate calibrationDue;
         QString site;
         QString operatorName;
         QString note;

@@ -127,13 +127,21 @@ int paintSummary(QPainter* painter, QPdfWriter* writer,
                      pair);
             page.row({QStringLiteral("Meter barcode"), barcode}, pair);
             page.row({QStringLiteral("Calibrated"), calibrated}, pair);
+            if (meter.calibrationDue.isValid())
+                page.row({QString(), QStringLiteral("Calibration due since %1")
+                                         .arg(meter.calibrationDue.toString(Qt::ISODate))},
+                         pair);
         } else {
-            page.row({QStringLiteral("Meter %1").arg(barcode),
-                      QStringLiteral("%1, %2").arg(
-                          meter.name.isEmpty() ? QStringLiteral("no name") : meter.name,
-                          meter.calibrated.isValid() ? QStringLiteral("calibrated ") + calibrated
-                                                     : QStringLiteral("calibration date not set"))},
-                     pair);
+            page.row(
+                {QStringLiteral("Meter %1").arg(barcode),
+                 QStringLiteral("%1, %2").arg(
+                     meter.name.isEmpty() ? QStringLiteral("no name") : meter.name,
+                     meter.calibrationDue.isValid()
+                         ? QStringLiteral("calibration due since %1")
+                               .arg(meter.calibrationDue.toString(Qt::ISODate))
+                     : meter.calibrated.isValid() ? QStringLiteral("calibrated ") + calibrated
+                                                  : QStringLiteral("calibration date not set"))},
+                pair);
         }
     }
     page.row({QStringLiteral("Limit basis"), limitsOf(recordings)}, pair);

@@ -21,8 +21,11 @@ ApplicationWindow {
     objectName: "mainWindow"
     title: qsTr("Korvane")
     flags: Qt.Window | Qt.FramelessWindowHint
+    // The size where the screen has room for it; the placement below fits it to the screen.
     width: 1140
     height: 667
+    minimumWidth: placement.minimumSize.width
+    minimumHeight: placement.minimumSize.height
     color: "#00000000"
     visible: true
 
@@ -35,7 +38,7 @@ ApplicationWindow {
         return text
     }
 
-    // The save dialog's acceptance: the selected voice note as a WAV file.
+    // A voice note's save request accepted: the selected voice note as a WAV file.
     function saveAudioFile(url) {
         if (!presenter.audioDataEntry)
             return
@@ -43,7 +46,7 @@ ApplicationWindow {
         fileExport.write(presenter.audioDataEntry.wavData)
     }
 
-    // The save dialog's acceptance while a field recording is shown: its PDF report.
+    // A report's save request accepted while a field recording is shown: its PDF report.
     function saveReportFile(url) {
         if (!presenter.fieldDataEntry)
             return
@@ -118,6 +121,13 @@ ApplicationWindow {
         onActivated: flow.openDiagnostics()
     }
 
+    // Where the window lies and how large it is, remembered from the last run.
+    Korvane.WindowPlacement {
+        id: placement
+        objectName: "windowPlacement"
+        window: mainWindow
+    }
+
     Component.onCompleted: {
         device.start()
         updateManager.checkForUpdate()
@@ -181,6 +191,18 @@ ApplicationWindow {
     KorvanePackets.Reset {
         id: resetDevice
         onSent: console.info("Restarting device")
+    }
+
+    // What the index says when the meter holds nothing, after an erase or not.
+    Korvane.MeterContents {
+        id: meterContents
+        device: device
+        erase: eraseDevice
+        // The banner of the erase under way gives way to its outcome.
+        onStateChanged: {
+            if (erased)
+                notification.show(emptyText, awesome.icons.fa_check, 5000)
+        }
     }
 
     // How often the flow reads the meter's index again in place.
@@ -295,28 +317,6 @@ ApplicationWindow {
     }
 
     FileDialog {
-        id: fileDialog
-        objectName: "fileDialog"
-        modality: Qt.ApplicationModal
-        selectMultiple: false
-        selectFolder: false
-        selectExisting: false
-        title: qsTr("Save File")
-        nameFilters: [qsTr("All File Types (*.*)")]
-        // What the view that opens the dialog writes, as a function of the chosen file's URL;
-        // null: the meter's recording shown, its report (field pane) or voice note (audio pane).
-        property var save: null
-        onAccepted: {
-            if (save)
-                save(fileUrl)
-            else if (presenter.fieldDataEntry)
-                mainWindow.saveReportFile(fileUrl)
-            else
-                mainWindow.saveAudioFile(fileUrl)
-        }
-    }
-
-    FileDialog {
         id: bulkDownloadFileDialog
         objectName: "bulkDownloadFileDialog"
         modality: Qt.ApplicationModal
@@ -353,12 +353,17 @@ ApplicationWindow {
             Accessible.role: Accessible.TitleBar
             Accessible.name: mainWindow.title
 
+            objectName: "headerArea"
             anchors.fill: parent
             onPressed: pressPosition = Qt.point(mouse.x, mouse.y)
             onPositionChanged: {
+                if (placement.maximised)
+                    return
                 mainWindow.x += mouse.x - pressPosition.x
                 mainWindow.y += mouse.y - pressPosition.y
             }
+            // Maximises the window, or restores it.
+            onDoubleClicked: placement.toggleMaximised()
         }
 
         Row {
@@ -454,12 +459,14 @@ ApplicationWindow {
                 color: "white"
                 hoverColor: "#e6e6e6"
                 Accessible.name: qsTr("Minimise")
+                tooltip: Accessible.name
                 onClicked: mainWindow.showMinimized()
             }
             Controls.WindowChromeButton {
                 objectName: "closeButton"
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.name: qsTr("Close")
+                tooltip: Accessible.name
                 onClicked: flow.closeProgram()
             }
         }
@@ -659,6 +666,64 @@ ApplicationWindow {
                     statusColor: device.connected ? "#9ed034" : "#bb171e"
                 }
             }
+        }
+    }
+
+    // The edges and corners resize the window: the system's own resize where it offers one,
+    // else the window follows the pointer.
+    Repeater {
+        model: [
+            {name: "left", edges: Qt.LeftEdge},
+            {name: "right", edges: Qt.RightEdge},
+            {name: "top", edges: Qt.TopEdge},
+            {name: "bottom", edges: Qt.BottomEdge},
+            {name: "topLeft", edges: Qt.TopEdge | Qt.LeftEdge},
+            {name: "topRight", edges: Qt.TopEdge | Qt.RightEdge},
+            {name: "bottomLeft", edges: Qt.BottomEdge | Qt.LeftEdge},
+            {name: "bottomRight", edges: Qt.BottomEdge | Qt.RightEdge}
+        ]
+        delegate: MouseArea {
+            id: grip
+            readonly property int edges: modelData.edges
+            readonly property bool atLeft: edges & Qt.LeftEdge
+            readonly property bool atRight: edges & Qt.RightEdge
+            readonly property bool atTop: edges & Qt.TopEdge
+            readonly property bool atBottom: edges & Qt.BottomEdge
+            readonly property int thickness: 6
+            readonly property int corner: 14
+            property point pressedAt
+            property bool manual: false
+
+            objectName: "resize_" + modelData.name
+            visible: !placement.maximised
+            Accessible.role: Accessible.Grip
+            Accessible.name: qsTr("Resize the window")
+            // Across: a corner's square, else the edge's strip between the corners.
+            readonly property int across: atTop || atBottom ? corner : thickness
+            readonly property int along: atLeft || atRight ? corner : thickness
+            x: atLeft ? 0 : atRight ? mainWindow.width - across : corner
+            y: atTop ? 0 : atBottom ? mainWindow.height - along : corner
+            width: atLeft || atRight ? across : mainWindow.width - 2 * corner
+            height: atTop || atBottom ? along : mainWindow.height - 2 * corner
+            hoverEnabled: true
+            cursorShape: (atLeft && atTop) || (atRight && atBottom) ? Qt.SizeFDiagCursor
+                       : (atRight && atTop) || (atLeft && atBottom) ? Qt.SizeBDiagCursor
+                       : atLeft || atRight ? Qt.SizeHorCursor : Qt.SizeVerCursor
+            onPressed: {
+                manual = !placement.startSystemResize(edges)
+                if (manual) {
+                    var at = grip.mapToGlobal(mouse.x, mouse.y)
+                    pressedAt = Qt.point(at.x, at.y)
+                    placement.beginResize()
+                }
+            }
+            onPositionChanged: {
+                if (!manual || !(mouse.buttons & Qt.LeftButton))
+                    return
+                var at = grip.mapToGlobal(mouse.x, mouse.y)
+                placement.resizeTo(edges, Qt.point(at.x - pressedAt.x, at.y - pressedAt.y))
+            }
+            onReleased: manual = false
         }
     }
 

@@ -52,14 +52,6 @@
         <translation>Messbericht der ausgewählten Aufzeichnungen speichern</translation>
     </message>
     <message>
-        <source>Save Survey Report</source>
-        <translation>Messbericht speichern</translation>
-    </message>
-    <message>
-        <source>PDF Files (*.pdf)</source>
-        <translation>PDF-Dateien (*.pdf)</translation>
-    </message>
-    <message>
         <source>Meter name</source>
         <translation>Gerätename</translation>
     </message>
@@ -265,6 +257,13 @@
     </message>
 </context>
 <context>
+    <name>Calibration</name>
+    <message>
+        <source>Calibration due since %1</source>
+        <translation>Kalibrierung fällig seit %1</translation>
+    </message>
+</context>
+<context>
     <name>ChartSpan</name>
     <message>
         <source>Span %1 – %2    Δt %3    Peak %4    Mean %5    Highest 6-min average %6    Above the limit %7</source>
@@ -358,14 +357,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <translation>Speichern als</translation>
     </message>
     <message>
-        <source>Save Audio File</source>
-        <translation>Audiodatei speichern</translation>
-    </message>
-    <message>
-        <source>WAV Audio Files (*.wav)</source>
-        <translation>WAV-Audiodateien (*.wav)</translation>
-    </message>
-    <message>
         <source>No Audio Device</source>
         <translation>Kein Audiogerät</translation>
     </message>
@@ -413,6 +404,14 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <source>Stop</source>
         <translation>Stoppen</translation>
     </message>
+    <message>
+        <source>Open the field recording at this moment</source>
+        <translation>Die Feldaufzeichnung an dieser Stelle öffnen</translation>
+    </message>
+    <message>
+        <source>Played</source>
+        <translation>Abgespielt</translation>
+    </message>
 </context>
 <context>
     <name>Data_Field</name>
@@ -443,14 +442,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Save as</source>
         <translation>Speichern als</translation>
-    </message>
-    <message>
-        <source>Save PDF Report</source>
-        <translation>PDF-Bericht speichern</translation>
-    </message>
-    <message>
-        <source>PDF Files (*.pdf)</source>
-        <translation>PDF-Dateien (*.pdf)</translation>
     </message>
     <message>
         <source>Loading %1 %</source>
@@ -499,10 +490,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Exposure against time</source>
         <translation>Exposition über der Zeit</translation>
-    </message>
-    <message>
-        <source>Save PDF Report of the Span</source>
-        <translation>PDF-Bericht des Abschnitts speichern</translation>
     </message>
     <message>
         <source>Fit the scale to the readings</source>
@@ -769,6 +756,10 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
         <source>Exposure over the span</source>
         <translation>Exposition über den Abschnitt</translation>
     </message>
+    <message>
+        <source>Calibration due since %1</source>
+        <translation>Kalibrierung fällig seit %1</translation>
+    </message>
 </context>
 <context>
     <name>FieldStatisticsSummary</name>
@@ -843,6 +834,17 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>This may take some time, please be patient</source>
         <translation>Das kann eine Weile dauern, bitte haben Sie etwas Geduld</translation>
+    </message>
+</context>
+<context>
+    <name>MeterContents</name>
+    <message>
+        <source>Erased: the meter is empty</source>
+        <translation>Gelöscht: das Messgerät ist leer</translation>
+    </message>
+    <message>
+        <source>The meter holds no recordings</source>
+        <translation>Das Messgerät enthält keine Aufzeichnungen</translation>
     </message>
 </context>
 <context>
@@ -956,6 +958,33 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>unreadable</source>
         <translation>unlesbar</translation>
+    </message>
+</context>
+<context>
+    <name>SaveRequest</name>
+    <message>
+        <source>Save PDF Report</source>
+        <translation>PDF-Bericht speichern</translation>
+    </message>
+    <message>
+        <source>Save PDF Report of the Span</source>
+        <translation>PDF-Bericht des Abschnitts speichern</translation>
+    </message>
+    <message>
+        <source>Save Audio File</source>
+        <translation>Audiodatei speichern</translation>
+    </message>
+    <message>
+        <source>Save Survey Report</source>
+        <translation>Messbericht speichern</translation>
+    </message>
+    <message>
+        <source>WAV Audio Files (*.wav)</source>
+        <translation>WAV-Audiodateien (*.wav)</translation>
+    </message>
+    <message>
+        <source>PDF Files (*.pdf)</source>
+        <translation>PDF-Dateien (*.pdf)</translation>
     </message>
 </context>
 <context>
@@ -1163,6 +1192,37 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
+    <name>VoiceNoteDetails</name>
+    <message>
+        <source>Started %1</source>
+        <translation>Begonnen %1</translation>
+    </message>
+    <message>
+        <source>Started: no time stamp</source>
+        <translation>Begonnen: ohne Zeitstempel</translation>
+    </message>
+    <message>
+        <source>Length %1 s</source>
+        <translation>Länge %1 s</translation>
+    </message>
+    <message>
+        <source>Spoken %1 into the field recording of %2</source>
+        <translation>Gesprochen %1 nach Beginn der Feldaufzeichnung von %2</translation>
+    </message>
+    <message>
+        <source>Looking for its field recording</source>
+        <translation>Die zugehörige Feldaufzeichnung wird gesucht</translation>
+    </message>
+    <message>
+        <source>Its field recording could not be read</source>
+        <translation>Die zugehörige Feldaufzeichnung konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Not spoken during a field recording</source>
+        <translation>Nicht während einer Feldaufzeichnung gesprochen</translation>
+    </message>
+</context>
+<context>
     <name>VoiceNoteMarks</name>
     <message>
         <source>Voice note %1, loading</source>
@@ -1218,14 +1278,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Copied to clipboard</source>
         <translation>In die Zwischenablage kopiert</translation>
-    </message>
-    <message>
-        <source>Save File</source>
-        <translation>Datei speichern</translation>
-    </message>
-    <message>
-        <source>All File Types (*.*)</source>
-        <translation>Alle Dateitypen (*.*)</translation>
     </message>
     <message>
         <source>KORVANE</source>
@@ -1314,6 +1366,10 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Export All Recordings</source>
         <translation>Alle Aufzeichnungen exportieren</translation>
+    </message>
+    <message>
+        <source>Resize the window</source>
+        <translation>Fenstergröße ändern</translation>
     </message>
 </context>
 </TS>

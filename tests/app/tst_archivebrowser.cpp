@@ -9,12 +9,15 @@
 #include "ArchiveBrowser.h"
 #include "ArchiveImporter.h"
 #include "ArchiveSettings.h"
+#include "Calibration.h"
 #include "DeviceID.h"
 #include "HIDDevice.h"
 #include "ModelRows.h"
 #include "TestSettings.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -57,6 +60,7 @@ private slots:
     void changesOnlyTheRowsTouched();
     void daysAreLocalDates_data();
     void daysAreLocalDates();
+    void reportsSayWhenCalibrationIsDue();
 
 private:
     QTemporaryDir m_folder;
@@ -470,6 +474,67 @@ void ArchiveBrowserTest::daysAreLocalDates()
     QCOMPARE(rows.rowCount(), 3); // meter, day, recording
     QCOMPARE(rows.data(rows.index(1), ArchiveRows::DayRole).toString(), day);
     QCOMPARE(rows.data(rows.index(2), ArchiveRows::DayRole).toString(), day);
+}
+
+namespace {
+// The text of a PDF, as pdftotext lays it out, on one line.
+QString pdfText(const QByteArray& pdf, const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/report.pdf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return QString();
+    file.close();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+} // namespace
+
+// A meter calibrated 400 days ago is due for calibration after the default year: both reports
+// say since when; with an interval of two years neither does.
+void ArchiveBrowserTest::reportsSayWhenCalibrationIsDue()
+{
+    const QDate calibrated = QDate::currentDate().addDays(-400);
+    const QString due =
+        QStringLiteral("Calibration due since ") + calibrated.addMonths(12).toString(Qt::ISODate);
+    {
+        Archive archive;
+        ArchiveLocation location;
+        QString error;
+        QVERIFY(ArchiveLocation::parse(m_location, &location, &error));
+        QVERIFY(archive.open(location));
+        QVERIFY(archive.setMeter(4711023, std::nullopt, calibrated));
+    }
+    const auto field = std::find_if(m_demo.begin(), m_demo.end(), [](const ArchivedRecording& r) {
+        return r.kind == DataEntry::Field;
+    });
+    QVERIFY(field != m_demo.end());
+
+    const auto reports = [&](QString* single, QString* survey) {
+        ArchiveBrowser browser;
+        if (!browser.reload() || !browser.select(field->id))
+            return false;
+        browser.setChosen(field->id, true);
+        *single = pdfText(browser.reportPdf(), m_folder.path());
+        *survey = pdfText(browser.surveyPdf(), m_folder.path());
+        return !single->isEmpty() && !survey->isEmpty();
+    };
+    QString single;
+    QString survey;
+    QVERIFY(reports(&single, &survey));
+    QVERIFY2(single.contains(due), qPrintable(single));
+    QVERIFY2(survey.contains(due), qPrintable(survey));
+
+    QSettings().setValue(QString::fromLatin1(Calibration::IntervalKey), 24);
+    QVERIFY(reports(&single, &survey));
+    QVERIFY(!single.contains(QStringLiteral("Calibration due")));
+    QVERIFY(!survey.contains(QStringLiteral("Calibration due")));
+    QVERIFY(survey.contains(calibrated.toString(Qt::ISODate)));
+    QSettings().remove(QString::fromLatin1(Calibration::IntervalKey));
 }
 
 QTEST_MAIN(ArchiveBrowserTest)

@@ -121,18 +121,28 @@ void AudiostreamPlayerTest::pauseThenPlayStartsAgain()
     QSignalSpy finished(&player, &AudiostreamPlayer::finished);
 
     const QByteArray fiveSeconds = tone(5 * 7000);
+    QSignalSpy progressed(&player, &AudiostreamPlayer::progressChanged);
     player.play(fiveSeconds);
     QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), PlayTimeout);
+    // The progress moves on while it plays, a tenth of a second at a time.
+    QTRY_VERIFY_WITH_TIMEOUT(player.progress() > 0.05, PlayTimeout);
+    QVERIFY(progressed.count() >= 2);
     player.pause();
     QTRY_COMPARE_WITH_TIMEOUT(paused.count(), 1, PlayTimeout);
     QVERIFY(player.isPaused());
     QCOMPARE(player.state(), QAudio::SuspendedState);
+    // Paused, it stays where it stopped, short of the end.
+    const double atPause = player.progress();
+    QVERIFY(atPause > 0.05 && atPause < 1.0);
+    QTest::qWait(300);
+    QCOMPARE(player.progress(), atPause);
 
     // Play again: from the start of the new clip, not a resume of the old one.
     player.play(tone(700));
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, PlayTimeout);
     QCOMPARE(started.count(), 2);
     QCOMPARE(player.state(), QAudio::StoppedState);
+    QCOMPARE(player.progress(), 0.0);
 }
 
 void AudiostreamPlayerTest::emptyClipFinishesAtOnce()

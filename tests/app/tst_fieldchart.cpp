@@ -193,7 +193,7 @@ private slots:
         QTest::addColumn<double>("expected");
         // Visible width 1000 throughout. drag: a the content position at the press, b the
         // pointer's way; zoom: a..b the span's fractions, the zoom given is ignored; place: the
-        // span a..b at that zoom.
+        // span a..b at that zoom; focus: a the zoom chosen, b the highest.
         QTest::newRow("drag left: later") << "drag" << 1000.0 << -300.0 << 3.0 << 1300.0;
         QTest::newRow("drag right past the start") << "drag" << 100.0 << 300.0 << 3.0 << 0.0;
         QTest::newRow("drag left past the end") << "drag" << 1900.0 << -300.0 << 3.0 << 2000.0;
@@ -205,6 +205,11 @@ private slots:
         QTest::newRow("centred") << "place" << 0.2 << 0.4 << 5.0 << 1000.0;
         QTest::newRow("at the start, kept inside") << "place" << 0.0 << 0.05 << 10.0 << 0.0;
         QTest::newRow("at the end, kept inside") << "place" << 0.9 << 1.0 << 10.0 << 9000.0;
+        QTest::newRow("a moment, centred") << "place" << 0.3 << 0.3 << 4.0 << 700.0;
+        QTest::newRow("focus from the whole") << "focus" << 1.0 << 10.0 << 0.0 << 4.0;
+        QTest::newRow("focus keeps a closer zoom") << "focus" << 6.0 << 10.0 << 0.0 << 6.0;
+        QTest::newRow("focus within the highest") << "focus" << 1.0 << 3.0 << 0.0 << 3.0;
+        QTest::newRow("focus, no zoom allowed") << "focus" << 1.0 << 0.5 << 0.0 << 1.0;
     }
     void dragAndSpanZoom()
     {
@@ -217,6 +222,8 @@ private slots:
             result = ChartZoom::contentXAfterDrag(a, b, 1000, zoom);
         else if (what == QLatin1String("zoom"))
             result = ChartZoom::zoomToShow(a, b, 1, 10);
+        else if (what == QLatin1String("focus"))
+            result = ChartZoom::focusZoom(a, b);
         else
             result = ChartZoom::contentXToShow(a, b, 1000, zoom);
         QTEST(result, "expected");

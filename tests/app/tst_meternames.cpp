@@ -30,6 +30,7 @@ private slots:
     void namesComeFromTheArchiveInUse_data();
     void namesComeFromTheArchiveInUse();
     void followsTheUsersChoiceOfArchive();
+    void calibrationDateComesFromTheArchive();
 
 private:
     QString archiveNaming(const QString& file, const QString& name);
@@ -123,6 +124,26 @@ void MeterNamesTest::followsTheUsersChoiceOfArchive()
     QCOMPARE(names.nameOf(Barcode), QStringLiteral("Bench meter"));
     QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), m_field);
     QCOMPARE(names.nameOf(Barcode), QStringLiteral("Field meter"));
+}
+
+// The calibration date for the window's "Calibration due since" lines, from the same archive.
+void MeterNamesTest::calibrationDateComesFromTheArchive()
+{
+    QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), m_bench);
+    {
+        ArchiveLocation location;
+        QString error;
+        QVERIFY(ArchiveLocation::parse(m_bench, &location, &error));
+        Archive archive;
+        QVERIFY(archive.open(location));
+        QVERIFY(archive.setMeter(Barcode, std::nullopt, QDate(2026, 6, 30)));
+    }
+    MeterNames names;
+    QCOMPARE(names.calibratedOf(Barcode), QStringLiteral("2026-06-30"));
+    QCOMPARE(names.nameOf(Barcode), QStringLiteral("Bench meter"));
+    QCOMPARE(names.calibratedOf(Barcode + 1), QString());
+    QSettings().setValue(QString::fromLatin1(ArchiveSettings::LocationKey), m_field);
+    QCOMPARE(names.calibratedOf(Barcode), QString());
 }
 
 QTEST_MAIN(MeterNamesTest)

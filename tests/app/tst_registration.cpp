@@ -161,6 +161,8 @@ void RegistrationTest::everyRow_data()
     creatable("41 ArchiveKeeper", "Korvane.ArchiveKeeper", "ArchiveKeeper");
     creatable("42 ChartScales", "Korvane.ChartScales", "ChartScales");
     creatable("43 ChartSpan", "Korvane.ChartSpan", "ChartSpan");
+    creatable("44 SaveRequest", "Korvane.SaveRequest", "SaveRequest");
+    creatable("45 WindowPlacement", "Korvane.WindowPlacement", "WindowPlacement");
 }
 
 void RegistrationTest::everyRow()

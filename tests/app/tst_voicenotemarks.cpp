@@ -20,6 +20,7 @@ private slots:
     void matchesNotesWithinTheRecording_data();
     void matchesNotesWithinTheRecording();
     void notesComeOldestFirst();
+    void findsTheFieldRecordingOfANote();
     void lengthInTheLocalesNumbers_data();
     void lengthInTheLocalesNumbers();
 };
@@ -123,6 +124,38 @@ void VoiceNoteMarksTest::notesComeOldestFirst()
     // No field recording shown: no marks.
     marks.setFieldEntry(nullptr);
     QVERIFY(marks.notes().isEmpty());
+}
+
+// The other way round, for the voice-note pane: the field recording a note was spoken in, and,
+// while the one that may hold it has not been read, which one to read.
+void VoiceNoteMarksTest::findsTheFieldRecordingOfANote()
+{
+    // 9:00 (read, five readings a minute apart: to 9:04), and 10:00, not read yet.
+    FieldEntryFixture morning;
+    morning.grow(5);
+    FieldDataEntry later(morning.dateTime().addSecs(3600), 0x2000, false);
+    const QList<DataEntry*> entries{&later, &morning};
+
+    AudioDataEntry within(morning.dateTime().addSecs(150), 0x300000);
+    QCOMPARE(VoiceNoteMarks::spokenIn(within, entries), &morning);
+    QCOMPARE(VoiceNoteMarks::fieldToRead(within, entries), nullptr);
+
+    // After the read one's last reading and before the next: none, and nothing to read.
+    AudioDataEntry between(morning.dateTime().addSecs(1800), 0x301000);
+    QCOMPARE(VoiceNoteMarks::spokenIn(between, entries), nullptr);
+    QCOMPARE(VoiceNoteMarks::fieldToRead(between, entries), nullptr);
+
+    // During the one not read yet: it spans its stamp alone until it is read.
+    AudioDataEntry unread(later.dateTime().addSecs(60), 0x302000);
+    QCOMPARE(VoiceNoteMarks::spokenIn(unread, entries), nullptr);
+    QCOMPARE(VoiceNoteMarks::fieldToRead(unread, entries), &later);
+
+    // Before every field recording, or without a stamp: none to read.
+    AudioDataEntry early(morning.dateTime().addSecs(-60), 0x303000);
+    AudioDataEntry unstamped(QDateTime(), 0x304000);
+    QCOMPARE(VoiceNoteMarks::fieldToRead(early, entries), nullptr);
+    QCOMPARE(VoiceNoteMarks::fieldToRead(unstamped, entries), nullptr);
+    QCOMPARE(VoiceNoteMarks::spokenIn(unstamped, entries), nullptr);
 }
 
 // The note's length in its description is a number on screen: written the way the user's

@@ -206,6 +206,7 @@ private slots:
     void initTestCase_data();
     void importThenSaveGivesWhatSaveGives();
     void listStatsAnnotateAndMeter();
+    void jsonIsTheWholeArraysBytes();
     void reportCarriesTheAnnotations();
     void combinedReport();
     void combinedReportOverSeveralSummaryPages();
@@ -415,6 +416,44 @@ void ArchiveCliTest::listStatsAnnotateAndMeter()
              QStringLiteral("--note"), QStringLiteral("x")});
     QCOMPARE(unknown.exitCode, 1);
     QVERIFY(unknown.err.contains("zzzzzzzz"));
+}
+
+// list --json and stats --json are written a recording at a time; what they write is the whole
+// array as QJsonDocument writes it, for an empty archive too.
+void ArchiveCliTest::jsonIsTheWholeArraysBytes()
+{
+    const QString archive = freshArchive();
+    const QStringList list{QStringLiteral("archive"), QStringLiteral("list"),
+                           QStringLiteral("--json")};
+    const QStringList stats{QStringLiteral("archive"), QStringLiteral("stats"),
+                            QStringLiteral("--json")};
+    for (const QStringList& command : {list, stats}) {
+        const Run empty = run(QString(), archive, command);
+        QVERIFY2(empty.exitCode == 0, empty.err.constData());
+        QCOMPARE(empty.out, QByteArray("[\n]\n"));
+    }
+
+    QCOMPARE(run(image(meterImage(0, 3, 200)), archive,
+                 {QStringLiteral("archive"), QStringLiteral("import")})
+                 .exitCode,
+             0);
+    const QString id =
+        QJsonDocument::fromJson(run(QString(), archive, list).out).array().at(1)["id"].toString();
+    QCOMPARE(run(QString(), archive,
+                 {QStringLiteral("archive"), QStringLiteral("annotate"), id,
+                  QStringLiteral("--site"), QStringLiteral("Dachgeschoß \"Nord\" \u2116 4"),
+                  QStringLiteral("--note"), QStringLiteral("line one\nline two\ttab")})
+                 .exitCode,
+             0);
+    for (const auto& [command, recordings] : {std::make_pair(list, 4), std::make_pair(stats, 3)}) {
+        const Run written = run(QString(), archive, command);
+        QVERIFY2(written.exitCode == 0, written.err.constData());
+        QJsonParseError error;
+        const QJsonDocument parsed = QJsonDocument::fromJson(written.out, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(parsed.array().size(), recordings);
+        QCOMPARE(written.out, parsed.toJson(QJsonDocument::Indented));
+    }
 }
 
 void ArchiveCliTest::reportCarriesTheAnnotations()

@@ -10,6 +10,7 @@
 
 #include "CliCommandSpec.h"
 #include "CommandContext.h"
+#include "JsonArrayStream.h"
 #include "ListCommand.h"
 #include "ProgressLine.h"
 #include "RecordingJson.h"
@@ -32,12 +33,15 @@
 #include "VirtualMeter.h"
 
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -217,6 +221,53 @@ private slots:
         QCOMPARE(device.deviceID()->barcodeText(), QStringLiteral("0004711"));
         const QString text = textOf(QDir(cli.folder).filePath("20261104-150000_report.pdf"));
         QVERIFY2(text.contains("Meter barcode 0004711 "), qPrintable(text));
+    }
+
+    // Objects written as they come read back as the whole array QJsonDocument writes: the same
+    // bytes, for none, one and several objects of every kind of value.
+    void jsonArrayStreamWritesTheWholeArraysBytes_data()
+    {
+        QTest::addColumn<QJsonArray>("objects");
+        // A recording's figures as stats writes them.
+        FieldDataEntry entry(QDateTime(), Address, false);
+        QVERIFY(readUntimed(&entry));
+        const QJsonObject figures = RecordingJson::statistics(&entry);
+        QTest::newRow("none") << QJsonArray();
+        QTest::newRow("one empty object") << QJsonArray{QJsonObject()};
+        QTest::newRow("several") << QJsonArray{
+            QJsonObject{{"id", "3k9x2m7q"}, {"bytes", 12345}, {"site", QJsonValue::Null}},
+            QJsonObject{{"mean", 0.1 + 0.2},
+                        {"tiny", 5e-324},
+                        {"huge", 1.7976931348623157e308},
+                        {"negative", -12.5},
+                        {"whole", 9007199254740993.0}},
+            QJsonObject{{"note", QStringLiteral("Müller \"roof\"\n\t\\ \u00e9 \U0001F600 \x01")},
+                        {"empty", QJsonArray()},
+                        {"nested", QJsonObject{{"value", 1.5},
+                                               {"list", QJsonArray{1, "two", true, QJsonValue::Null,
+                                                                   QJsonObject()}}}},
+                        {"false", false}},
+            figures};
+    }
+
+    void jsonArrayStreamWritesTheWholeArraysBytes()
+    {
+        QFETCH(QJsonArray, objects);
+        FILE* file = std::tmpfile();
+        QVERIFY(file);
+        {
+            JsonArrayStream stream(file);
+            for (const QJsonValue& object : qAsConst(objects))
+                stream.add(object.toObject());
+            QCOMPARE(stream.count(), objects.size());
+            stream.finish();
+        }
+        QByteArray written(int(std::ftell(file)), '\0');
+        std::rewind(file);
+        QCOMPARE(std::fread(written.data(), 1, size_t(written.size()), file),
+                 size_t(written.size()));
+        std::fclose(file);
+        QCOMPARE(written, QJsonDocument(objects).toJson(QJsonDocument::Indented));
     }
 
     // The meter replaced while stats reads the first recording (plugged out and another plugged

@@ -16,9 +16,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,7 +60,13 @@ void ScreenTest::initTestCase()
     const QStringList warnings = m_driver->takeWarnings();
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     QVERIFY(QTest::qWaitForWindowExposed(m_driver->window(), UiTimeout));
-    QCOMPARE(m_driver->window()->size(), QSize(1140, 667));
+    // The window's own size where the screen holds it; on a smaller screen, all of it on the
+    // screen.
+    const QRect area = m_driver->window()->screen()->availableGeometry();
+    if (area.width() >= 1140 && area.height() >= 667)
+        QCOMPARE(m_driver->window()->size(), QSize(1140, 667));
+    else
+        QVERIFY(area.contains(m_driver->window()->geometry()));
     QVERIFY(m_driver->window()->flags() & Qt::FramelessWindowHint);
     QCOMPARE(m_driver->window()->title(), QStringLiteral("Korvane"));
     QVERIFY(device());
@@ -170,6 +178,32 @@ bool ScreenTest::activateWindow()
             return QGuiApplication::focusWindow() == window;
         },
         UiTimeout);
+}
+
+QString ScreenTest::savedReportText(const QString& path, const QString& saved)
+{
+    if (!QMetaObject::invokeMethod(m_driver->window(), "saveReportFile",
+                                   Q_ARG(QVariant, QUrl::fromLocalFile(path))) ||
+        !waitForNotification(saved))
+        return QString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!text.waitForFinished(LoadTimeout) || text.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
+bool ScreenTest::replugMeter()
+{
+    const QString plugFile = simulatorPath(QStringLiteral("plug-file"));
+    if (plugFile.isEmpty() || !QFile::remove(plugFile) ||
+        !waitForView(QStringLiteral("notConnectedView"), ConnectTimeout))
+        return false;
+    QFile plug(plugFile);
+    if (!plug.open(QIODevice::WriteOnly))
+        return false;
+    plug.close();
+    return waitForIndex();
 }
 
 bool ScreenTest::waitForNotification(const QString& text)

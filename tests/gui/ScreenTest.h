@@ -81,6 +81,13 @@ protected:
     // Makes the window the focus window (not a dialog of it that has just closed), which the
     // shortcuts need; false when it does not become it within UiTimeout.
     bool activateWindow();
+    // Writes the shown field recording's PDF report to path as the save dialog's acceptance does,
+    // waits for the banner saved (the window's "Saved to file", in its language) and returns the
+    // report's text as pdftotext lays it out, on one line; empty when any step fails.
+    QString savedReportText(const QString& path, const QString& saved);
+    // Pulls the cable of a meter with a plug file (plug-file=PATH), waits for Not Connected, puts
+    // it back and waits for the fresh index; false when any step fails.
+    bool replugMeter();
     bool waitForNotification(const QString& text);
     GraphSeries* series(const QString& name) const;
     // The file dialog that is open (the program's dialogs are widget windows of their own, Qt's

@@ -18,7 +18,6 @@
 
 #include <QAbstractItemModel>
 #include <QFile>
-#include <QJSValue>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -237,15 +236,16 @@ void ArchiveViewTest::opensWithoutMeter()
     // Its report, with the archive's details of the recording, headed as every report is.
     QSettings().setValue(QStringLiteral("report/organisation"),
                          QStringLiteral("Acme Field Services"));
-    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
+    QObject* dialog = m_driver->find(QStringLiteral("reportSave"),
+                                     m_driver->viewItem(QStringLiteral("fieldPane")));
+    QVERIFY(dialog);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("savePdfButton")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
     QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save PDF Report"));
     QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
     const QString reportPath = m_folder.filePath(QStringLiteral("archived.pdf"));
-    QJSValue save = dialog->property("save").value<QJSValue>();
-    QVERIFY(save.isCallable());
-    save.call({QJSValue(QUrl::fromLocalFile(reportPath).toString())});
+    QVERIFY(
+        QMetaObject::invokeMethod(dialog, "accept", Q_ARG(QUrl, QUrl::fromLocalFile(reportPath))));
     QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
     const QString report = runTool(QStringLiteral("pdftotext"), {reportPath, QStringLiteral("-")});
     QVERIFY2(report.contains(DemoBarcode), qPrintable(report));
@@ -260,14 +260,15 @@ void ArchiveViewTest::opensWithoutMeter()
     QVERIFY(m_driver->isViewItemVisible(QStringLiteral("saveWavButton")));
     auto* audio = qobject_cast<AudioDataEntry*>(selection()->property("entry").value<QObject*>());
     QVERIFY(audio && audio->isLoaded());
+    dialog =
+        m_driver->find(QStringLiteral("wavSave"), m_driver->viewItem(QStringLiteral("audioPane")));
+    QVERIFY(dialog);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("saveWavButton")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
     QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save Audio File"));
     QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
     const QString wavPath = m_folder.filePath(QStringLiteral("archived.wav"));
-    save = dialog->property("save").value<QJSValue>();
-    QVERIFY(save.isCallable());
-    save.call({QJSValue(QUrl::fromLocalFile(wavPath).toString())});
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accept", Q_ARG(QUrl, QUrl::fromLocalFile(wavPath))));
     QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
     QFile wav(wavPath);
     QVERIFY(wav.open(QIODevice::ReadOnly));
@@ -353,6 +354,15 @@ void ArchiveViewTest::annotatesInPlace()
         m_driver->viewProperty(QStringLiteral("meterCalibrated_") + barcode, "text").toString(),
         QString());
     m_driver->screenshot(QStringLiteral("archive-refused-date"));
+    // A calibration more than a year old is due; the meter's row says since when.
+    const QDate longAgo = QDate::currentDate().addDays(-400);
+    QVERIFY(typeInto(QStringLiteral("meterCalibrated_") + barcode, longAgo.toString(Qt::ISODate)));
+    const QString dueName = QStringLiteral("meterCalibrationDue_") + barcode;
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(dueName), UiTimeout);
+    QCOMPARE(m_driver->viewProperty(dueName, "text").toString(),
+             QStringLiteral("Calibration due since ") +
+                 longAgo.addMonths(12).toString(Qt::ISODate));
+    m_driver->screenshot(QStringLiteral("archive-calibration-due"));
     QVERIFY(typeInto(QStringLiteral("meterCalibrated_") + barcode, Calibrated));
     QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isViewItemVisible(QStringLiteral("archiveProblem")),
                              UiTimeout);
@@ -497,16 +507,19 @@ void ArchiveViewTest::surveyReportOfChosenRecordings()
              QStringLiteral("Survey report (2)"));
     m_driver->screenshot(QStringLiteral("archive-chosen"));
 
-    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
+    QObject* dialog = m_driver->find(QStringLiteral("surveySave"), m_driver->currentView());
+    QVERIFY(dialog);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("surveyReportButton")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
     QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save Survey Report"));
     QCOMPARE(dialog->property("nameFilters").toStringList(),
              QStringList{QStringLiteral("PDF Files (*.pdf)")});
     QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    // A name typed without an extension gets ".pdf".
     const QString path = m_folder.filePath(QStringLiteral("survey.pdf"));
-    QVERIFY(QMetaObject::invokeMethod(m_driver->currentView(), "saveSurvey",
-                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
+    QVERIFY(QMetaObject::invokeMethod(
+        dialog, "accept",
+        Q_ARG(QUrl, QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("survey"))))));
     QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
 
     // A first page, then one page per recording, every page numbered; the summary names both

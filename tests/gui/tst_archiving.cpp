@@ -215,14 +215,7 @@ void ArchivingTest::archivesOnlyWhatIsMissingAfterThePersonsRead()
                                         [](const ArchivedRecording& r) { return r.growing; }));
 
     // The cable pulled and put back: the fresh index starts a round of what is missing only.
-    const QString plugFile = simulatorPath(QStringLiteral("plug-file"));
-    QVERIFY2(!plugFile.isEmpty(), "the run's meter has no plug file");
-    QVERIFY(QFile::remove(plugFile));
-    QVERIFY(waitForView(QStringLiteral("notConnectedView"), ConnectTimeout));
-    QFile plug(plugFile);
-    QVERIFY(plug.open(QIODevice::WriteOnly));
-    plug.close();
-    QVERIFY(waitForIndex());
+    QVERIFY2(replugMeter(), "the meter with a plug file was not attached again");
     QTRY_VERIFY_WITH_TIMEOUT(k->isRunning(), ConnectTimeout);
     const int total = entries().size();
     // What may have been written on since its read goes on where that read stopped.

@@ -9,7 +9,9 @@
 #include "AudioDataEntry.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -132,22 +134,32 @@ void AudioPaneTest::savesVoiceNoteAsWav()
     QTRY_VERIFY_WITH_TIMEOUT(entry->isLoaded(), LoadTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("saveWavButton")),
                              UiTimeout);
-    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
-    QVERIFY(dialog);
+    // The pane's save request: a save dialog that suggests the folder export's name.
+    QObject* request = m_driver->find(QStringLiteral("wavSave"), m_driver->currentView());
+    QVERIFY(request);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("saveWavButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
-    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save Audio File"));
-    QCOMPARE(dialog->property("nameFilters").toStringList(),
+    QTRY_VERIFY_WITH_TIMEOUT(request->property("visible").toBool(), UiTimeout);
+    QCOMPARE(request->property("title").toString(), QStringLiteral("Save Audio File"));
+    QCOMPARE(request->property("nameFilters").toStringList(),
              QStringList{QStringLiteral("WAV Audio Files (*.wav)")});
-    QVERIFY(!dialog->property("selectExisting").toBool());
-    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
+    QFileDialog* files = waitForFileDialog();
+    QVERIFY(files);
+    QCOMPARE(files->acceptMode(), QFileDialog::AcceptSave);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
+        entry->dateTime().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+            QStringLiteral("_audio.wav"),
+        UiTimeout);
+    QVERIFY(QMetaObject::invokeMethod(request, "close"));
+    QTRY_VERIFY_WITH_TIMEOUT(!request->property("visible").toBool(), UiTimeout);
 
-    // What the dialog's acceptance does with the chosen file.
+    // What the dialog's acceptance does with the chosen file: a name without an extension
+    // gets ".wav".
     QObject* window = m_driver->window();
     const QString path = m_folder.filePath(QStringLiteral("note.wav"));
-    QVERIFY(QMetaObject::invokeMethod(window, "saveAudioFile",
-                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
+    QVERIFY(QMetaObject::invokeMethod(
+        request, "accept",
+        Q_ARG(QUrl, QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("note"))))));
     QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));

@@ -164,7 +164,11 @@ void ConnectTest::erasesMeter()
     QVERIFY(waitForView(QStringLiteral("dataView"), ConnectTimeout));
     QCOMPARE(entries().size(), 0);
     QCOMPARE(m_driver->viewProperty(QStringLiteral("indexList"), "count").toInt(), 0);
-    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("nothingPane")));
+    // No empty index and no "Nothing Selected": the view says what happened.
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("emptyMeterPanel")),
+                             UiTimeout);
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("nothingPane")));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("indexList")));
     m_driver->screenshot(QStringLiteral("erased"));
 }
 

@@ -449,16 +449,7 @@ void ExportTest::reconnectWhileTheFolderDialogIsOpen()
     const QDir folder(parent.filePath(QStringLiteral("into")));
     QVERIFY(QDir().mkpath(folder.path()));
 
-    auto reconnect = [&] {
-        if (!QFile::remove(plugFile) ||
-            !waitForView(QStringLiteral("notConnectedView"), ConnectTimeout))
-            return false;
-        QFile plug(plugFile);
-        if (!plug.open(QIODevice::WriteOnly))
-            return false;
-        plug.close();
-        return waitForIndex();
-    };
+    auto reconnect = [this] { return replugMeter(); };
     QVERIFY(chooseExportFolder(parent.path(), folder.path(), {}, reconnect));
     QVERIFY(waitForNotification(QStringLiteral("Failed to save to folder")));
     QVERIFY(std::all_of(handedOver.cbegin(), handedOver.cend(),

@@ -16,7 +16,9 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -282,21 +284,32 @@ void FieldPaneTest::analysesFieldRecording()
     QTRY_COMPARE_WITH_TIMEOUT(pane->property("zoom").toDouble(), 1.0, UiTimeout);
     QCOMPARE(chartArea->property("contentX").toDouble(), 0.0);
 
-    // "PDF": the save dialog for a report, whose acceptance writes it.
-    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
-    QVERIFY(dialog);
+    // "PDF": the pane's save request for a report, whose acceptance writes it. The dialog
+    // suggests the name the command line writes; a name typed without an extension gets ".pdf".
+    QObject* request = m_driver->find(QStringLiteral("reportSave"), pane);
+    QVERIFY(request);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("savePdfButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
-    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Save PDF Report"));
-    QCOMPARE(dialog->property("nameFilters").toStringList(),
+    QTRY_VERIFY_WITH_TIMEOUT(request->property("visible").toBool(), UiTimeout);
+    QCOMPARE(request->property("title").toString(), QStringLiteral("Save PDF Report"));
+    QCOMPARE(request->property("nameFilters").toStringList(),
              QStringList{QStringLiteral("PDF Files (*.pdf)")});
-    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
+    QFileDialog* files = waitForFileDialog();
+    QVERIFY(files);
+    QCOMPARE(files->acceptMode(), QFileDialog::AcceptSave);
+    const QString suggested =
+        entry->dateTime().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+        QStringLiteral("_report.pdf");
+    QTRY_COMPARE_WITH_TIMEOUT(files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
+                              suggested, UiTimeout);
+    QVERIFY(QMetaObject::invokeMethod(request, "close"));
+    QTRY_VERIFY_WITH_TIMEOUT(!request->property("visible").toBool(), UiTimeout);
 
     const QString path = m_folder.filePath(QStringLiteral("report.pdf"));
-    QVERIFY(QMetaObject::invokeMethod(window, "saveReportFile",
-                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
+    QVERIFY(QMetaObject::invokeMethod(
+        request, "accept",
+        Q_ARG(QUrl, QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("report"))))));
     QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
+    QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("report"))));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     QVERIFY(text.waitForFinished(LoadTimeout));

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -139,7 +138,7 @@ void GermanTest::pdfReportInGerman()
     QVERIFY(stored > 0);
     auto* entry = qobject_cast<FieldDataEntry*>(entries().at(stored));
     const FieldStatistics s = entry->statistics();
-    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
+    QObject* dialog = m_driver->find(QStringLiteral("reportSave"), m_driver->currentView());
     QVERIFY(dialog);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("savePdfButton")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
@@ -148,13 +147,8 @@ void GermanTest::pdfReportInGerman()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), UiTimeout);
 
     const QString path = m_folder.filePath(QStringLiteral("bericht.pdf"));
-    QVERIFY(QMetaObject::invokeMethod(m_driver->window(), "saveReportFile",
-                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
-    QVERIFY(waitForNotification(QStringLiteral("In Datei gespeichert")));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(LoadTimeout));
-    const QString report = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    const QString report = savedReportText(path, QStringLiteral("In Datei gespeichert"));
+    QVERIFY(!report.isEmpty());
     // German words; the figures keep the report's fixed formats.
     for (const QString& figure : {QStringLiteral("Bericht zur Feldaufzeichnung"),
                                   QStringLiteral("Barcode des Messgeräts ") + DemoBarcode,

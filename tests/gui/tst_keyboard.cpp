@@ -300,7 +300,7 @@ void KeyboardTest::savesPdfThroughDialog()
 {
     QVERIFY(showStoredField() > 0);
     QVERIFY(activateWindow());
-    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
+    QObject* dialog = m_driver->find(QStringLiteral("reportSave"), m_driver->currentView());
     QVERIFY(dialog);
 
     // Ctrl+P opens the save dialog: Qt's own file dialog, a window of its own. Escape leaves it

@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QProcess>
 #include <QQuickItem>
@@ -212,6 +213,16 @@ void SettingsTest::backToFileWithOrganisationForReports()
     QVERIFY(openDialog());
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("otherFileChoice")));
     setText(QStringLiteral("filePathField"), archiveFile);
+    // "Choose…" looks for an archive that exists: an open dialog, which never asks whether to
+    // replace the file chosen.
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("chooseFileButton")));
+    QFileDialog* files = waitForFileDialog();
+    QVERIFY(files);
+    QCOMPARE(files->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(files->fileMode(), QFileDialog::ExistingFile);
+    files->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(!files->isVisible(), UiTimeout);
+    QVERIFY(activateWindow());
     setText(QStringLiteral("organisationField"), QStringLiteral("Acme Field Services"));
     // What the logo's file dialog gives on acceptance: a file that is no image is refused.
     QVERIFY(QMetaObject::invokeMethod(dialog(), "chooseLogo",

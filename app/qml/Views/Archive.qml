@@ -152,12 +152,13 @@ Rectangle {
                 enabled: archiveBrowser.choice.fieldCount > 0
                 Accessible.name: qsTr("Save the survey report of the chosen recordings")
                 Accessible.role: Accessible.Button
-                onClicked: {
-                    fileDialog.save = view.saveSurvey
-                    fileDialog.title = qsTr("Save Survey Report")
-                    fileDialog.nameFilters = [qsTr("PDF Files (*.pdf)")]
-                    fileDialog.open()
-                }
+                onClicked: surveySave.open()
+            }
+            Korvane.SaveRequest {
+                id: surveySave
+                objectName: "surveySave"
+                kind: Korvane.SaveRequest.SurveyReport
+                onAccepted: view.saveSurvey(file)
             }
         }
     }
@@ -255,7 +256,18 @@ Rectangle {
                     color: "white"
                     font.pixelSize: 14
                     elide: Text.ElideRight
-                    width: parent.width - 16
+                    width: parent.width - 16 - (calibrationDue.visible ? calibrationDue.width + 8 : 0)
+                }
+                Text {
+                    id: calibrationDue
+                    objectName: "meterCalibrationDue_" + row.info.barcode
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    y: 8
+                    visible: text !== ""
+                    text: row.kind === "meter" ? calibration.dueText(row.info.calibrated) : ""
+                    color: "#f6861f"
+                    font.pixelSize: 11
                 }
                 Row {
                     x: 8
@@ -533,6 +545,8 @@ Rectangle {
                 // Space in the list ticks the recording's box.
                 playsOnSpace: !archiveList.activeFocus
                 audioEntry: archivePresenter.audioDataEntry
+                // The archive's notes are not looked up among the meter's recordings.
+                fieldRecordings: []
                 saveWav: function (url) {
                     if (!archivePresenter.audioDataEntry)
                         return

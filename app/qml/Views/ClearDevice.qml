@@ -55,6 +55,14 @@ Rectangle {
             font.pixelSize: 14
         }
         Text {
+            objectName: "calibrationDue"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: text !== ""
+            text: device.connected ? calibration.dueText(meterNames.calibratedOf(device.deviceID.barcode)) : ""
+            color: "#f6861f"
+            font.pixelSize: 14
+        }
+        Text {
             objectName: "unarchivedWarning"
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter

@@ -10,14 +10,44 @@ Item {
     // The voice note shown: the meter's selection unless the view holding the pane says
     // otherwise (the archive's recordings).
     property Korvane.AudioDataEntry audioEntry: presenter.audioDataEntry
-    // What the WAV button's file dialog writes: a function of the chosen file's URL; null is the
+    // What the WAV button's save request writes: a function of the chosen file's URL; null is the
     // window's own (the meter's voice note).
     property var saveWav: null
+
+    Korvane.SaveRequest {
+        id: wavSave
+        objectName: "wavSave"
+        kind: Korvane.SaveRequest.VoiceNote
+        onAccepted: {
+            if (pane.saveWav)
+                pane.saveWav(file)
+            else
+                mainWindow.saveAudioFile(file)
+        }
+    }
 
     // Whether the view that holds the pane is the one on top of the stack.
     property bool onTop: true
     // Whether Space plays: the view that holds the pane may give Space to its own list.
     property bool playsOnSpace: true
+    // The recordings among which the note's field recording is looked for; [] tells of none.
+    property var fieldRecordings: device.dataEntries
+
+    // Shows the field recording the note was spoken in, about the note's moment.
+    function openFieldRecording() {
+        if (details.fieldEntry === null)
+            return
+        details.fieldEntry.load(device, false)
+        presenter.showAt(details.fieldEntry, details.noteTime)
+    }
+
+    Korvane.VoiceNoteDetails {
+        id: details
+        objectName: "voiceNoteDetails"
+        note: pane.audioEntry
+        entries: pane.fieldRecordings
+        session: pane.fieldRecordings.length > 0 ? device : null
+    }
 
     readonly property bool entryLoaded: pane.audioEntry !== null && pane.audioEntry.loaded
 
@@ -69,12 +99,7 @@ Item {
                 objectName: "saveWavButton"
                 text: "WAV"
                 Accessible.name: qsTr("Save as WAV")
-                onClicked: {
-                    fileDialog.save = pane.saveWav
-                    fileDialog.title = qsTr("Save Audio File")
-                    fileDialog.nameFilters = [qsTr("WAV Audio Files (*.wav)")]
-                    fileDialog.open()
-                }
+                onClicked: wavSave.open(pane.audioEntry)
             }
         }
     }
@@ -156,6 +181,50 @@ Item {
             }
         }
 
+        // About the note: its start, its length and the field recording it was spoken in.
+        Column {
+            objectName: "noteDetails"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 20
+            spacing: 4
+            visible: pane.audioEntry !== null
+
+            Text {
+                objectName: "noteStart"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: details.startText
+                color: "#aaa"
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "noteLength"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: text !== ""
+                text: details.lengthText
+                color: "#aaa"
+                font.pixelSize: 14
+            }
+            Controls.LabelButton {
+                objectName: "noteFieldButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: details.fieldEntry !== null
+                text: details.fieldText
+                tooltip: qsTr("Open the field recording at this moment")
+                onClicked: pane.openFieldRecording()
+            }
+            Text {
+                objectName: "noteFieldText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: 40
+                verticalAlignment: Text.AlignVCenter
+                visible: details.fieldEntry === null && text !== "" && pane.fieldRecordings.length > 0
+                text: details.fieldText
+                color: "#aaa"
+                font.pixelSize: 14
+            }
+        }
+
         Column {
             objectName: "playPanel"
             anchors.centerIn: parent
@@ -207,6 +276,25 @@ Item {
                 text: qsTr("Playing Audio")
                 color: "white"
                 font.pixelSize: 30
+            }
+            // How much of the note has been played.
+            Rectangle {
+                objectName: "playProgress"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 300
+                height: 6
+                radius: 3
+                color: "#333"
+                Accessible.role: Accessible.ProgressBar
+                Accessible.name: qsTr("Played")
+                readonly property real value: player.progress
+
+                Rectangle {
+                    width: parent.width * parent.value
+                    height: parent.height
+                    radius: parent.radius
+                    color: "#f6861f"
+                }
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -37,7 +37,7 @@ Item {
     property var voiceNoteEntries: device.dataEntries
     property bool isPublic: device.isPublic
     property real chartScale: device.chartScale
-    // What the PDF button's file dialog writes: a function of the chosen file's URL; null is
+    // What the PDF button's save request writes: a function of the chosen file's URL; null is
     // the window's own (the report of the meter's recording).
     property var savePdf: null
     // What the span's PDF button writes: a function of the URL and the span's first and last
@@ -78,10 +78,12 @@ Item {
         zoomAbout(minZoom, scrollArea.width / 2)
     }
 
-    // A recording opens whole.
+    // A recording opens whole (then at the moment asked for, if one is).
     onFieldEntryChanged: {
         zoom = minZoom
         scrollArea.contentX = 0
+        openedEntry = fieldEntry
+        showFocus()
     }
 
     // The moment at x of the visible chart.
@@ -105,31 +107,42 @@ Item {
         scrollArea.contentX = chartZoom.contentXToShow(start, end, scrollArea.width, newZoom)
     }
 
-    // The span's report: the save dialog, whose acceptance writes it.
+    // The span's report: its save request, whose acceptance writes it.
     function openSpanPdfDialog() {
-        var first = span.first
-        var last = span.last
-        var entry = pane.fieldEntry
-        var save = pane.saveSpanPdf
-        fileDialog.save = function (url) {
-            if (save) {
-                save(url, first, last)
-                return
-            }
-            fileExport.url = url
-            fileExport.write(reportMaker.spanPdf(entry, device, first, last))
-        }
-        fileDialog.title = qsTr("Save PDF Report of the Span")
-        fileDialog.nameFilters = [qsTr("PDF Files (*.pdf)")]
-        fileDialog.open()
+        spanReportSave.open(pane.fieldEntry, {first: span.first, last: span.last})
     }
 
-    // "PDF": the save dialog for the recording's report; its acceptance writes it.
+    // "PDF": the save request for the recording's report; its acceptance writes it.
     function openPdfDialog() {
-        fileDialog.save = pane.savePdf
-        fileDialog.title = qsTr("Save PDF Report")
-        fileDialog.nameFilters = [qsTr("PDF Files (*.pdf)")]
-        fileDialog.open()
+        reportSave.open(pane.fieldEntry)
+    }
+
+    Korvane.SaveRequest {
+        id: reportSave
+        objectName: "reportSave"
+        kind: Korvane.SaveRequest.Report
+        onAccepted: {
+            if (pane.savePdf)
+                pane.savePdf(file)
+            else
+                mainWindow.saveReportFile(file)
+        }
+    }
+
+    Korvane.SaveRequest {
+        id: spanReportSave
+        objectName: "spanReportSave"
+        kind: Korvane.SaveRequest.SpanReport
+        onAccepted: {
+            if (pane.saveSpanPdf) {
+                pane.saveSpanPdf(file, detail.first, detail.last)
+                return
+            }
+            if (!recording)
+                return
+            fileExport.url = file
+            fileExport.write(reportMaker.spanPdf(recording, device, detail.first, detail.last))
+        }
     }
 
     // The pane's shortcuts work while it shows a recording on the view on top.
@@ -191,13 +204,39 @@ Item {
         onActivated: span.clear()
     }
 
-    Component.onCompleted: setupSeries()
+    Component.onCompleted: {
+        setupSeries()
+        openedEntry = fieldEntry
+    }
     onShowAdvancedDataChanged: setupSeries()
     onZoomChanged: scrollArea.returnToBounds()
 
     Korvane.ChartZoom {
         id: chartZoom
     }
+
+    // A moment asked for from the voice-note pane (presenter.focusTime): once the recording has
+    // opened (at zoom 1) and its readings are in, the chart zooms in with that moment in the
+    // middle. Asked before the pane opened the recording, it waits for the opening, which would
+    // otherwise undo it.
+    property QtObject openedEntry: null
+    function showFocus() {
+        if (isNaN(presenter.focusTime) || pane.fieldEntry === null
+                || pane.fieldEntry !== pane.openedEntry
+                || pane.fieldEntry !== presenter.dataEntry || !pane.fieldEntry.loaded
+                || scrollArea.width <= 0)
+            return
+        var moment = lineGraph.fractionOf(presenter.focusTime)
+        var newZoom = chartZoom.focusZoom(zoom, maxZoom)
+        zoom = newZoom
+        scrollArea.contentX = chartZoom.contentXToShow(moment, moment, scrollArea.width, newZoom)
+        presenter.clearFocus()
+    }
+    Connections {
+        target: presenter
+        function onFocusTimeChanged() { pane.showFocus() }
+    }
+    onChartRevisionChanged: showFocus()
     Korvane.ReadingReadout {
         id: readout
         fieldEntry: pane.fieldEntry

@@ -41,15 +41,62 @@ Rectangle {
         return -1
     }
 
+    // The highlight follows the recording shown, also when a pane chose it (a voice note's
+    // field recording).
+    Connections {
+        target: presenter
+        function onDataEntryChanged() {
+            indexList.currentIndex = view.rowOf(presenter.dataEntry)
+        }
+    }
+
     // The index takes the keyboard's focus whenever the view comes to the top.
     Stack.onStatusChanged: {
         if (Stack.status === Stack.Active)
             indexList.forceActiveFocus()
     }
 
+    // The header above the index: the meter's calibration once it is due. Read again each
+    // time the view comes to the top (the archive view may have changed the date).
+    Text {
+        id: calibrationLine
+        objectName: "calibrationDue"
+        x: 30
+        y: 10
+        visible: text !== ""
+        text: (view.Stack.status, device.connected)
+              ? calibration.dueText(meterNames.calibratedOf(device.deviceID.barcode)) : ""
+        color: "#f6861f"
+        font.pixelSize: 12
+    }
+
+    // A meter that holds nothing says so in place of an empty index.
+    Column {
+        objectName: "emptyMeterPanel"
+        anchors.centerIn: parent
+        spacing: 10
+        visible: meterContents.empty
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: meterContents.erased ? awesome.icons.fa_check_circle_o : awesome.icons.fa_inbox
+            color: "white"
+            font.family: awesome.family
+            font.pixelSize: 50
+        }
+        Text {
+            objectName: "title"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: meterContents.emptyText
+            color: "white"
+            font.pixelSize: 30
+        }
+    }
+
     Controls.FocusRing {
         target: indexList
         gap: 3
+        visible: indexList.activeFocus && indexList.visible
     }
 
     Controls.ListGroup {
@@ -58,7 +105,8 @@ Rectangle {
         Accessible.name: qsTr("Recordings")
         x: 30
         width: 120
-        anchors.top: parent.top
+        visible: !meterContents.empty
+        anchors.top: calibrationLine.visible ? calibrationLine.bottom : parent.top
         anchors.bottom: parent.bottom
         anchors.topMargin: 10
         anchors.bottomMargin: 10
@@ -89,7 +137,8 @@ Rectangle {
         id: paneArea
         anchors.left: indexList.right
         anchors.right: parent.right
-        anchors.top: parent.top
+        anchors.top: calibrationLine.visible ? calibrationLine.bottom : parent.top
+        visible: !meterContents.empty
         anchors.bottom: parent.bottom
         anchors.leftMargin: 30
         anchors.rightMargin: 40

@@ -379,7 +379,7 @@ Item {
         id: archiveFileDialog
         objectName: "archiveFileDialog"
         modality: Qt.ApplicationModal
-        selectExisting: false
+        selectExisting: true
         title: qsTr("Archive File")
         nameFilters: [qsTr("Archives (*.sqlite)"), qsTr("All Files (*)")]
         onAccepted: filePathField.text = dialog.settings.fileLocation(fileUrl.toString())
