@@ -141,14 +141,20 @@ public:
         return failed(QStringLiteral("the server does not ask %1 for a password").arg(user));
     }
 
-    QString socketFolder() const { return m_folder.path(); }
-    QString error() const { return m_error; }
+    QString socketFolder() const
+    {
+        return m_folder.path();
+    }
+    QString error() const
+    {
+        return m_error;
+    }
 
     void stop()
     {
         if (m_server.state() == QProcess::NotRunning)
             return;
-        // SIGINT is the server's fast shutdown: clients are disconnected, nothing is kept.
+            // SIGINT is the server's fast shutdown: clients are disconnected, nothing is kept.
 #ifdef Q_OS_WIN
         m_server.terminate();
 #else
@@ -176,7 +182,10 @@ public:
     }
 
 private:
-    QString dataFolder() const { return m_folder.path() + QStringLiteral("/data"); }
+    QString dataFolder() const
+    {
+        return m_folder.path() + QStringLiteral("/data");
+    }
 
     // Through setpriv: as nobody when root, and in any case with a signal when this test process
     // dies (a crash, a kill at its time-out), so that no server outlives its test.
