@@ -27,6 +27,12 @@ QAtomicInt connectionCounter;
 // The first bytes of every SQLite database file.
 const QByteArray SQLiteMagic("SQLite format 3\0", 16);
 
+bool startsAsSQLite(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(SQLiteMagic.size()) == SQLiteMagic;
+}
+
 QString isoUtc(const QDateTime& time)
 {
     return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
@@ -257,15 +263,12 @@ bool Archive::openSQLite()
                     .arg(where, folderWritable ? QStringLiteral("the file")
                                                : QStringLiteral("its folder %1")
                                                      .arg(QDir::toNativeSeparators(folder)));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // Not opened here to look at: closing any descriptor of the file drops every lock this
+        // program holds on it (POSIX), those of its other connections too, and another program
+        // ending would then take itself for the last one and delete the write-ahead log.
+        if (!info.isReadable())
             return fail(QStringLiteral("cannot read the archive %1").arg(where),
-                        file.errorString());
-        const QByteArray head = file.read(SQLiteMagic.size());
-        if (info.size() > 0 && head != SQLiteMagic)
-            return fail(
-                QStringLiteral("%1 is not a Korvane archive (not a SQLite database)").arg(where),
-                QString());
+                        QStringLiteral("Permission denied"));
     } else if (QFileInfo::exists(info.absolutePath()) && !folderWritable) {
         return fail(QStringLiteral("cannot create the archive %1: its folder %2 is read-only")
                         .arg(where, QDir::toNativeSeparators(folder)),
@@ -297,11 +300,18 @@ bool Archive::openSQLite()
     // Before anything is changed (the journal mode is written into the file): a damaged file
     // fails to list its tables, another program's database has tables of its own.
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master")))
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master"))) {
+        // SQLite's "not a database": a file that does not start as one is no SQLite file at
+        // all. Only now is it read here: nothing can hold a lock on a file that is none.
+        if (query.lastError().nativeErrorCode() == QLatin1String("26") && !startsAsSQLite(path))
+            return fail(
+                QStringLiteral("%1 is not a Korvane archive (not a SQLite database)").arg(where),
+                QString());
         return fail(QStringLiteral("%1 is not a usable Korvane archive (damaged, or not a SQLite "
                                    "database)")
                         .arg(where),
                     query.lastError().text());
+    }
     int readableBy = 0;
     QString writtenBy, problem;
     if (ArchiveSchema::version(db, &readableBy, &writtenBy, &problem) < 0)
