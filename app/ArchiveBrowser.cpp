@@ -110,34 +110,43 @@ void ArchiveBrowser::reopen()
 {
     if (!isOpen())
         return; // opened where the settings say on the next reload()
-    m_archive->close();
+    if (!m_settings)
+        m_archive->close();
     // Another archive: its recordings, and none of them chosen yet.
     m_rows->clear();
     m_choice->clear();
-    emit openChanged();
     emit rowsChanged();
-    reload();
+    reload(); // the settings' connection opens where they now say
+    emit openChanged();
 }
 
 bool ArchiveBrowser::ensureOpen()
 {
-    if (isOpen())
-        return true;
-    if (!m_archive)
-        m_archive = new Archive(this);
-    bool opened = false;
     if (m_settings) {
-        opened = m_settings->open(m_archive);
-    } else {
-        ArchiveLocation where;
-        QString error;
-        if (!archiveLocation(&where, &error)) {
-            setError(tr("The archive's location cannot be used: %1").arg(error));
+        // The connection the window's others use too, opened once.
+        QString problem;
+        Archive* shared = m_settings->connection(&problem);
+        if (!shared) {
+            setError(problem);
             return false;
         }
-        opened = m_archive->open(where);
+        if (shared != m_archive) {
+            m_archive = shared;
+            emit openChanged();
+        }
+        return true;
     }
-    if (!opened) {
+    if (isOpen())
+        return true;
+    if (!m_archive || m_archive->parent() != this)
+        m_archive = new Archive(this);
+    ArchiveLocation where;
+    QString error;
+    if (!archiveLocation(&where, &error)) {
+        setError(tr("The archive's location cannot be used: %1").arg(error));
+        return false;
+    }
+    if (!m_archive->open(where)) {
         setError(m_archive->errorString());
         return false;
     }
@@ -327,17 +336,11 @@ QByteArray ArchiveBrowser::surveyPdf()
         return QByteArray();
     }
 
-    SurveyReport::Organisation organisation;
-    QSettings settings;
-    organisation.name = settings.value(QStringLiteral("report/organisation")).toString();
-    const QString logo = settings.value(QStringLiteral("report/logo")).toString();
-    if (!logo.isEmpty()) {
-        QImageReader reader(logo);
-        if (!reader.read(&organisation.logo)) {
-            setError(tr("Cannot read the logo %1: %2")
-                         .arg(QDir::toNativeSeparators(logo), reader.errorString()));
-            return QByteArray();
-        }
+    QString problem;
+    const SurveyReport::Organisation organisation = headerSettings()->reportHeader(&problem);
+    if (!problem.isEmpty()) {
+        setError(problem);
+        return QByteArray();
     }
 
     std::vector<std::unique_ptr<DataEntry>> entries;
@@ -360,9 +363,7 @@ QByteArray ArchiveBrowser::reportPdf()
     const auto* field = qobject_cast<const FieldDataEntry*>(m_selection->entry());
     if (!field)
         return QByteArray();
-    const ArchivedRecording& shown = m_selection->recording();
-    return FieldReport::render(*field,
-                               ArchivedReport::meterOf(shown, m_rows->meter(shown.barcode)));
+    return render(*field, FieldReport::Part());
 }
 
 QByteArray ArchiveBrowser::spanReportPdf(int first, int last)
@@ -373,7 +374,22 @@ QByteArray ArchiveBrowser::spanReportPdf(int first, int last)
     FieldReport::Part part;
     part.first = first;
     part.last = last;
+    return render(*field, part);
+}
+
+QByteArray ArchiveBrowser::render(const FieldDataEntry& field, const FieldReport::Part& part)
+{
+    // The header as on the survey; a logo that cannot be read is left out, as from the pane.
+    QString problem;
+    const FieldReport::Organisation header = headerSettings()->reportHeader(&problem);
+    if (!problem.isEmpty())
+        qWarning("The report goes without its logo: %s", qUtf8Printable(problem));
     const ArchivedRecording& shown = m_selection->recording();
-    return FieldReport::render(*field, ArchivedReport::meterOf(shown, m_rows->meter(shown.barcode)),
-                               {}, part);
+    return FieldReport::render(field, ArchivedReport::meterOf(shown, m_rows->meter(shown.barcode)),
+                               header, part);
+}
+
+ArchiveSettings* ArchiveBrowser::headerSettings()
+{
+    return ArchiveSettings::givenOrOwn(m_settings, this, &m_ownSettings);
 }

@@ -6,6 +6,7 @@
 #include "ArchiveSelection.h"
 #include "ArchiveSettings.h"
 #include "ArchivedRecording.h"
+#include "FieldReport.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <QVector>
 
 class Archive;
+class FieldDataEntry;
 
 // What the archive view shows of the archive: every archived recording, grouped by meter and by
 // day, newest first, narrowed by a search over site, operator, note and meter (rows); the
@@ -114,9 +116,14 @@ private:
     // After an edit of the meter: the archive's complaint when it failed, else its row anew.
     bool meterWritten(bool ok, quint32 barcode);
     void addChosen(const QVector<const ArchiveRows::Recording*>& recordings);
+    // Where the reports' header comes from: the settings given, else settings of its own.
+    ArchiveSettings* headerSettings();
+    // The shown field recording's report (or that of a part of it), headed as the survey is.
+    QByteArray render(const FieldDataEntry& field, const FieldReport::Part& part);
 
     QPointer<ArchiveSettings> m_settings;
-    Archive* m_archive = nullptr; // child
+    ArchiveSettings* m_ownSettings = nullptr; // a child, made when first needed
+    QPointer<Archive> m_archive;              // the settings' shared connection, else a child
     QString m_error;
     QString m_search;
     QTimer m_searchDelay;

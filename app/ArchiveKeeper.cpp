@@ -3,28 +3,28 @@
 
 #include "Archive.h"
 #include "ArchiveImporter.h"
-#include "ArchiveLocation.h"
 #include "DataEntry.h"
 #include "DeviceID.h"
 #include "KorvaneDevice.h"
 #include "Message.h"
-
-#include <QSettings>
+#include "RecordingArea.h"
 
 namespace {
 
-const QString AutomaticKey = QStringLiteral("archive/automatic");
-const QString LocationKey = QStringLiteral("archive/location");
-
-// How often a waiting round looks again whether the person's reads are done.
-constexpr int WaitMs = 200;
+// How often the recording the meter is still writing is brought up to date.
+constexpr int RefreshMs = 60000;
 
 } // namespace
 
-ArchiveKeeper::ArchiveKeeper(QObject* parent) : QObject(parent), m_archive(new Archive(this))
+ArchiveKeeper::ArchiveKeeper(QObject* parent) : QObject(parent)
 {
     m_next.setSingleShot(true);
     connect(&m_next, &QTimer::timeout, this, &ArchiveKeeper::step);
+    m_refresh.setInterval(RefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &ArchiveKeeper::refresh);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &ArchiveKeeper::retry);
+    setSettings(nullptr);
 }
 
 ArchiveKeeper::~ArchiveKeeper()
@@ -58,6 +58,7 @@ void ArchiveKeeper::setDevice(QObject* device)
 
 void ArchiveKeeper::setSettings(ArchiveSettings* settings)
 {
+    settings = ArchiveSettings::givenOrOwn(settings, this, &m_ownSettings);
     if (m_settings == settings)
         return;
     if (m_settings)
@@ -74,15 +75,20 @@ void ArchiveKeeper::setSettings(ArchiveSettings* settings)
         // Another archive: opened where the settings now say once no read is in hand; the round
         // in hand ends, and what the new archive holds is asked at once.
         connect(m_settings, &ArchiveSettings::locationChanged, this, [this] {
-            m_openedLocation.clear();
             if (isErasing())
                 return; // the erase asks the archive again before it is sent
             cancel();
-            if (!m_running && m_device && m_device->hasAllHeaders()) {
-                if (isAutomatic())
+            if (m_running) {
+                m_restart = true; // once the round in hand has ended
+                return;
+            }
+            if (m_device && m_device->hasAllHeaders()) {
+                if (isAutomatic()) {
                     start();
-                else
+                } else {
                     lookUp();
+                    emit idle();
+                }
             }
         });
     }
@@ -91,19 +97,29 @@ void ArchiveKeeper::setSettings(ArchiveSettings* settings)
 
 bool ArchiveKeeper::isAutomatic() const
 {
-    return QSettings().value(AutomaticKey, true).toBool();
+    return m_settings->automatic();
 }
 
 void ArchiveKeeper::setAutomatic(bool automatic)
 {
-    if (automatic == isAutomatic())
+    // The settings tell the keeper back (automaticChanged), as when the dialog changes it.
+    m_settings->setAutomatic(automatic);
+}
+
+void ArchiveKeeper::setRefreshInterval(int milliseconds)
+{
+    if (milliseconds <= 0 || milliseconds == m_refresh.interval())
         return;
-    QSettings().setValue(AutomaticKey, automatic);
-    emit automaticChanged();
-    if (automatic)
-        start();
-    else if (!isErasing())
-        cancel();
+    m_refresh.setInterval(milliseconds);
+    emit intervalsChanged();
+}
+
+void ArchiveKeeper::setRetryInterval(int milliseconds)
+{
+    if (milliseconds <= 0 || milliseconds == m_retryMs)
+        return;
+    m_retryMs = milliseconds;
+    emit intervalsChanged();
 }
 
 void ArchiveKeeper::setPaused(bool paused)
@@ -112,6 +128,16 @@ void ArchiveKeeper::setPaused(bool paused)
         return;
     m_paused = paused;
     emit pausedChanged();
+    if (!m_paused)
+        wake();
+}
+
+void ArchiveKeeper::wake()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    m_next.start(0);
 }
 
 double ArchiveKeeper::progress() const
@@ -121,52 +147,68 @@ double ArchiveKeeper::progress() const
     return qBound(0.0, (m_index + m_readFraction) / m_pending.size(), 1.0);
 }
 
+bool ArchiveKeeper::mayHaveGrown(const DataEntry* entry) const
+{
+    return m_archived.contains(entry) && m_growing.contains(entry);
+}
+
+bool ArchiveKeeper::isWhole(const DataEntry* entry) const
+{
+    return m_archived.contains(entry) && (!m_growing.contains(entry) || m_caughtUp.contains(entry));
+}
+
 int ArchiveKeeper::unarchivedCount() const
 {
     int unarchived = 0;
     for (const DataEntry* entry : recordings()) {
-        if (!m_archived.contains(entry))
+        if (!isWhole(entry))
             ++unarchived;
     }
     return unarchived;
 }
 
+int ArchiveKeeper::partCount() const
+{
+    int part = 0;
+    for (const DataEntry* entry : recordings()) {
+        if (m_archived.contains(entry) && !isWhole(entry))
+            ++part;
+    }
+    return part;
+}
+
+QString ArchiveKeeper::eraseWarning() const
+{
+    const int part = partCount();
+    const int missing = unarchivedCount() - part;
+    QStringList lines;
+    if (missing == 1)
+        lines << tr("1 recording is not in the archive");
+    else if (missing > 1)
+        lines << tr("%1 recordings are not in the archive").arg(missing);
+    if (part == 1)
+        lines << tr("1 recording has readings that are not in the archive");
+    else if (part > 1)
+        lines << tr("%1 recordings have readings that are not in the archive").arg(part);
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool ArchiveKeeper::isArchived(QObject* entry) const
 {
-    return entry && m_archived.contains(entry);
+    const auto* recording = qobject_cast<const DataEntry*>(entry);
+    return recording && isWhole(recording);
 }
 
 bool ArchiveKeeper::openArchive()
 {
     if (m_importer)
-        return m_archive->isOpen(); // never moved under a read in hand
-    if (m_settings) {
-        if (m_archive->isOpen() && m_openedLocation == m_settings->locationText())
-            return true;
-        m_openedLocation.clear();
-        if (!m_settings->open(m_archive)) {
-            report(m_archive->errorString());
-            return false;
-        }
-        m_openedLocation = m_settings->locationText();
-        return true;
-    }
-    ArchiveLocation location;
-    QString error;
-    if (!ArchiveLocation::resolve(QSettings().value(LocationKey).toString(), &location, &error)) {
-        m_archive->close();
-        report(error);
+        return m_archive && m_archive->isOpen(); // never moved under a read in hand
+    QString problem;
+    m_archive = m_settings->connection(&problem);
+    if (!m_archive) {
+        report(problem);
         return false;
     }
-    const QString where = location.toString();
-    if (m_archive->isOpen() && where == m_openedLocation)
-        return true;
-    m_openedLocation.clear();
-    if (!m_archive->open(location)) {
-        report(m_archive->errorString());
-        return false;
-    }
-    m_openedLocation = where;
     return true;
 }
 
@@ -209,27 +251,42 @@ void ArchiveKeeper::onHeaders()
 {
     if (!m_device || !m_device->hasAllHeaders())
         return;
+    // A fresh index: what was brought up to date may have been written on before it closed.
+    m_caughtUp.clear();
+    m_refresh.start();
     if (!m_running) {
-        if (isAutomatic())
+        if (isAutomatic()) {
             start();
-        else
+        } else {
             lookUp();
+            emit idle();
+        }
         return;
     }
     // A refresh while a round runs: what it brought joins the round.
-    if (!lookUp())
+    if (!lookUp()) {
+        wake(); // the round ends on the archive's problem
         return;
+    }
     for (DataEntry* entry : recordings()) {
-        if (!m_archived.contains(entry) && !m_pending.contains(entry))
+        if (!isWhole(entry) && !m_pending.contains(entry))
             m_pending << entry;
     }
+    if (m_quiet) {
+        m_quiet = false;
+        emit runningChanged();
+    }
     emit progressChanged();
+    wake();
 }
 
 void ArchiveKeeper::onDisconnected()
 {
+    m_plainRefused = false;
+    m_refresh.stop();
     m_archived.clear();
     m_growing.clear();
+    m_caughtUp.clear();
     m_stored.clear();
     ++m_revision;
     emit archivedChanged();
@@ -239,30 +296,43 @@ void ArchiveKeeper::onDisconnected()
         m_next.start(0);
 }
 
-void ArchiveKeeper::start()
+void ArchiveKeeper::start(bool quiet)
 {
     if (m_running)
         return;
+    m_retry.stop();
     if (!m_device || !m_device->isConnected() || !m_device->hasAllHeaders()) {
         if (isErasing())
             finish(tr("the meter's index is not complete"));
         return;
     }
     m_cancelled = false;
+    m_retrying = false;
     m_problem.clear();
     m_index = 0;
     m_readFraction = 0;
     m_pending.clear();
+    m_quiet = quiet && !isErasing();
     if (!lookUp()) {
+        m_retrying = true;
         finish(m_problemText);
         return;
     }
-    clearError();
+    resetError();
     for (DataEntry* entry : recordings()) {
-        // Before an erase, the recording the meter may have written on since its read is
-        // brought up to date too.
-        if (!m_archived.contains(entry) || (isErasing() && m_growing.contains(entry)))
+        if (isErasing() && !m_eraseAll) {
+            // The plain erase: only what the archive holds in part, the meter's newest readings.
+            if (mayHaveGrown(entry))
+                m_pending << entry;
+        } else if (m_quiet) {
+            // The recording the meter is still writing.
+            if (mayHaveGrown(entry) && RecordingArea::isLastOfArea(m_device->dataEntries(), entry))
+                m_pending << entry;
+        } else if (!isWhole(entry) || (isErasing() && mayHaveGrown(entry))) {
+            // Before an erase the recordings the meter may have written on since their last
+            // read are brought up to date too.
             m_pending << entry;
+        }
     }
     if (m_pending.isEmpty()) {
         finish(QString());
@@ -271,6 +341,22 @@ void ArchiveKeeper::start()
     setRunning(true);
     emit progressChanged();
     m_next.start(0);
+}
+
+void ArchiveKeeper::refresh()
+{
+    if (!m_running && !m_cancelled && !m_retrying && isAutomatic() && m_device &&
+        m_device->isConnected() && m_device->hasAllHeaders())
+        start(true);
+}
+
+void ArchiveKeeper::retry()
+{
+    if (m_running || !m_retrying || !isAutomatic())
+        return;
+    // A connection the server dropped is opened afresh.
+    m_settings->reconnect();
+    start();
 }
 
 QList<DataEntry*> ArchiveKeeper::recordings() const
@@ -303,6 +389,8 @@ void ArchiveKeeper::onEntryLoading()
         m_preempted = true;
         m_importer->cancel();
     }
+    if (m_device && !userReadPending())
+        wake();
 }
 
 void ArchiveKeeper::step()
@@ -322,13 +410,20 @@ void ArchiveKeeper::step()
         return;
     }
     if (m_paused || userReadPending() || !m_device->hasAllHeaders()) {
-        m_next.start(WaitMs);
+        // Goes on when the person's read ends, the export is done or the index is complete.
+        m_waiting = true;
         return;
     }
     DataEntry* entry = m_pending.at(m_index);
     if (!entry) {
         ++m_index;
         m_next.start(0);
+        return;
+    }
+
+    if (!openArchive()) {
+        m_retrying = true;
+        finish(m_problemText);
         return;
     }
 
@@ -351,7 +446,7 @@ void ArchiveKeeper::step()
     if (importer.wasCancelled() && !m_cancelled && m_preempted) {
         // The person chose a recording: theirs goes first, this one is read again after.
         emit progressChanged();
-        m_next.start(WaitMs);
+        m_next.start(0);
         return;
     }
     if (m_cancelled || !m_device || !m_device->isConnected()) {
@@ -363,9 +458,19 @@ void ArchiveKeeper::step()
         if (m_problem.isEmpty())
             m_problem = problem;
         report(problem);
+        // What the meter wrote on since is not in the archive.
+        if (m_caughtUp.remove(entry)) {
+            ++m_revision;
+            emit archivedChanged();
+        }
     } else if (counts.total() > 0) { // not a read that ended without its bytes
         m_stored << entry;
         m_archived << entry;
+        m_caughtUp << entry;
+        // Stored as the meter may still write on it: brought up to date again later.
+        if (entry->dateTime().isValid() && m_device &&
+            RecordingArea::isLastOfArea(m_device->dataEntries(), entry))
+            m_growing << entry;
         ++m_revision;
         emit archivedChanged();
     }
@@ -377,19 +482,48 @@ void ArchiveKeeper::step()
 void ArchiveKeeper::finish(const QString& problem)
 {
     m_next.stop();
+    m_waiting = false;
     m_pending.clear();
     m_index = 0;
     m_readFraction = 0;
     setRunning(false);
+    if (m_quiet) {
+        m_quiet = false;
+        emit runningChanged();
+    }
     emit progressChanged();
 
     if (!m_eraseMessage) {
         if (!problem.isEmpty() && m_error.isEmpty())
             report(problem);
+        if (!problem.isEmpty() && !m_cancelled) {
+            // Tried again by itself: a server that answers again gets what it lacks.
+            // A problem that stays is not read for again and again: each try waits longer.
+            m_retrying = true;
+            if (isAutomatic())
+                m_retry.start(m_retryMs * (1 << qMin(m_retries++, 3)));
+        } else if (problem.isEmpty()) {
+            m_dismissed.clear();
+            m_retries = 0;
+        }
+        if (m_restart) {
+            // Another archive was chosen while the round ran: it is looked up (and filled).
+            m_restart = false;
+            if (m_device && m_device->isConnected() && m_device->hasAllHeaders()) {
+                if (isAutomatic()) {
+                    start(); // which ends with idle() of its own
+                    return;
+                }
+                lookUp();
+            }
+        }
+        emit idle();
         return;
     }
     Message* erase = m_eraseMessage;
     m_eraseMessage = nullptr;
+    const bool eraseAll = m_eraseAll;
+    m_eraseAll = false;
     emit runningChanged();
     QString reason = problem;
     if (reason.isEmpty() && m_cancelled)
@@ -400,18 +534,21 @@ void ArchiveKeeper::finish(const QString& problem)
         // What the archive holds now, asked afresh: only then may the meter forget.
         if (!lookUp())
             reason = m_problemText;
-        else if (const int left = unarchivedCount(); left == 1)
+        else if (const int left = eraseAll ? unarchivedCount() : partCount(); left == 1)
             reason = tr("1 recording is still not in the archive");
         else if (left > 1)
             reason = tr("%1 recordings are still not in the archive").arg(left);
     }
     if (!reason.isEmpty()) {
+        m_plainRefused = !eraseAll;
         qWarning("The meter was not erased: %s", qUtf8Printable(reason));
         emit eraseRefused(reason);
+        emit idle();
         return;
     }
     m_device->send(erase);
     emit eraseSent();
+    emit idle();
 }
 
 void ArchiveKeeper::cancel()
@@ -427,24 +564,68 @@ void ArchiveKeeper::cancel()
 
 void ArchiveKeeper::archiveThenErase(QObject* erase)
 {
+    if (auto* message = qobject_cast<Message*>(erase))
+        beginErase(message, true);
+}
+
+void ArchiveKeeper::erase(QObject* erase)
+{
     auto* message = qobject_cast<Message*>(erase);
-    if (!message || m_eraseMessage)
+    if (!message || m_eraseMessage || !m_device)
         return;
-    m_eraseMessage = message;
-    emit runningChanged();
+    bool grown = false;
+    for (const DataEntry* entry : recordings())
+        grown = grown || mayHaveGrown(entry);
+    if (!grown || m_plainRefused) {
+        // Also when the person asks again after the newest readings could not be stored: they
+        // were told why.
+        // Nothing the archive holds can have grown: the archive's reads end before the meter
+        // forgets what they read.
+        cancel();
+        m_device->send(message);
+        emit eraseSent();
+        return;
+    }
+    beginErase(message, false);
+}
+
+void ArchiveKeeper::beginErase(Message* erase, bool whole)
+{
+    if (m_eraseMessage)
+        return;
+    m_eraseMessage = erase;
+    m_eraseAll = whole;
+    m_retry.stop();
     if (!m_running) {
+        emit runningChanged();
         start();
         return;
     }
-    // A round runs already: it takes the recording the meter may have written on too.
+    m_quiet = false;
+    emit runningChanged();
+    // A round runs already. The plain erase keeps only the recording in hand, then the ones
+    // the meter may have written on; before the whole erase those join the round.
+    QList<QPointer<DataEntry>> pending =
+        whole ? m_pending : m_pending.mid(0, m_importer ? m_index + 1 : m_index);
+    DataEntry* inHand = m_importer ? m_readingEntry.data() : nullptr;
     for (DataEntry* entry : recordings()) {
-        if (m_growing.contains(entry) && !m_pending.contains(entry))
-            m_pending << entry;
+        if (mayHaveGrown(entry) && entry != inHand &&
+            (!whole || !pending.contains(QPointer<DataEntry>(entry))))
+            pending << entry;
     }
+    m_pending = pending;
+    if (!whole && inHand && !mayHaveGrown(inHand))
+        m_importer->cancel(); // a recording the person chose to erase unarchived
     emit progressChanged();
 }
 
 void ArchiveKeeper::clearError()
+{
+    m_dismissed = m_problemText;
+    resetError();
+}
+
+void ArchiveKeeper::resetError()
 {
     m_problemText.clear();
     if (m_error.isEmpty())
@@ -456,6 +637,8 @@ void ArchiveKeeper::clearError()
 void ArchiveKeeper::report(const QString& problem)
 {
     m_problemText = problem;
+    if (problem == m_dismissed)
+        return; // found again on a retry: the person has seen it
     const QString line = tr("Not archived: %1").arg(problem);
     if (line == m_error)
         return;

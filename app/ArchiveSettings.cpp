@@ -58,8 +58,21 @@ ArchiveLocation ArchiveSettings::currentLocation(QStringList* warnings)
     return ArchiveLocation::defaultLocation();
 }
 
+ArchiveSettings* ArchiveSettings::givenOrOwn(ArchiveSettings* given, QObject* owner,
+                                             ArchiveSettings** own)
+{
+    if (given)
+        return given;
+    if (!*own)
+        *own = new ArchiveSettings(owner);
+    return *own;
+}
+
 ArchiveSettings::ArchiveSettings(QObject* parent) : QObject(parent)
 {
+    connect(this, &ArchiveSettings::changeFailed, this, [this] { m_choices = Choices(); });
+    // Another location, or the password of the one in use: the connection is opened anew.
+    connect(this, &ArchiveSettings::locationChanged, this, &ArchiveSettings::reconnect);
     m_setting = QSettings().value(key(LocationKey)).toString();
     QStringList warnings;
     m_location = currentLocation(&warnings);
@@ -120,6 +133,53 @@ void ArchiveSettings::setLogo(const QString& path)
         return;
     QSettings().setValue(key(LogoKey), file);
     emit logoChanged();
+}
+
+Archive* ArchiveSettings::connection(QString* problem)
+{
+    if (Archive* open = openConnection())
+        return open;
+    if (!m_connection)
+        m_connection = new Archive(this);
+    m_connectedLocation.clear();
+    m_connection->close();
+    if (!this->open(m_connection)) {
+        if (problem)
+            *problem = m_connection->errorString();
+        return nullptr;
+    }
+    m_connectedLocation = locationText();
+    return m_connection;
+}
+
+Archive* ArchiveSettings::openConnection() const
+{
+    if (m_connection && m_connection->isOpen() && !m_connectedLocation.isEmpty() &&
+        m_connectedLocation == locationText())
+        return m_connection;
+    return nullptr;
+}
+
+void ArchiveSettings::reconnect()
+{
+    m_connectedLocation.clear();
+}
+
+FieldReport::Organisation ArchiveSettings::reportHeader(QString* problem) const
+{
+    FieldReport::Organisation header;
+    header.name = organisation().trimmed();
+    const QString file = logo();
+    if (!file.isEmpty()) {
+        QImageReader reader(file);
+        if (!reader.read(&header.logo)) {
+            header.logo = QImage();
+            if (problem)
+                *problem = tr("Cannot read the logo %1: %2")
+                               .arg(QDir::toNativeSeparators(file), reader.errorString());
+        }
+    }
+    return header;
 }
 
 ArchiveSettings::LocationKind ArchiveSettings::locationKind() const
@@ -213,6 +273,63 @@ void ArchiveSettings::changeLocation(const QString& text, const QString& passwor
     });
 }
 
+ArchiveSettings::ApplyOutcome
+ArchiveSettings::apply(bool automatic, LocationKind kind, const QString& file, const QString& host,
+                       const QString& port, const QString& database, const QString& user,
+                       const QString& password, const QString& organisation, const QString& logo)
+{
+    if (m_busy)
+        return Refused;
+    clearError();
+    QString location;
+    switch (kind) {
+    case DefaultFile:
+        break;
+    case OtherFile:
+        if (file.trimmed().isEmpty()) {
+            setError(tr("Choose the archive's file."), false);
+            return Refused;
+        }
+        location = fileLocation(file);
+        break;
+    case Server: {
+        bool ok = true;
+        const int number = port.trimmed().isEmpty() ? 0 : port.trimmed().toInt(&ok);
+        if (!ok || number < 0 || number > 65535) {
+            setError(tr("The server's address is incomplete: %1.")
+                         .arg(tr("the port is not a number from 1 to 65535")),
+                     false);
+            return Refused;
+        }
+        location = serverLocation(host, number, database, user);
+        if (location.isEmpty())
+            return Refused;
+        break;
+    }
+    }
+
+    Choices choices;
+    choices.pending = true;
+    choices.automatic = automatic;
+    choices.organisation = organisation;
+    choices.logo = logo;
+    if (kind != Server && location == m_setting) {
+        save(choices);
+        emit applied();
+        return Applied;
+    }
+    m_choices = choices;
+    changeLocation(location, password);
+    return m_busy ? Trying : Refused;
+}
+
+void ArchiveSettings::save(const Choices& choices)
+{
+    setAutomatic(choices.automatic);
+    setOrganisation(choices.organisation);
+    setLogo(choices.logo);
+}
+
 void ArchiveSettings::readKeychain(const ArchiveLocation& location,
                                    const std::function<void()>& then)
 {
@@ -293,6 +410,12 @@ void ArchiveSettings::onTried(const QString& setting, const ArchiveLocation& loc
     }
     qInfo("The archive is %s", qPrintable(location.toString()));
     emit locationChanged();
+    if (m_choices.pending) {
+        const Choices choices = m_choices;
+        m_choices = Choices();
+        save(choices);
+        emit applied();
+    }
 }
 
 void ArchiveSettings::keepPassword(const ArchiveLocation& location, const QString& password)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ArchiveLocation.h"
+#include "FieldReport.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -58,6 +59,15 @@ public:
     };
     Q_ENUM(LocationKind)
 
+    // What apply() did with the dialog's choices.
+    enum ApplyOutcome
+    {
+        Applied, // all saved: the location is the one in use
+        Trying,  // the location is being tried: applied() or changeFailed() follows
+        Refused, // the choices name no location (error says why): nothing saved
+    };
+    Q_ENUM(ApplyOutcome)
+
     static const char* const AutomaticKey;
     static const char* const LocationKey;
     static const char* const OrganisationKey;
@@ -69,6 +79,10 @@ public:
     // the saved one, else the default file. A location that cannot be used is passed over, with
     // a line for each in warnings.
     static ArchiveLocation currentLocation(QStringList* warnings = nullptr);
+    // The settings given to one of their users, else settings of the user's own: made once in
+    // own, a child of owner.
+    static ArchiveSettings* givenOrOwn(ArchiveSettings* given, QObject* owner,
+                                       ArchiveSettings** own);
 
     // Reads the settings; for a server location, asks the keychain for its password.
     explicit ArchiveSettings(QObject* parent = nullptr);
@@ -80,6 +94,9 @@ public:
     void setOrganisation(const QString& organisation);
     QString logo() const;
     void setLogo(const QString& path);
+    // What heads every PDF report: the organisation's name and its logo, read. A logo that
+    // cannot be read is left out, with why in problem.
+    FieldReport::Organisation reportHeader(QString* problem = nullptr) const;
 
     // The archive's location as the settings keep it (empty: the default file), the location
     // itself (the default where the setting cannot be read) and its parts for the dialog.
@@ -104,6 +121,15 @@ public:
 
     // Opens archive at the location in use, with its password.
     bool open(Archive* archive) const;
+    // The one connection to the archive in use that the window's parts share (the keeper, the
+    // archive view, the meters' names): opened, and its schema brought up to date, on first use,
+    // and again on the first use after the location changed or reconnect(). Null when it cannot
+    // be opened, with why in problem.
+    Archive* connection(QString* problem = nullptr);
+    // The shared connection when it is open at the location in use, else null; opens nothing.
+    Archive* openConnection() const;
+    // The next connection() opens the connection afresh (after a server stopped answering).
+    void reconnect();
 
     // The text of a location for changeLocation(): the default file (empty), a file, or a
     // database on a server; an empty text and error set when the parts make none.
@@ -118,6 +144,15 @@ public:
     // the one known for it, or none) and takes it when it opens: locationChanged(). Otherwise
     // error says why, the location in use stays, and changeFailed().
     Q_INVOKABLE void changeLocation(const QString& text, const QString& password = QString());
+    // The settings dialog's choices, the location checked first: the other settings are saved
+    // only together with a location that opened (or the one in use, unchanged), and nothing is
+    // saved when it does not. A server is always tried again: this run may not know its
+    // password yet. The port is text as typed (empty: the default).
+    Q_INVOKABLE ApplyOutcome apply(bool automatic, ArchiveSettings::LocationKind kind,
+                                   const QString& file, const QString& host, const QString& port,
+                                   const QString& database, const QString& user,
+                                   const QString& password, const QString& organisation,
+                                   const QString& logo);
     Q_INVOKABLE void clearError();
 
 signals:
@@ -128,11 +163,24 @@ signals:
     // use came from the keychain.
     void locationChanged();
     void changeFailed();
+    // apply()'s choices are saved, with the location tried.
+    void applied();
     void busyChanged();
     void errorChanged();
     void passwordInMemoryChanged();
 
 private:
+    // The choices apply() saves once the location opened.
+    struct Choices
+    {
+        bool pending = false;
+        bool automatic = true;
+        QString organisation;
+        QString logo;
+    };
+
+    void save(const Choices& choices);
+
     struct Trial
     {
         bool opened = false;
@@ -151,6 +199,9 @@ private:
     void setError(const QString& error, bool passwordRequested);
 
     QString m_setting;
+    Choices m_choices;
+    Archive* m_connection = nullptr; // a child, made on first use
+    QString m_connectedLocation;     // where m_connection was opened
     ArchiveLocation m_location;
     QFutureWatcher<Trial>* m_watcher = nullptr;
     QString m_error;

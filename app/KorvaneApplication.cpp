@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "KorvaneApplication.h"
+#include "SceneGraphChoice.h"
 #include "Translations.h"
 
 #include "korvane_build.h"
@@ -175,5 +176,6 @@ void KorvaneApplication::loadMainWindow()
 {
     registerTypes();
     setContextProperties(m_engine.rootContext());
+    SceneGraphChoice::apply();
     m_engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
 }

@@ -487,6 +487,12 @@ void ScreenFlow::eraseNow()
 {
     if (view() != ClearDevice)
         return;
+    if (m_keeper && m_keeper->device()) {
+        // The keeper first stores what the meter wrote on since its recordings were archived,
+        // ends its reads and sends the erase (the view closes on eraseSent), or says why not.
+        m_keeper->erase(m_eraseRequest);
+        return;
+    }
     // The archive's reads end before the meter forgets what they read.
     if (m_keeper)
         m_keeper->cancel();

@@ -26,8 +26,11 @@ bool Translations::install(const QLocale& locale)
                      QString::fromLatin1(ResourceFolder)))
         return false;
     QCoreApplication::installTranslator(m_own);
-    // Qt's texts (standard buttons of the dialogs) come with the system's Qt, when installed.
+    // Qt's texts (standard buttons of the dialogs): the program's own copy where it carries one
+    // (the Windows build), else the system's Qt's, when installed.
     if (m_qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QString::fromLatin1(ResourceFolder)) ||
+        m_qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                    QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(m_qt);
     else

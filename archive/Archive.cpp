@@ -5,181 +5,19 @@
 #include "ArchiveTransaction.h"
 #include "AudioDataEntry.h"
 #include "FieldDataEntry.h"
-#include "NetworkFileSystem.h"
+#include "RecordingColumns.h"
+#include "RecordingId.h"
+#include "RecordingStore.h"
 
-#include <QAtomicInt>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QThread>
-#include <QUrl>
 #include <QVariant>
 
 namespace {
 
-QAtomicInt connectionCounter;
-
-// The first bytes of every SQLite database file.
-const QByteArray SQLiteMagic("SQLite format 3\0", 16);
-
-bool startsAsSQLite(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(SQLiteMagic.size()) == SQLiteMagic;
-}
-
-QString isoUtc(const QDateTime& time)
-{
-    return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
-}
-
-// The archive writes its times as "yyyy-MM-ddTHH:mm:ssZ"; those are read digit by digit (a
-// listing reads three per recording, and QDateTime::fromString() is slow), anything else
-// through Qt.
-QDateTime fromIso(const QVariant& value)
-{
-    if (value.isNull())
-        return QDateTime();
-    const QString text = value.toString();
-    const auto number = [&text](int at, int digits) {
-        int n = 0;
-        for (int i = at; i < at + digits; ++i) {
-            const int digit = text.at(i).unicode() - '0';
-            if (digit < 0 || digit > 9)
-                return -1;
-            n = n * 10 + digit;
-        }
-        return n;
-    };
-    if (text.size() == 20 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') &&
-        text.at(10) == QLatin1Char('T') && text.at(13) == QLatin1Char(':') &&
-        text.at(16) == QLatin1Char(':') && text.at(19) == QLatin1Char('Z')) {
-        const QDate date(number(0, 4), number(5, 2), number(8, 2));
-        const QTime time(number(11, 2), number(14, 2), number(17, 2));
-        if (date.isValid() && time.isValid())
-            return QDateTime(date, time, Qt::UTC);
-    }
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-    return time.isValid() ? time.toUTC() : QDateTime();
-}
-
-// A text for a column that must not be null: Qt binds a null QString as NULL.
-QString notNull(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant(QVariant::String) : QVariant(text);
-}
-
-QString matchKeyOf(const ArchivedRecording& recording, const QString& sha)
-{
-    return recording.start.isValid() ? isoUtc(recording.start) : QStringLiteral("sha256:") + sha;
-}
-
-// The columns list() reads, in the order rowToRecording() takes them.
-const char* const ListColumns =
-    "r.uid, m.barcode, r.kind, r.start_utc, r.address, r.end_address, r.version, r.byte_count, "
-    "r.sha256, r.growing, r.is_public, r.identity, r.database_id, r.hardware_version, "
-    "r.firmware, r.bootloader, r.imported_utc, r.updated_utc, r.host, r.os_user, r.program, "
-    "r.site, r.operator_name, r.note";
-
-ArchivedRecording rowToRecording(const QSqlQuery& query)
-{
-    ArchivedRecording r;
-    r.id = query.value(0).toString();
-    r.barcode = quint32(query.value(1).toLongLong());
-    const int kind = query.value(2).toInt();
-    r.kind = kind == DataEntry::Field   ? DataEntry::Field
-             : kind == DataEntry::Audio ? DataEntry::Audio
-                                        : DataEntry::Undefined;
-    r.start = fromIso(query.value(3));
-    r.address = quint32(query.value(4).toLongLong());
-    r.endAddress = quint32(query.value(5).toLongLong());
-    r.version = query.value(6).toInt();
-    r.bytes = query.value(7).toLongLong();
-    r.sha256 = query.value(8).toString();
-    r.growing = query.value(9).toInt() != 0;
-    r.isPublic = query.value(10).toInt() != 0;
-    r.identity = query.value(11).toString();
-    r.databaseId = quint32(query.value(12).toLongLong());
-    r.hardwareVersion = query.value(13).toInt();
-    r.firmware = query.value(14).toString();
-    r.bootloader = query.value(15).toString();
-    r.imported = fromIso(query.value(16));
-    r.updated = fromIso(query.value(17));
-    r.host = query.value(18).toString();
-    r.user = query.value(19).toString();
-    r.program = query.value(20).toString();
-    r.site = query.value(21).toString();
-    r.operatorName = query.value(22).toString();
-    r.note = query.value(23).toString();
-    return r;
-}
-
-// A lock number per recording address, so that two PostgreSQL clients storing the same
-// recording take turns: the first 8 bytes of a hash of the meter, the kind and the address.
-qint64 familyLockKey(quint32 barcode, int kind, quint32 address)
-{
-    const QByteArray key = QByteArrayLiteral("korvane-recording:") + QByteArray::number(barcode) +
-                           '/' + QByteArray::number(kind) + '/' + QByteArray::number(address);
-    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
-    qint64 value = 0;
-    for (int i = 0; i < 8; ++i)
-        value = (value << 8) | qint64(uchar(hash.at(i)));
-    return value;
-}
-
-} // namespace
-
-Archive::Archive(QObject* parent)
-    : QObject(parent),
-      m_connection(
-          QStringLiteral("korvane-archive-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
-{
-}
-
-Archive::~Archive()
-{
-    close();
-}
-
-QSqlDatabase Archive::database() const
-{
-    return QSqlDatabase::database(m_connection, false);
-}
-
-bool Archive::isOpen() const
-{
-    return QSqlDatabase::contains(m_connection) && database().isOpen();
-}
-
-void Archive::close()
-{
-    if (!QSqlDatabase::contains(m_connection))
-        return;
-    {
-        QSqlDatabase db = database();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
-}
-
-bool Archive::fail(const QString& what, const QString& why)
-{
-    const QString reason = ArchiveError::oneLine(why);
-    m_error = reason.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, reason);
-    return false;
-}
-
-namespace {
+using C = RecordingColumns;
 
 // The first of the texts that holds a NUL character: no archive keeps one (PostgreSQL refuses
 // it), and it is refused where it comes in.
@@ -194,6 +32,40 @@ const char* nulField(std::initializer_list<std::pair<const char*, const QString*
 
 } // namespace
 
+Archive::Archive(QObject* parent) : QObject(parent) {}
+
+Archive::~Archive()
+{
+    close();
+}
+
+QSqlDatabase Archive::database() const
+{
+    return m_connection.database();
+}
+
+bool Archive::isOpen() const
+{
+    return m_connection.isOpen();
+}
+
+void Archive::close()
+{
+    m_connection.close();
+}
+
+QString Archive::problem(const QString& what, const QString& why)
+{
+    const QString reason = ArchiveError::oneLine(why);
+    return reason.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, reason);
+}
+
+bool Archive::fail(const QString& what, const QString& why)
+{
+    m_error = problem(what, why);
+    return false;
+}
+
 bool Archive::upgrade()
 {
     m_error.clear();
@@ -201,7 +73,7 @@ bool Archive::upgrade()
         return fail(QStringLiteral("no archive is open"), QString());
     QString error;
     ArchiveSchema::Readiness now;
-    if (!ArchiveSchema::prepare(database(), m_dialect, m_location.toString(), m_readOnly.isEmpty(),
+    if (!ArchiveSchema::prepare(database(), dialect(), m_location.toString(), m_readOnly.isEmpty(),
                                 true, &now, &error))
         return fail(error, QString());
     m_schema.working = now.working;
@@ -215,23 +87,11 @@ bool Archive::open(const ArchiveLocation& location)
     m_readOnly.clear();
     m_schema = ArchiveSchema::Readiness();
     m_location = location;
-    if (location.isSQLite()) {
-        m_dialect = ArchiveSchema::Dialect::SQLite;
-        if (!openSQLite()) {
-            close();
-            return false;
-        }
-    } else if (location.isPostgreSQL()) {
-        m_dialect = ArchiveSchema::Dialect::PostgreSQL;
-        if (!openPostgreSQL()) {
-            close();
-            return false;
-        }
-    } else {
-        return fail(QStringLiteral("no archive location given"), QString());
-    }
+    if (!m_connection.open(location, m_password, &m_error))
+        return false;
+    m_readOnly = m_connection.readOnlyReason();
     QString error;
-    if (!ArchiveSchema::prepare(database(), m_dialect, location.toString(), m_readOnly.isEmpty(),
+    if (!ArchiveSchema::prepare(database(), dialect(), location.toString(), m_readOnly.isEmpty(),
                                 false, &m_schema, &error)) {
         close();
         return fail(error, QString());
@@ -239,180 +99,42 @@ bool Archive::open(const ArchiveLocation& location)
     return true;
 }
 
-bool Archive::openSQLite()
+QString Archive::whereFor(const ArchiveFilter& filter, QVariantList* values)
 {
-    const QString path = m_location.filePath();
-    const QString where = m_location.toString();
-    const QString network = NetworkFileSystem::kindOf(path);
-    if (!network.isEmpty()) {
-        return fail(QStringLiteral("the archive %1 is on %2, where SQLite's locking is not safe")
-                        .arg(where, network),
-                    QStringLiteral("keep it on a local disk, or share a PostgreSQL server "
-                                   "(--archive postgresql://host/dbname)"));
+    QStringList conditions;
+    if (!filter.id.isEmpty()) {
+        conditions << C::qualified(C::Uid) + QStringLiteral(" = ?");
+        *values << filter.id.toLower();
     }
-    const QFileInfo info(path);
-    const QString folder = NetworkFileSystem::realFolder(path);
-    const bool folderWritable = QFileInfo(folder).isWritable();
-    if (info.exists()) {
-        if (info.isDir())
-            return fail(QStringLiteral("the archive %1 is a folder").arg(where), QString());
-        // SQLite keeps its write-ahead log beside the file: without the folder it only reads.
-        if (!folderWritable || !info.isWritable())
-            m_readOnly =
-                QStringLiteral("the archive %1 is read-only: %2 cannot be written")
-                    .arg(where, folderWritable ? QStringLiteral("the file")
-                                               : QStringLiteral("its folder %1")
-                                                     .arg(QDir::toNativeSeparators(folder)));
-        // Not opened here to look at: closing any descriptor of the file drops every lock this
-        // program holds on it (POSIX), those of its other connections too, and another program
-        // ending would then take itself for the last one and delete the write-ahead log.
-        if (!info.isReadable())
-            return fail(QStringLiteral("cannot read the archive %1").arg(where),
-                        QStringLiteral("Permission denied"));
-    } else if (QFileInfo::exists(info.absolutePath()) && !folderWritable) {
-        return fail(QStringLiteral("cannot create the archive %1: its folder %2 is read-only")
-                        .arg(where, QDir::toNativeSeparators(folder)),
-                    QString());
-    } else if (!QDir().mkpath(info.absolutePath())) {
-        return fail(QStringLiteral("cannot create the folder of the archive %1").arg(where),
-                    QString());
+    if (filter.barcode != 0) {
+        conditions << C::qualified(C::Barcode) + QStringLiteral(" = ?");
+        *values << qint64(filter.barcode);
     }
-
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    if (!db.isValid())
-        return fail(QStringLiteral("cannot open the archive %1").arg(where),
-                    QStringLiteral("Qt's SQLite driver is missing (Debian: libqt5sql5-sqlite)"));
-    db.setDatabaseName(path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
-    if (!m_readOnly.isEmpty()) {
-        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-        // With no log beside it (and none can be made) the file is all there is to read.
-        if (!folderWritable && !QFileInfo::exists(path + QStringLiteral("-wal"))) {
-            options += QStringLiteral(";QSQLITE_OPEN_URI");
-            db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
-                               QStringLiteral("?immutable=1"));
-        }
+    if (filter.since.isValid()) {
+        conditions << C::qualified(C::Start) + QStringLiteral(" >= ?");
+        *values << C::utcText(filter.since);
     }
-    db.setConnectOptions(options);
-    if (!db.open())
-        return fail(QStringLiteral("cannot open the archive %1").arg(where), db.lastError().text());
-
-    // Before anything is changed (the journal mode is written into the file): a damaged file
-    // fails to list its tables, another program's database has tables of its own.
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master"))) {
-        // SQLite's "not a database": a file that does not start as one is no SQLite file at
-        // all. Only now is it read here: nothing can hold a lock on a file that is none.
-        if (query.lastError().nativeErrorCode() == QLatin1String("26") && !startsAsSQLite(path))
-            return fail(
-                QStringLiteral("%1 is not a Korvane archive (not a SQLite database)").arg(where),
-                QString());
-        return fail(QStringLiteral("%1 is not a usable Korvane archive (damaged, or not a SQLite "
-                                   "database)")
-                        .arg(where),
-                    query.lastError().text());
+    if (filter.until.isValid()) {
+        conditions << C::qualified(C::Start) + QStringLiteral(" < ?");
+        *values << C::utcText(filter.until);
     }
-    int readableBy = 0;
-    QString writtenBy, problem;
-    if (ArchiveSchema::version(db, &readableBy, &writtenBy, &problem) < 0)
-        return fail(
-            problem.isEmpty()
-                ? QStringLiteral("%1 is not a Korvane archive (it holds other tables)").arg(where)
-                : QStringLiteral("%1 cannot be read as a Korvane archive").arg(where),
-            problem);
-
-    // WAL lets readers go on while one program writes; the busy time-out makes a second writer
-    // wait for the first instead of failing. Switching to it needs the file to itself for a
-    // moment, and where waiting could deadlock (another program creating or migrating the same
-    // archive right now) SQLite answers "locked" at once instead of calling the busy handler:
-    // the switch is asked again until the busy time-out has passed. No read may be left open.
-    query.finish();
-    if (!m_readOnly.isEmpty())
-        return true; // the journal mode is the file's; nothing is written here
-    QElapsedTimer waited;
-    waited.start();
-    bool switched = false;
-    for (;;) {
-        switched = query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && query.next();
-        const QString code = query.lastError().nativeErrorCode();
-        const bool locked = code == QLatin1String("5") || code == QLatin1String("6");
-        if (switched || !locked || waited.elapsed() > BusyTimeoutMs)
-            break;
-        query.finish();
-        QThread::msleep(20);
-    }
-    if (!switched)
-        return fail(QStringLiteral("%1 is not a usable Korvane archive (damaged, or not a SQLite "
-                                   "database)")
-                        .arg(where),
-                    query.lastError().text());
-    if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        return fail(QStringLiteral("cannot use the archive %1").arg(where),
-                    QStringLiteral("SQLite refused its write-ahead log"));
-    if (!query.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
-        return fail(QStringLiteral("cannot use the archive %1").arg(where),
-                    query.lastError().text());
-    return true;
-}
-
-bool Archive::openPostgreSQL()
-{
-    const QString where = m_location.toString();
-    QString unsafe;
-    if (!m_location.checkSocketFolder(&unsafe))
-        return fail(QStringLiteral("cannot reach the archive %1").arg(where), unsafe);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
-    if (!db.isValid())
-        return fail(QStringLiteral("cannot open the archive %1").arg(where),
-                    QStringLiteral("Qt's PostgreSQL driver is missing (Debian: libqt5sql5-psql)"));
-    // Without a password of the program's own, libpq takes one from PGPASSWORD, ~/.pgpass or a
-    // service file.
-    if (!m_password.isEmpty())
-        db.setPassword(m_password);
-    db.setHostName(m_location.host());
-    if (m_location.port() > 0)
-        db.setPort(m_location.port());
-    db.setDatabaseName(m_location.database());
-    db.setUserName(m_location.user());
-    db.setConnectOptions(m_location.connectOptions());
-    if (!db.open())
-        return fail(QStringLiteral("cannot reach the archive %1").arg(where),
-                    db.lastError().text().simplified());
-    return true;
+    return conditions.isEmpty()
+               ? QString()
+               : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
 {
     QVector<ArchivedRecording> recordings;
-    QString sql = QStringLiteral("SELECT %1 FROM recordings r JOIN meters m ON m.id = r.meter_id")
-                      .arg(QLatin1String(ListColumns));
-    QStringList conditions;
     QVariantList values;
-    if (!filter.id.isEmpty()) {
-        conditions << QStringLiteral("r.uid = ?");
-        values << filter.id.toLower();
-    }
-    if (filter.barcode != 0) {
-        conditions << QStringLiteral("m.barcode = ?");
-        values << qint64(filter.barcode);
-    }
-    if (filter.since.isValid()) {
-        conditions << QStringLiteral("r.start_utc >= ?");
-        values << isoUtc(filter.since);
-    }
-    if (filter.until.isValid()) {
-        conditions << QStringLiteral("r.start_utc < ?");
-        values << isoUtc(filter.until);
-    }
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY (r.start_utc IS NULL), r.start_utc DESC, r.address DESC, "
-                          "r.version DESC");
-
     QSqlQuery query(database());
     query.setForwardOnly(true);
     // A statement the server refuses fails here already, with the reason; exec() would lose it.
-    const bool prepared = query.prepare(sql);
+    const bool prepared = query.prepare(
+        QStringLiteral("SELECT %1 FROM %2").arg(C::listed(), C::listedFrom()) +
+        whereFor(filter, &values) +
+        QStringLiteral(" ORDER BY (%1 IS NULL), %1 DESC, %2 DESC, %3 DESC")
+            .arg(C::qualified(C::Start), C::qualified(C::Address), C::qualified(C::Version)));
     for (const QVariant& value : qAsConst(values))
         query.addBindValue(value);
     if (!prepared || !query.exec()) {
@@ -422,8 +144,9 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
             *ok = false;
         return recordings;
     }
+    const C::Reader reader(query.record());
     while (query.next()) {
-        ArchivedRecording recording = rowToRecording(query);
+        ArchivedRecording recording = reader.read(query);
         // In the program rather than in SQL: the same case rules for every letter, on both
         // kinds of archive.
         if (!filter.site.isEmpty() && !recording.site.contains(filter.site, Qt::CaseInsensitive))
@@ -433,6 +156,56 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
     if (ok)
         *ok = true;
     return recordings;
+}
+
+QVector<ArchivedRecording> Archive::damaged(const ArchiveFilter& filter, int* checked, bool* ok)
+{
+    // Only what the check needs is read for each recording; the damaged ones are then listed.
+    QVector<ArchivedRecording> found;
+    QStringList ids;
+    int count = 0;
+    QVariantList values;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    const bool prepared =
+        query.prepare(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
+                          .arg(C::qualified(C::Uid), C::qualified(C::Sha256), C::qualified(C::Site),
+                               C::bytesSelected(), C::listedFrom()) +
+                      whereFor(filter, &values));
+    for (const QVariant& value : qAsConst(values))
+        query.addBindValue(value);
+    bool done = prepared && query.exec();
+    if (!done)
+        fail(QStringLiteral("cannot read the archive %1").arg(m_location.toString()),
+             query.lastError().text());
+    const int uid = query.record().indexOf(C::name(C::Uid));
+    const int sha = query.record().indexOf(C::name(C::Sha256));
+    const int site = query.record().indexOf(C::name(C::Site));
+    while (done && query.next()) {
+        if (!filter.site.isEmpty() &&
+            !query.value(site).toString().contains(filter.site, Qt::CaseInsensitive))
+            continue;
+        ++count;
+        if (sha256Hex(C::bytesOf(query)) != query.value(sha).toString())
+            ids << query.value(uid).toString();
+    }
+    for (const QString& id : qAsConst(ids)) {
+        ArchivedRecording recording;
+        done = done && find(id, &recording);
+        found.append(recording);
+    }
+    if (checked)
+        *checked = count;
+    if (ok)
+        *ok = done;
+    return done ? found : QVector<ArchivedRecording>();
+}
+
+QString Archive::damagedText(const QString& id)
+{
+    return QStringLiteral("recording %1 is damaged: its bytes no longer match the hash they were "
+                          "archived with")
+        .arg(id);
 }
 
 bool Archive::find(const QString& id, ArchivedRecording* out)
@@ -454,19 +227,27 @@ bool Archive::find(const QString& id, ArchivedRecording* out)
 QByteArray Archive::bytes(const QString& id, bool* ok)
 {
     QSqlQuery query(database());
-    const bool prepared =
-        query.prepare(QStringLiteral("SELECT header, data FROM recordings WHERE uid = ?"));
+    const bool prepared = query.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %1 = ?")
+                                            .arg(C::qualified(C::Uid), C::qualified(C::Sha256),
+                                                 C::bytesSelected(), C::listedFrom()));
     query.addBindValue(id.toLower());
     const bool found = prepared && query.exec() && query.next();
     if (ok)
-        *ok = found;
+        *ok = false;
     if (!found) {
         fail(QStringLiteral("cannot read recording %1 of the archive %2")
                  .arg(id, m_location.toString()),
              query.lastError().text());
         return QByteArray();
     }
-    return query.value(0).toByteArray() + query.value(1).toByteArray();
+    const QByteArray stored = C::bytesOf(query);
+    if (sha256Hex(stored) != query.value(C::name(C::Sha256)).toString()) {
+        fail(damagedText(query.value(C::name(C::Uid)).toString()), QString());
+        return QByteArray();
+    }
+    if (ok)
+        *ok = true;
+    return stored;
 }
 
 DataEntry* Archive::entry(const QString& id, QObject* parent)
@@ -503,15 +284,15 @@ bool Archive::annotate(const QString& id, const std::optional<QString>& site,
 {
     QStringList sets;
     QVariantList values;
-    const auto add = [&](const char* column, const std::optional<QString>& value) {
+    const auto add = [&](C::Column column, const std::optional<QString>& value) {
         if (!value)
             return;
-        sets << QStringLiteral("%1 = ?").arg(QLatin1String(column));
-        values << textOrNull(*value);
+        sets << C::name(column) + QStringLiteral(" = ?");
+        values << C::textOrNull(*value);
     };
-    add("site", site);
-    add("operator_name", operatorName);
-    add("note", note);
+    add(C::Site, site);
+    add(C::OperatorName, operatorName);
+    add(C::Note, note);
     if (const char* field = nulField({{"site", site ? &*site : nullptr},
                                       {"operator", operatorName ? &*operatorName : nullptr},
                                       {"note", note ? &*note : nullptr}}))
@@ -526,8 +307,8 @@ bool Archive::annotate(const QString& id, const std::optional<QString>& site,
     if (sets.isEmpty())
         return true;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("UPDATE recordings SET %1 WHERE uid = ?")
-                      .arg(sets.join(QStringLiteral(", "))));
+    query.prepare(QStringLiteral("UPDATE recordings SET %1 WHERE %2 = ?")
+                      .arg(sets.join(QStringLiteral(", ")), C::name(C::Uid)));
     for (const QVariant& value : qAsConst(values))
         query.addBindValue(value);
     query.addBindValue(recording.id);
@@ -536,30 +317,6 @@ bool Archive::annotate(const QString& id, const std::optional<QString>& site,
                         .arg(id, m_location.toString()),
                     query.lastError().text());
     return true;
-}
-
-qint64 Archive::meterId(quint32 barcode)
-{
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("INSERT INTO meters (barcode) VALUES (?) ON CONFLICT DO NOTHING"));
-    query.addBindValue(qint64(barcode));
-    if (!query.exec()) {
-        fail(QStringLiteral("cannot add meter %1 to the archive %2")
-                 .arg(barcode)
-                 .arg(m_location.toString()),
-             query.lastError().text());
-        return -1;
-    }
-    query.prepare(QStringLiteral("SELECT id FROM meters WHERE barcode = ?"));
-    query.addBindValue(qint64(barcode));
-    if (!query.exec() || !query.next()) {
-        fail(QStringLiteral("cannot find meter %1 in the archive %2")
-                 .arg(barcode)
-                 .arg(m_location.toString()),
-             query.lastError().text());
-        return -1;
-    }
-    return query.value(0).toLongLong();
 }
 
 bool Archive::setMeter(quint32 barcode, const std::optional<QString>& name,
@@ -572,17 +329,20 @@ bool Archive::setMeter(quint32 barcode, const std::optional<QString>& name,
                     QString());
     if (!m_readOnly.isEmpty())
         return fail(m_readOnly, QString());
-    ArchiveTransaction transaction(database(), m_dialect);
+    ArchiveTransaction transaction(database(), dialect());
     if (!transaction.isActive())
         return fail(QStringLiteral("cannot change the archive %1").arg(m_location.toString()),
                     transaction.error());
-    const qint64 id = meterId(barcode);
-    if (id < 0)
+    RecordingStore store(database(), dialect(), m_location.toString());
+    const qint64 id = store.meterId(barcode);
+    if (id < 0) {
+        m_error = store.errorString();
         return false;
+    }
     QSqlQuery query(database());
     if (name) {
         query.prepare(QStringLiteral("UPDATE meters SET name = ? WHERE id = ?"));
-        query.addBindValue(textOrNull(*name));
+        query.addBindValue(C::textOrNull(*name));
         query.addBindValue(id);
         if (!query.exec())
             return fail(QStringLiteral("cannot name meter %1").arg(barcode),
@@ -651,25 +411,31 @@ bool Archive::current(quint32 barcode, DataEntry::EntryType kind, const QDateTim
     if (!start.isValid())
         return false;
     QSqlQuery query(database());
-    const bool prepared =
-        query.prepare(QStringLiteral("SELECT %1%2 FROM recordings r JOIN meters m ON "
-                                     "m.id = r.meter_id WHERE m.barcode = ? AND r.kind = ? AND "
-                                     "r.address = ? AND r.match_key = ? ORDER BY r.version DESC "
-                                     "LIMIT 1")
-                          .arg(QLatin1String(ListColumns),
-                               bytes ? QStringLiteral(", r.header, r.data") : QString()));
+    const bool prepared = query.prepare(
+        QStringLiteral("SELECT %1%2 FROM %3 WHERE %4 = ? AND %5 = ? AND %6 = ? AND "
+                       "%7 = ? ORDER BY %8 DESC LIMIT 1")
+            .arg(C::listed(), bytes ? QStringLiteral(", ") + C::bytesSelected() : QString(),
+                 C::listedFrom(), C::qualified(C::Barcode), C::qualified(C::Kind),
+                 C::qualified(C::Address), C::qualified(C::MatchKey))
+            .arg(C::qualified(C::Version)));
     query.addBindValue(qint64(barcode));
     query.addBindValue(int(kind));
     query.addBindValue(qint64(address));
-    query.addBindValue(isoUtc(start));
+    query.addBindValue(C::utcText(start));
     if (!prepared || !query.exec())
         return fail(QStringLiteral("cannot read the archive %1").arg(m_location.toString()),
                     query.lastError().text());
     if (!query.next())
         return false;
-    *out = rowToRecording(query);
-    if (bytes)
-        *bytes = query.value(24).toByteArray() + query.value(25).toByteArray();
+    const ArchivedRecording found = C::Reader(query.record()).read(query);
+    if (bytes) {
+        *bytes = C::bytesOf(query);
+        if (sha256Hex(*bytes) != found.sha256) {
+            bytes->clear();
+            return fail(damagedText(found.id), QString());
+        }
+    }
+    *out = found;
     return true;
 }
 
@@ -680,28 +446,7 @@ QString Archive::sha256Hex(const QByteArray& bytes)
 
 QString Archive::makeId(const ArchivedRecording& recording, const QString& matchKey, int length)
 {
-    // Crockford's alphabet: no I, L, O or U, which read as 1, 1, 0 or V.
-    static const char Alphabet[] = "0123456789abcdefghjkmnpqrstvwxyz";
-    const QByteArray key = QStringLiteral("%1/%2/%3/%4/%5")
-                               .arg(recording.barcode)
-                               .arg(int(recording.kind))
-                               .arg(recording.address)
-                               .arg(matchKey)
-                               .arg(recording.version)
-                               .toUtf8();
-    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
-    QString id;
-    int bits = 0;
-    quint32 buffer = 0;
-    for (int i = 0; i < hash.size() && id.size() < length; ++i) {
-        buffer = (buffer << 8) | uchar(hash.at(i));
-        bits += 8;
-        while (bits >= 5 && id.size() < length) {
-            bits -= 5;
-            id += QLatin1Char(Alphabet[(buffer >> bits) & 0x1F]);
-        }
-    }
-    return id;
+    return RecordingId::make(recording, matchKey, length);
 }
 
 Archive::StoreOutcome Archive::store(const ArchivedRecording& recording, const QByteArray& bytes)
@@ -720,213 +465,21 @@ Archive::StoreOutcome Archive::store(const ArchivedRecording& recording, const Q
              QString());
         return StoreOutcome::Failed;
     }
-    ArchiveTransaction transaction(database(), m_dialect);
+    const QString where = m_location.toString();
+    ArchiveTransaction transaction(database(), dialect());
     if (!transaction.isActive()) {
-        fail(QStringLiteral("cannot write to the archive %1").arg(m_location.toString()),
-             transaction.error());
+        fail(QStringLiteral("cannot write to the archive %1").arg(where), transaction.error());
         return StoreOutcome::Failed;
     }
-    const StoreOutcome outcome = storeInTransaction(recording, bytes);
-    if (outcome == StoreOutcome::Failed)
+    RecordingStore store(database(), dialect(), where);
+    const StoreOutcome outcome = store.store(recording, bytes);
+    if (outcome == StoreOutcome::Failed) {
+        m_error = store.errorString();
         return outcome;
+    }
     if (!transaction.commit()) {
-        fail(QStringLiteral("cannot write to the archive %1").arg(m_location.toString()),
-             transaction.error());
+        fail(QStringLiteral("cannot write to the archive %1").arg(where), transaction.error());
         return StoreOutcome::Failed;
     }
     return outcome;
-}
-
-Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given,
-                                                  const QByteArray& bytes)
-{
-    const QString where = m_location.toString();
-    auto failedWith = [&](const QString& what, const QSqlError& error) {
-        fail(QStringLiteral("%1 in the archive %2").arg(what, where), error.text());
-        return StoreOutcome::Failed;
-    };
-    auto failed = [&](const QString& what, const QSqlQuery& query) {
-        return failedWith(what, query.lastError());
-    };
-    QSqlError helperError; // why fillAnnotations() or setGrowing() failed
-    const qint64 meter = meterId(given.barcode);
-    if (meter < 0)
-        return StoreOutcome::Failed;
-    QSqlQuery query(database());
-    if (m_dialect == ArchiveSchema::Dialect::PostgreSQL) {
-        query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
-        query.addBindValue(familyLockKey(given.barcode, given.kind, given.address));
-        if (!query.exec())
-            return failed(QStringLiteral("cannot lock a recording"), query);
-    }
-
-    const QString sha = sha256Hex(bytes);
-    const QString matchKey = matchKeyOf(given, sha);
-
-    // Everything archived under this recording's key; without a stamp, every recording without
-    // one at the same address, since such a recording's key changes as it grows.
-    query.prepare(QStringLiteral("SELECT id, version, sha256, growing, header, data, site, "
-                                 "operator_name, note FROM recordings WHERE meter_id = ? AND "
-                                 "kind = ? AND address = ? AND %1 ORDER BY version")
-                      .arg(given.start.isValid() ? QStringLiteral("match_key = ?")
-                                                 : QStringLiteral("start_utc IS NULL")));
-    query.addBindValue(meter);
-    query.addBindValue(int(given.kind));
-    query.addBindValue(qint64(given.address));
-    if (given.start.isValid())
-        query.addBindValue(matchKey);
-    if (!query.exec())
-        return failed(QStringLiteral("cannot look up a recording"), query);
-    struct Row
-    {
-        qint64 id;
-        int version;
-        QString sha;
-        bool growing;
-        QByteArray bytes;
-    };
-    std::vector<Row> rows;
-    while (query.next()) {
-        rows.push_back({query.value(0).toLongLong(), query.value(1).toInt(),
-                        query.value(2).toString(), query.value(3).toInt() != 0,
-                        query.value(4).toByteArray() + query.value(5).toByteArray()});
-    }
-
-    // What users wrote travels with a copy: it fills the fields this archive has empty.
-    auto fillAnnotations = [&](qint64 id) {
-        if (given.site.isEmpty() && given.operatorName.isEmpty() && given.note.isEmpty())
-            return true;
-        QSqlQuery fill(database());
-        fill.prepare(QStringLiteral("UPDATE recordings SET site = COALESCE(site, ?), "
-                                    "operator_name = COALESCE(operator_name, ?), "
-                                    "note = COALESCE(note, ?) WHERE id = ?"));
-        fill.addBindValue(textOrNull(given.site));
-        fill.addBindValue(textOrNull(given.operatorName));
-        fill.addBindValue(textOrNull(given.note));
-        fill.addBindValue(id);
-        if (fill.exec())
-            return true;
-        helperError = fill.lastError();
-        return false;
-    };
-    auto setGrowing = [&](const Row& row) {
-        if (row.growing == given.growing || given.growing)
-            return true; // a recording once closed is never reopened
-        QSqlQuery close(database());
-        close.prepare(QStringLiteral("UPDATE recordings SET growing = 0 WHERE id = ?"));
-        close.addBindValue(row.id);
-        if (close.exec())
-            return true;
-        helperError = close.lastError();
-        return false;
-    };
-
-    // 1. These very bytes are archived.
-    for (const Row& row : rows) {
-        if (row.sha == sha) {
-            if (!setGrowing(row) || !fillAnnotations(row.id))
-                return failedWith(QStringLiteral("cannot update a recording"), helperError);
-            return StoreOutcome::Unchanged;
-        }
-    }
-    // 2. The archived bytes of a recording that was still being written have grown: the longer
-    // bytes take their place. Never the other way round.
-    const int headerSize = qMin(bytes.size(), int(DataEntry::HeaderSize));
-    for (const Row& row : rows) {
-        if (!row.growing || bytes.size() <= row.bytes.size() || !bytes.startsWith(row.bytes))
-            continue;
-        if (!given.start.isValid() && row.version != 1)
-            continue;
-        QSqlQuery update(database());
-        update.prepare(QStringLiteral("UPDATE recordings SET header = ?, data = ?, byte_count = ?, "
-                                      "sha256 = ?, match_key = ?, end_address = ?, growing = ?, "
-                                      "updated_utc = ? WHERE id = ?"));
-        update.addBindValue(bytes.left(headerSize));
-        update.addBindValue(bytes.mid(headerSize));
-        update.addBindValue(qint64(bytes.size()));
-        update.addBindValue(sha);
-        update.addBindValue(matchKey);
-        update.addBindValue(qint64(given.endAddress));
-        update.addBindValue(given.growing ? 1 : 0);
-        update.addBindValue(given.updated.isValid() ? isoUtc(given.updated)
-                                                    : isoUtc(QDateTime::currentDateTimeUtc()));
-        update.addBindValue(row.id);
-        if (!update.exec())
-            return failed(QStringLiteral("cannot update a recording"), update);
-        if (!fillAnnotations(row.id))
-            return failedWith(QStringLiteral("cannot annotate a recording"), helperError);
-        return StoreOutcome::Updated;
-    }
-    // 3. A read older than what is archived (a shorter start of archived bytes) adds nothing.
-    for (const Row& row : rows) {
-        if (row.bytes.startsWith(bytes))
-            return StoreOutcome::Unchanged;
-    }
-
-    // 4. New: the first version, or a further one beside those archived.
-    ArchivedRecording recording = given;
-    recording.version = 1;
-    if (given.start.isValid()) {
-        for (const Row& row : rows)
-            recording.version = qMax(recording.version, row.version + 1);
-    }
-    QString id;
-    const auto taken = [&](const QString& candidate) {
-        QSqlQuery check(database());
-        check.prepare(QStringLiteral("SELECT 1 FROM recordings WHERE uid = ?"));
-        check.addBindValue(candidate);
-        return !check.exec() || check.next();
-    };
-    if (!given.id.isEmpty() && !taken(given.id.toLower()))
-        id = given.id.toLower();
-    for (int length = 8; id.isEmpty() && length <= 52; length += 4) {
-        const QString candidate = makeId(recording, matchKey, length);
-        if (!taken(candidate))
-            id = candidate;
-    }
-    if (id.isEmpty()) {
-        fail(QStringLiteral("no free id for a recording in the archive %1").arg(where), QString());
-        return StoreOutcome::Failed;
-    }
-
-    const bool fresh = !recording.imported.isValid();
-    QSqlQuery insert(database());
-    insert.prepare(QStringLiteral(
-        "INSERT INTO recordings (uid, meter_id, kind, start_utc, address, match_key, version, "
-        "header, data, byte_count, sha256, end_address, growing, is_public, identity, "
-        "database_id, hardware_version, firmware, bootloader, imported_utc, updated_utc, host, "
-        "os_user, program, site, operator_name, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    insert.addBindValue(id);
-    insert.addBindValue(meter);
-    insert.addBindValue(int(recording.kind));
-    insert.addBindValue(recording.start.isValid() ? QVariant(isoUtc(recording.start))
-                                                  : QVariant(QVariant::String));
-    insert.addBindValue(qint64(recording.address));
-    insert.addBindValue(matchKey);
-    insert.addBindValue(recording.version);
-    insert.addBindValue(bytes.left(headerSize));
-    insert.addBindValue(bytes.mid(headerSize));
-    insert.addBindValue(qint64(bytes.size()));
-    insert.addBindValue(sha);
-    insert.addBindValue(qint64(recording.endAddress));
-    insert.addBindValue(recording.growing ? 1 : 0);
-    insert.addBindValue(recording.isPublic ? 1 : 0);
-    insert.addBindValue(notNull(recording.identity));
-    insert.addBindValue(qint64(recording.databaseId));
-    insert.addBindValue(recording.hardwareVersion);
-    insert.addBindValue(notNull(recording.firmware));
-    insert.addBindValue(notNull(recording.bootloader));
-    insert.addBindValue(isoUtc(fresh ? QDateTime::currentDateTimeUtc() : recording.imported));
-    insert.addBindValue(recording.updated.isValid() ? QVariant(isoUtc(recording.updated))
-                                                    : QVariant(QVariant::String));
-    insert.addBindValue(notNull(recording.host));
-    insert.addBindValue(notNull(recording.user));
-    insert.addBindValue(notNull(recording.program));
-    insert.addBindValue(textOrNull(recording.site));
-    insert.addBindValue(textOrNull(recording.operatorName));
-    insert.addBindValue(textOrNull(recording.note));
-    if (!insert.exec())
-        return failed(QStringLiteral("cannot add a recording"), insert);
-    return rows.empty() || !given.start.isValid() ? StoreOutcome::Added : StoreOutcome::Version;
 }

@@ -3,6 +3,7 @@
 
 #include "korvanearchive_global.h"
 
+#include "ArchiveConnection.h"
 #include "ArchiveFilter.h"
 #include "ArchiveLocation.h"
 #include "ArchiveMeter.h"
@@ -13,6 +14,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <optional>
@@ -36,8 +38,10 @@ class DataEntry;
 // so that two programs can import at once; a SQLite file on a network file system is refused
 // (its locking is not safe there: a team shares a PostgreSQL server instead).
 //
-// An Archive holds one database connection, which belongs to the thread that opened it: a
-// background thread opens an Archive of its own on the same location.
+// An Archive holds one database connection (ArchiveConnection), which belongs to the thread that
+// opened it: a background thread opens an Archive of its own on the same location. The archive
+// answers the queries itself; RecordingStore holds the rules for storing, RecordingId makes ids
+// and RecordingColumns names the columns of the table of recordings.
 class KORVANEARCHIVE_EXPORT Archive : public QObject
 {
     Q_OBJECT
@@ -53,7 +57,7 @@ public:
     };
 
     // How long SQLite waits for another writer's transaction before it gives up.
-    static constexpr int BusyTimeoutMs = 30000;
+    static constexpr int BusyTimeoutMs = ArchiveConnection::BusyTimeoutMs;
 
     explicit Archive(QObject* parent = nullptr);
     ~Archive() override;
@@ -86,8 +90,16 @@ public:
                                     bool* ok = nullptr);
     // One recording by its id (any case); false if there is none.
     bool find(const QString& id, ArchivedRecording* out);
-    // The bytes as read: the recording's 7-byte header and its bytes after it.
+    // The bytes as read: the recording's 7-byte header and its bytes after it. Bytes that no
+    // longer match the hash they were archived with are never handed out: a damaged recording
+    // is an error (damagedText()).
     QByteArray bytes(const QString& id, bool* ok = nullptr);
+    // The recordings the filter takes whose stored bytes no longer match their hash, each
+    // recomputed; checked (if given) counts the recordings looked at.
+    QVector<ArchivedRecording> damaged(const ArchiveFilter& filter, int* checked = nullptr,
+                                       bool* ok = nullptr);
+    // "recording ID is damaged: its bytes no longer match the hash they were archived with"
+    static QString damagedText(const QString& id);
     // The recording decoded as a read from the meter decodes it: a loaded FieldDataEntry or
     // AudioDataEntry, child of parent (null when there is no such recording).
     DataEntry* entry(const QString& id, QObject* parent = nullptr);
@@ -122,22 +134,21 @@ public:
     // its key and version; longer only where an archive already holds that id.
     static QString makeId(const ArchivedRecording& recording, const QString& matchKey, int length);
     static QString sha256Hex(const QByteArray& bytes);
+    // A problem as the archive says it: what failed, and why (the failing statement's reason).
+    static QString problem(const QString& what, const QString& why);
 
     // The connection, for the archive's own tools and measurements.
     QSqlDatabase database() const;
-    ArchiveSchema::Dialect dialect() const { return m_dialect; }
+    ArchiveSchema::Dialect dialect() const { return m_connection.dialect(); }
 
 private:
-    bool openSQLite();
-    bool openPostgreSQL();
     bool fail(const QString& what, const QString& why);
-    // Inside a transaction: the meter's row id, added if missing; -1 on an error.
-    qint64 meterId(quint32 barcode);
-    StoreOutcome storeInTransaction(const ArchivedRecording& recording, const QByteArray& bytes);
+    // The conditions of a listing for the filter (but its site, which the program checks), with
+    // their values; empty for none.
+    static QString whereFor(const ArchiveFilter& filter, QVariantList* values);
 
-    QString m_connection;
+    ArchiveConnection m_connection;
     ArchiveLocation m_location;
-    ArchiveSchema::Dialect m_dialect = ArchiveSchema::Dialect::SQLite;
     QString m_error;
     QString m_password;
     QString m_readOnly;

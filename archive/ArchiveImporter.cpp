@@ -142,7 +142,7 @@ ImportCounts ArchiveImporter::importFrom(KorvaneDevice* device, const QList<QObj
         if (outcome != RecordingRead::Outcome::Loaded) {
             ++counts.failed;
             problem(QStringLiteral("could not read %1: %2")
-                        .arg(describe(recording), EntryLoader::reason(outcome)));
+                        .arg(describe(recording), RecordingRead::reason(outcome)));
             if (outcome == RecordingRead::Outcome::Disconnected)
                 break;
             next = startNextRead(device, entries, current->index + 1, meter, &counts);
@@ -175,7 +175,8 @@ ArchiveImporter::startNextRead(KorvaneDevice* device, const QList<QObject*>& ent
         recording.kind = entry->type();
         recording.start = entry->dateTime().toUTC();
         recording.address = quint32(entry->absoluteAddress());
-        recording.growing = RecordingArea::isLastOfArea(entries, entry);
+        // Of the meter's whole index: the entries to read may be a few of them.
+        recording.growing = RecordingArea::isLastOfArea(device->dataEntries(), entry);
         const auto* field = qobject_cast<const FieldDataEntry*>(entry);
         recording.isPublic = field ? field->isFieldDataPublic() : device->isPublic();
 
@@ -205,7 +206,7 @@ ArchiveImporter::startNextRead(KorvaneDevice* device, const QList<QObject*>& ent
             }
         }
 
-        pending->read = std::make_unique<RecordingRead>(device, recording.kind, recording.address,
+        pending->read = std::make_unique<RecordingRead>(recording.kind, recording.address,
                                                         quint32(entry->readBound()));
         if (!archivedBytes.isEmpty()) {
             pending->read->resumeFrom(archivedBytes, archivedEnd);
@@ -215,7 +216,8 @@ ArchiveImporter::startNextRead(KorvaneDevice* device, const QList<QObject*>& ent
         }
         connect(pending->read.get(), &RecordingRead::progress, this,
                 &ArchiveImporter::readProgress);
-        pending->read->start(m_readTimeoutMs);
+        // A meter that is gone already would never answer, nor tell of its end again.
+        pending->read->start(device->isConnected() ? device : nullptr, m_readTimeoutMs);
         return pending;
     }
     return nullptr;

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "korvanearchive_global.h"
+#include "korvanearchiveimport_global.h"
 
 #include "Archive.h"
 #include "ImportCounts.h"
+#include "RecordingRead.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +14,6 @@
 #include <memory>
 
 class KorvaneDevice;
-class RecordingRead;
 
 // Fills an archive: from a meter's catalogue, or from another archive.
 //
@@ -31,13 +31,13 @@ class RecordingRead;
 //
 // Both run on the caller's thread (the archive's) and return when done; cancel() ends them after
 // the recording in hand (a read under way ends at its next exchange), keeping all stored so far.
-class KORVANEARCHIVE_EXPORT ArchiveImporter : public QObject
+class KORVANEARCHIVEIMPORT_EXPORT ArchiveImporter : public QObject
 {
     Q_OBJECT
 
 public:
     // How long a read may go without any reply from the meter before it is given up.
-    static constexpr int DefaultReadTimeoutMs = 120000;
+    static constexpr int DefaultReadTimeoutMs = RecordingRead::DefaultTimeoutMs;
 
     explicit ArchiveImporter(Archive* archive, QObject* parent = nullptr);
 
@@ -53,6 +53,7 @@ public:
 
     void cancel();
     bool wasCancelled() const { return m_cancelled; }
+
     // The first problem in full, with how many more there were; empty without problems.
     QString errorString() const;
     // One line per further version kept ("... differs from the archived bytes: kept as 3k9x...").

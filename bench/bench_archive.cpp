@@ -12,6 +12,10 @@
 // archive_list: listing 10 000 archived recordings through Archive::list(), against a plain
 // query loop over the same rows and columns into plain structs. Goal: within 1.5.
 //
+// archive_verify: the hashes of 10 000 archived recordings checked through Archive::damaged(),
+// against a plain query loop over the same rows that hashes the bytes and compares. Goal: within
+// 1.5.
+//
 // archive_decode: an archived 260 000-reading recording turned into readings (Archive::entry():
 // the bytes fetched, the header checked, the decode), against decoding the same bytes straight.
 // Goal: within 1.2.
@@ -35,6 +39,7 @@
 #include "MeterImage.h"
 #include "VirtualMeter.h"
 
+#include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -51,6 +56,7 @@ constexpr double ImportGoal = 1.15;
 constexpr double ReimportGoal = 1.1;
 constexpr double ListGoal = 1.5;
 constexpr double DecodeGoal = 1.2;
+constexpr double VerifyGoal = 1.5;
 constexpr int ListedRecordings = 10000;
 
 std::unique_ptr<SimulatedDevice> demoMeter(const MeterImage& image)
@@ -163,14 +169,9 @@ struct PlainRow
         site, operatorName, note;
 };
 
-void archiveList(benchmark::State& state)
+// ListedRecordings recordings of 400 bytes each, of three meters, a minute apart.
+bool fillArchive(Archive* archive)
 {
-    QTemporaryDir dir;
-    Archive archive;
-    if (!openArchive(&archive, dir.filePath(QStringLiteral("list.sqlite")))) {
-        state.SkipWithError("no archive");
-        return;
-    }
     const QByteArray data(400, '\x11');
     for (int i = 0; i < ListedRecordings; ++i) {
         ArchivedRecording recording;
@@ -182,11 +183,24 @@ void archiveList(benchmark::State& state)
         recording.firmware = recording.bootloader = QStringLiteral("1.0.0");
         recording.host = recording.user = recording.program = QStringLiteral("bench");
         recording.site = QStringLiteral("site %1").arg(i % 17);
-        if (archive.store(recording, QByteArray(7, '\xff') + data + QByteArray::number(i)) !=
-            Archive::StoreOutcome::Added) {
-            state.SkipWithError("cannot fill the archive");
-            return;
-        }
+        if (archive->store(recording, QByteArray(7, '\xff') + data + QByteArray::number(i)) !=
+            Archive::StoreOutcome::Added)
+            return false;
+    }
+    return true;
+}
+
+void archiveList(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Archive archive;
+    if (!openArchive(&archive, dir.filePath(QStringLiteral("list.sqlite")))) {
+        state.SkipWithError("no archive");
+        return;
+    }
+    if (!fillArchive(&archive)) {
+        state.SkipWithError("cannot fill the archive");
+        return;
     }
     const QString plainSql = QStringLiteral(
         "SELECT r.uid, m.barcode, r.kind, r.start_utc, r.address, r.end_address, r.version, "
@@ -245,6 +259,56 @@ void archiveList(benchmark::State& state)
     state.counters["reference"] = reference.median() * 1e3;
     state.counters["ratio"] = measured.median() / reference.median();
     state.counters["met"] = measured.median() <= ListGoal * reference.median();
+    state.counters["identical"] = same;
+    state.counters["rounds"] = double(measured.size());
+}
+
+void archiveVerify(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Archive archive;
+    if (!openArchive(&archive, dir.filePath(QStringLiteral("verify.sqlite")))) {
+        state.SkipWithError("no archive");
+        return;
+    }
+    if (!fillArchive(&archive)) {
+        state.SkipWithError("cannot fill the archive");
+        return;
+    }
+    const QString plainSql = QStringLiteral("SELECT uid, sha256, header, data FROM recordings");
+    Samples measured, reference;
+    bool same = true;
+    for (auto _ : state) {
+        Samples::repeat(5.0, 5, 30, [&](int) {
+            int checked = 0;
+            bool ok = false;
+            QVector<ArchivedRecording> damaged;
+            measured.time([&] { damaged = archive.damaged(ArchiveFilter(), &checked, &ok); });
+            int hashed = 0;
+            QStringList differing;
+            reference.time([&] {
+                QSqlQuery query(archive.database());
+                query.setForwardOnly(true);
+                query.exec(plainSql);
+                while (query.next()) {
+                    const QByteArray bytes =
+                        query.value(2).toByteArray() + query.value(3).toByteArray();
+                    const QString sha = QString::fromLatin1(
+                        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+                    if (sha != query.value(1).toString())
+                        differing << query.value(0).toString();
+                    ++hashed;
+                }
+            });
+            same = same && ok && damaged.isEmpty() && differing.isEmpty() &&
+                   checked == ListedRecordings && hashed == ListedRecordings;
+            return same;
+        });
+    }
+    state.counters["measured"] = measured.median() * 1e3;
+    state.counters["reference"] = reference.median() * 1e3;
+    state.counters["ratio"] = measured.median() / reference.median();
+    state.counters["met"] = measured.median() <= VerifyGoal * reference.median();
     state.counters["identical"] = same;
     state.counters["rounds"] = double(measured.size());
 }
@@ -314,6 +378,11 @@ const bool describedList = TableReporter::describe(
     {"archive list: 10 000 recordings (ref.: plain query loop)", "ms", "≤ 1.5×", 1});
 const auto* registeredList =
     benchmark::RegisterBenchmark("archive_list", archiveList) -> Iterations(1);
+const bool describedVerify = TableReporter::describe(
+    "archive_verify",
+    {"archive verify: 10 000 recordings (ref.: plain query and hash loop)", "ms", "≤ 1.5×", 1});
+const auto* registeredVerify =
+    benchmark::RegisterBenchmark("archive_verify", archiveVerify) -> Iterations(1);
 const bool describedDecode = TableReporter::describe(
     "archive_decode",
     {"archived 260 000-reading recording to readings (ref.: decode)", "ms", "≤ 1.2×", 1});

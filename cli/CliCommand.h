@@ -27,6 +27,7 @@ public:
         ListNotRead = 5,     // the meter answered, but its list of recordings could not be read
         NothingToReport = 6, // no archived field recording matches a combined report's filters
         SeveralMeters = 7,   // several meters are attached and none was chosen (--meter)
+        Damaged = 8,         // archive verify: a recording's bytes no longer match their hash
         Interrupted = 130,   // the shells' status for a program ended by Ctrl+C
     };
 

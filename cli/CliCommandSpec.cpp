@@ -14,6 +14,7 @@
 #include "ArchiveSaveCommand.h"
 #include "ArchiveStatsCommand.h"
 #include "ArchiveUpgradeCommand.h"
+#include "ArchiveVerifyCommand.h"
 #endif
 #ifdef KORVANE_CLI_REPORT
 #include "ReportCommand.h"
@@ -143,6 +144,12 @@ const QVector<CliCommandSpec>& CliCommandSpec::all()
                     "server only the owner of its tables can (others keep working at the\n"
                     "version they find while this program can use it)."}},
          KORVANE_CLI_ARCHIVE_ONLY(ArchiveUpgradeCommand)},
+        {"archive verify",
+         nullptr,
+         T::Archive | T::Filters | T::Json,
+         {{nullptr, "recomputes the hash of each archived recording and names each whose\n"
+                    "bytes no longer match it (a damaged recording is never read out)."}},
+         KORVANE_CLI_ARCHIVE_ONLY(ArchiveVerifyCommand)},
     };
     return commands;
 }

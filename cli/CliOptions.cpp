@@ -31,7 +31,7 @@ const char* const DescriptionMiddle =
     "another: a file, or postgresql://[user@]host[:port]/dbname[?sslmode=...] (a socket folder\n"
     "as ?host=/path); the password comes from ~/.pgpass, a service file or PGPASSWORD.\n";
 const char* const DescriptionEnd =
-    "list, save, stats and report of the archive take --meter, --since, --until (a date\n"
+    "list, save, stats, report and verify of the archive take --meter, --since, --until (a date\n"
     "YYYY-MM-DD in local time, whole days, or an ISO 8601 time) and --site (contained in the\n"
     "site, case aside). Only archive import without --from needs the meter.\n"
     "\n"
@@ -49,7 +49,8 @@ const char* const DescriptionEnd =
     "opened (no permission, or in use by another program: the reason is printed); 5 the\n"
     "meter's list of recordings could not be read; 6 no archived field recording matches the\n"
     "filters of archive report --combined (nothing is written); 7 several meters are attached\n"
-    "and none was chosen with --meter (they are listed); 130 cancelled by Ctrl+C or SIGTERM.\n"
+    "and none was chosen with --meter (they are listed); 8 archive verify found a damaged\n"
+    "recording; 130 cancelled by Ctrl+C or SIGTERM.\n"
     "\n"
     "Environment: KORVANE_SIMULATOR=demo (or the path of a meter image) talks to a virtual\n"
     "meter instead of the USB bus; KORVANE_ARCHIVE names the archive.";
@@ -213,7 +214,8 @@ const QVector<OptionRow>& optionTable()
          QStringLiteral("save, report, archive save: skip recordings whose files are in FOLDER "
                         "already.")},
         {"json", nullptr, T::Json, 0,
-         QStringLiteral("meters, list, stats, archive import, list and stats: print JSON.")},
+         QStringLiteral(
+             "meters, list, stats, archive import, list, stats and verify: print JSON.")},
         {"quiet", nullptr, 0, 0, QStringLiteral("Show no progress line on the terminal.")},
         {"verbose", nullptr, 0, 0, QStringLiteral("Show the link's warnings and debug messages.")},
         {"archive", "LOCATION", T::Archive, 0,

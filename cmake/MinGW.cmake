@@ -3,7 +3,7 @@
 # as the Qt that scripts/windows-qt builds uses). Pass the static Qt and hidapi for Windows as
 # CMAKE_PREFIX_PATH, as scripts/windows-qt prints it:
 #   cmake -S . -B build-windows -G Ninja --toolchain cmake/MinGW.cmake \
-#         -DCMAKE_PREFIX_PATH="$(scripts/windows-qt | tail -n 1)" -DKORVANE_BUILD_GUI=OFF
+#         -DCMAKE_PREFIX_PATH="$(scripts/windows-qt | tail -n 1)"
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -19,3 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Qt Linguist's tools compile the translations on this machine: the host's lrelease and lupdate
+# (Debian's qttools5-dev-tools), of the same Qt version.
+file(GLOB _linguist_dir LIST_DIRECTORIES true /usr/lib/*-linux-gnu/cmake/Qt5LinguistTools)
+if(_linguist_dir)
+    list(GET _linguist_dir 0 _linguist_dir)
+    set(Qt5LinguistTools_DIR ${_linguist_dir} CACHE PATH "The host's Qt Linguist tools")
+endif()

@@ -69,7 +69,7 @@ class KORVANEEXPORT_EXPORT BulkFileExporter : public QObject
 
 public:
     // How long a read may go without any reply from the meter before writeAll gives it up.
-    static constexpr int DefaultLoadTimeoutMs = 120000;
+    static constexpr int DefaultLoadTimeoutMs = RecordingRead::DefaultTimeoutMs;
 
     explicit BulkFileExporter(QObject* parent = nullptr);
 

@@ -3,7 +3,10 @@
 
 #include <QtGlobal>
 
-#if defined(GRAPH_LIBRARY)
+// Built as a static library (the Windows build), nothing is exported or imported.
+#if defined(KORVANE_STATIC_LIBRARIES)
+#define GRAPH_EXPORT
+#elif defined(GRAPH_LIBRARY)
 #define GRAPH_EXPORT Q_DECL_EXPORT
 #else
 #define GRAPH_EXPORT Q_DECL_IMPORT

@@ -241,13 +241,14 @@ ApplicationWindow {
     Korvane.ArchiveSettings {
         id: archiveSettings
         objectName: "archiveSettings"
+        // The meters' names ask the archive through the connection these settings share.
+        Component.onCompleted: meterNames.settings = archiveSettings
     }
 
     Korvane.ReportMaker {
         id: reportMaker
         objectName: "reportMaker"
-        organisation: archiveSettings.organisation
-        logo: archiveSettings.logo
+        settings: archiveSettings
     }
 
     // The archive view's recordings, selection and choice: they stay while the view comes and

@@ -135,10 +135,6 @@
         <translation>Keine Feldaufzeichnung ausgewählt: Der Messbericht braucht mindestens eine.</translation>
     </message>
     <message>
-        <source>Cannot read the logo %1: %2</source>
-        <translation>Das Logo %1 kann nicht gelesen werden: %2</translation>
-    </message>
-    <message>
         <source>%1 of %2 recordings</source>
         <translation>%1 von %2 Aufzeichnungen</translation>
     </message>
@@ -180,6 +176,22 @@
     <message>
         <source>Not archived: %1</source>
         <translation>Nicht archiviert: %1</translation>
+    </message>
+    <message>
+        <source>1 recording is not in the archive</source>
+        <translation>1 Aufzeichnung ist nicht im Archiv</translation>
+    </message>
+    <message>
+        <source>%1 recordings are not in the archive</source>
+        <translation>%1 Aufzeichnungen sind nicht im Archiv</translation>
+    </message>
+    <message>
+        <source>1 recording has readings that are not in the archive</source>
+        <translation>1 Aufzeichnung hat Messwerte, die nicht im Archiv sind</translation>
+    </message>
+    <message>
+        <source>%1 recordings have readings that are not in the archive</source>
+        <translation>%1 Aufzeichnungen haben Messwerte, die nicht im Archiv sind</translation>
     </message>
 </context>
 <context>
@@ -238,6 +250,18 @@
     <message>
         <source>The archive cannot be opened: %1.</source>
         <translation>Das Archiv lässt sich nicht öffnen: %1.</translation>
+    </message>
+    <message>
+        <source>Cannot read the logo %1: %2</source>
+        <translation>Das Logo %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Choose the archive&apos;s file.</source>
+        <translation>Wählen Sie die Archivdatei aus.</translation>
+    </message>
+    <message>
+        <source>the port is not a number from 1 to 65535</source>
+        <translation>der Port ist keine Zahl von 1 bis 65535</translation>
     </message>
 </context>
 <context>
@@ -317,14 +341,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Nothing was erased: %1</source>
         <translation>Es wurde nichts gelöscht: %1</translation>
-    </message>
-    <message>
-        <source>1 recording is not in the archive</source>
-        <translation>1 Aufzeichnung ist nicht im Archiv</translation>
-    </message>
-    <message>
-        <source>%1 recordings are not in the archive</source>
-        <translation>%1 Aufzeichnungen sind nicht im Archiv</translation>
     </message>
     <message>
         <source>Archive, then erase</source>
@@ -986,10 +1002,6 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
 </context>
 <context>
     <name>SettingsDialog</name>
-    <message>
-        <source>Choose the archive&apos;s file.</source>
-        <translation>Wählen Sie die Archivdatei aus.</translation>
-    </message>
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>

@@ -3,10 +3,7 @@
 
 #include "DateTimeConverter.h"
 #include "Device.h"
-#include "ReadAudioMemory.h"
-#include "ReadFieldMemory.h"
-
-#include <memory>
+#include "RecordingRead.h"
 
 DataEntry::DataEntry(uchar type, QDateTime dateTime, ulong absoluteAddress, QObject* parent)
     : QObject(parent), m_absoluteAddress(uint32_t(absoluteAddress)), m_dateTime(dateTime),
@@ -68,19 +65,16 @@ bool DataEntry::load(Device* device, bool force)
         qWarning("Cannot load a data entry without a device.");
         return false;
     }
-    if (!m_reader && !createReader())
-        return false;
+    if (!m_read)
+        createRead();
 
     // The kept read resumes where the previous one stopped and delivers the whole recording so
     // far: a forced reload follows a recording the meter is still writing.
-    m_reader->setEndBound(readBound());
-    m_reader->setCancelled(false);
+    m_read->setEndBound(quint32(readBound()));
     m_cancelling = false;
-    const bool starting = !m_loading;
-    device->send(m_reader);
+    m_read->start(device, 0);
     setLoading(true);
-    if (starting)
-        setProgress(0, expectedBytes(), 0);
+    setProgress(0, expectedBytes(), 0);
     return true;
 }
 
@@ -119,32 +113,15 @@ void DataEntry::onReadProgress(qint64 bytesRead, qint64 bytesExpected)
     setProgress(read, expected, qMax(percent, m_loadProgress));
 }
 
-bool DataEntry::createReader()
+void DataEntry::createRead()
 {
-    std::unique_ptr<ReadHeaderMemory> reader;
-    if (m_type == Field)
-        reader = std::make_unique<ReadFieldMemory>(m_absoluteAddress);
-    else
-        reader = std::make_unique<ReadAudioMemory>(m_absoluteAddress);
-
+    auto* read = new RecordingRead(m_type, m_absoluteAddress, quint32(readBound()));
     // The read lives where the entry lives, whichever thread asked for the load.
-    reader->moveToThread(thread());
-    reader->setParent(this);
-
-    // The read emits from the device's worker thread; delivery is always queued to this
-    // entry's thread, also when a test drives the exchange on this thread.
-    const bool connected = connect(reader.get(), &ReadMemory::dataReceived, this,
-                                   &DataEntry::onMemoryRead, Qt::QueuedConnection) &&
-                           connect(reader.get(), &Message::sendFailed, this,
-                                   &DataEntry::onReadFailed, Qt::QueuedConnection) &&
-                           connect(reader.get(), &Message::receiveFailed, this,
-                                   &DataEntry::onReadFailed, Qt::QueuedConnection) &&
-                           connect(reader.get(), &ReadMemory::progress, this,
-                                   &DataEntry::onReadProgress, Qt::QueuedConnection);
-    if (!connected)
-        return false; // the unique_ptr deletes the unusable read
-    m_reader = reader.release();
-    return true;
+    read->moveToThread(thread());
+    read->setParent(this);
+    connect(read, &RecordingRead::finished, this, &DataEntry::onReadEnded);
+    connect(read, &RecordingRead::progress, this, &DataEntry::onReadProgress);
+    m_read = read;
 }
 
 void DataEntry::setLoaded(bool loaded)
@@ -197,6 +174,16 @@ void DataEntry::rejectData(const char* warning)
 
 void DataEntry::onMemoryRead(Device*, QByteArray data)
 {
+    // Bytes delivered while a read is under way end it: they are taken as its own.
+    if (m_read && m_read->isRunning()) {
+        m_read->deliver(data);
+        return;
+    }
+    acceptData(data);
+}
+
+void DataEntry::acceptData(const QByteArray& data)
+{
     m_cancelling = false; // a cancel that came too late: the read had ended
     if (data.size() < HeaderSize) {
         rejectData("Data entry did not contain enough data for a header.");
@@ -222,20 +209,25 @@ void DataEntry::deliverRecording(const QByteArray& data)
     onMemoryRead(nullptr, data);
 }
 
+void DataEntry::cancelLoad()
+{
+    if (!m_loading || !m_read)
+        return;
+    m_cancelling = true;
+    m_read->cancel();
+}
+
 // A read that failed at the link (time-out, meter gone) delivers nothing. Without this the
 // entry would stay loading for ever: load() would refuse to send again, a spinner would turn
 // for ever and an export waiting for isLoaded() would never return. The entry goes back to
 // not loaded; loadingChanged() with loading and loaded both false is the "read failed" notice.
-void DataEntry::cancelLoad()
+void DataEntry::onReadEnded()
 {
-    if (!m_loading || !m_reader)
+    const RecordingRead::Outcome outcome = m_read->outcome();
+    if (outcome == RecordingRead::Outcome::Loaded) {
+        acceptData(m_read->bytes());
         return;
-    m_cancelling = true;
-    m_reader->setCancelled(true);
-}
-
-void DataEntry::onReadFailed(uchar result)
-{
+    }
     if (!m_loading)
         return;
     if (m_cancelling) {
@@ -245,7 +237,7 @@ void DataEntry::onReadFailed(uchar result)
         setLoading(false);
         return;
     }
-    qWarning("Reading the data entry at 0x%08x failed (error %u); it can be loaded again.",
-             unsigned(m_absoluteAddress), unsigned(result));
+    qWarning("Reading the data entry at 0x%08x failed (%s); it can be loaded again.",
+             unsigned(m_absoluteAddress), qUtf8Printable(RecordingRead::reason(outcome)));
     setLoading(false);
 }

@@ -11,11 +11,12 @@
 #include <atomic>
 
 class Device;
-class ReadHeaderMemory;
+class RecordingRead;
 
 // One recording held in the meter's external memory, loaded on demand. load() reads the
-// recording with a recording read, checks the recording's own header against the catalogue's
-// stamp and hands the bytes after the header to the subclass, which decodes them.
+// recording with a RecordingRead (kept: a later load goes on where it stopped), checks the
+// recording's own header against the catalogue's stamp and hands the bytes after the header to the
+// subclass, which decodes them.
 //
 // A recording in memory, at absoluteAddress:
 //   @0      header marker 0xFF
@@ -93,6 +94,10 @@ public:
     // just delivered them: the same header checks, the same decoding, the same signals.
     void deliverRecording(const QByteArray& data);
 
+    // The read this entry loads with; null before the first load(). A caller that waits for a
+    // load waits on it (EntryLoader).
+    RecordingRead* recordingRead() const { return m_read; }
+
     // Where the recording ends at the latest: the start of the next recording in the same area of
     // memory, or the area's end. Set by the catalogue (from whichever thread it runs on); 0 while
     // unknown. It bounds how many bytes a read takes, an estimate for progress.
@@ -129,17 +134,18 @@ protected:
 
 private slots:
     void onMemoryRead(Device* device, QByteArray data);
-    void onReadFailed(uchar result);
     void onReadProgress(qint64 bytesRead, qint64 bytesExpected);
 
 private:
-    bool createReader();
+    void createRead();
+    void onReadEnded();
+    void acceptData(const QByteArray& data);
     // A failed header check: not valid, and the read is over.
     void rejectData(const char* warning);
     void finishLoad();
     void setProgress(qint64 bytesRead, qint64 bytesExpected, int percent);
 
-    ReadHeaderMemory* m_reader = nullptr;
+    RecordingRead* m_read = nullptr;
     EntryType m_type;
     uint32_t m_absoluteAddress;
     QDateTime m_dateTime;

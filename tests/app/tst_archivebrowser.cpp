@@ -12,6 +12,7 @@
 #include "DeviceID.h"
 #include "HIDDevice.h"
 #include "ModelRows.h"
+#include "TestSettings.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -70,7 +71,7 @@ void ArchiveBrowserTest::initTestCase()
     QVERIFY(m_folder.isValid());
     m_location = m_folder.filePath(QStringLiteral("archive.sqlite"));
     qputenv("KORVANE_ARCHIVE", m_location.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toLocal8Bit());
+    keepSettingsIn(m_folder.filePath(QStringLiteral("config")));
     qputenv("KORVANE_SIMULATOR", "demo,frozen");
 
     Archive archive;

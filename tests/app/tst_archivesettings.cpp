@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The archive's settings without a window: the keys they are kept under, a location that cannot
-// be opened leaving the one in use, and a PostgreSQL server of the test's own whose user must give
-// a password. No keychain is reachable here (the session bus named by the test does not exist):
-// the password is kept in memory only, and never in the settings file or a log line.
+// be opened leaving the one in use, the dialog's choices taken only with a location that opens,
+// and a PostgreSQL server of the test's own whose user must give a password. No keychain is
+// reachable here (the session bus named by the test does not exist): the password is kept in memory
+// only, and never in the settings file or a log line.
 
 #include "ArchiveSettings.h"
 
 #include "Archive.h"
 #include "PostgresServer.h"
+#include "TestSettings.h"
 
 #include <QFile>
 #include <QMutex>
@@ -53,6 +55,8 @@ private slots:
     void keepsSettingsUnderTheirKeys();
     void locationThatCannotBeOpenedLeavesTheOneInUse_data();
     void locationThatCannotBeOpenedLeavesTheOneInUse();
+    void dialogChoicesAreSavedOnlyWithTheirLocation_data();
+    void dialogChoicesAreSavedOnlyWithTheirLocation();
     void serverPasswordIsKeptInMemoryOnly();
 
 private:
@@ -68,7 +72,7 @@ void ArchiveSettingsTest::initTestCase()
     QVERIFY(m_folder.isValid());
     // The settings file and the default archive in the test's folder, before QSettings first
     // looks for them.
-    qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toLocal8Bit());
+    keepSettingsIn(m_folder.filePath(QStringLiteral("config")));
     qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toLocal8Bit());
     QCoreApplication::setOrganizationName(QStringLiteral("Korvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvane"));
@@ -160,6 +164,94 @@ void ArchiveSettingsTest::locationThatCannotBeOpenedLeavesTheOneInUse()
     Archive archive;
     QVERIFY2(settings.open(&archive), qPrintable(archive.errorString()));
     QCOMPARE(archive.location().filePath(), inUse);
+}
+
+void ArchiveSettingsTest::dialogChoicesAreSavedOnlyWithTheirLocation_data()
+{
+    QTest::addColumn<int>("kind"); // ArchiveSettings::LocationKind
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("outcome"); // ArchiveSettings::ApplyOutcome, at once
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("why"); // part of the error when not saved
+
+    const QString inUse = m_folder.filePath(QStringLiteral("in-use.sqlite"));
+    const QString other = m_folder.filePath(QStringLiteral("apply-other.sqlite"));
+    const int file = ArchiveSettings::OtherFile;
+    const int server = ArchiveSettings::Server;
+    QTest::newRow("the file in use") << file << inUse << QString() << QString() << QString()
+                                     << int(ArchiveSettings::Applied) << true << QString();
+    QTest::newRow("another file") << file << other << QString() << QString() << QString()
+                                  << int(ArchiveSettings::Trying) << true << QString();
+    QTest::newRow("the default file")
+        << int(ArchiveSettings::DefaultFile) << QString() << QString() << QString() << QString()
+        << int(ArchiveSettings::Trying) << true << QString();
+    QTest::newRow("no file named")
+        << file << QStringLiteral("  ") << QString() << QString() << QString()
+        << int(ArchiveSettings::Refused) << false << QStringLiteral("Choose the archive's file.");
+    QTest::newRow("a folder") << file << m_folder.path() << QString() << QString() << QString()
+                              << int(ArchiveSettings::Trying) << false
+                              << QStringLiteral("is a folder");
+    QTest::newRow("server without a database")
+        << server << QString() << QStringLiteral("127.0.0.1") << QString() << QString()
+        << int(ArchiveSettings::Refused) << false << QStringLiteral("incomplete");
+    QTest::newRow("server port not a number")
+        << server << QString() << QStringLiteral("127.0.0.1") << QStringLiteral("54x")
+        << QStringLiteral("archive") << int(ArchiveSettings::Refused) << false
+        << QStringLiteral("the port is not a number");
+    // Port 1 on the loopback: nothing listens there, the connection is refused at once.
+    QTest::newRow("unreachable server")
+        << server << QString() << QStringLiteral("127.0.0.1") << QStringLiteral("1")
+        << QStringLiteral("archive") << int(ArchiveSettings::Trying) << false
+        << QStringLiteral("cannot reach the archive");
+}
+
+void ArchiveSettingsTest::dialogChoicesAreSavedOnlyWithTheirLocation()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, file);
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, database);
+    QFETCH(int, outcome);
+    QFETCH(bool, saved);
+    QFETCH(QString, why);
+
+    QSettings().clear();
+    ArchiveSettings settings;
+    const QString inUse = m_folder.filePath(QStringLiteral("in-use.sqlite"));
+    QVERIFY(change(&settings, inUse));
+    settings.setOrganisation(QStringLiteral("Before"));
+    const QString logo = m_folder.filePath(QStringLiteral("after.png"));
+
+    QSignalSpy applied(&settings, &ArchiveSettings::applied);
+    QSignalSpy failed(&settings, &ArchiveSettings::changeFailed);
+    const ArchiveSettings::ApplyOutcome given =
+        settings.apply(false, ArchiveSettings::LocationKind(kind), file, host, port, database,
+                       QStringLiteral("korvane"), QString(), QStringLiteral("After"), logo);
+    QCOMPARE(int(given), outcome);
+    if (given == ArchiveSettings::Trying)
+        QTRY_VERIFY_WITH_TIMEOUT(applied.count() + failed.count() > 0, 30000);
+    QCOMPARE(applied.count(), saved ? 1 : 0);
+
+    QSettings stored;
+    if (saved) {
+        QVERIFY2(settings.error().isEmpty(), qPrintable(settings.error()));
+        QVERIFY(!settings.automatic());
+        QCOMPARE(settings.organisation(), QStringLiteral("After"));
+        QCOMPARE(stored.value(QStringLiteral("report/logo")).toString(), logo);
+        QCOMPARE(settings.locationKind(), ArchiveSettings::LocationKind(kind));
+    } else {
+        // Nothing is saved: not the location, and not the other choices either.
+        QVERIFY2(settings.error().contains(why), qPrintable(settings.error()));
+        QVERIFY(settings.automatic());
+        QCOMPARE(settings.organisation(), QStringLiteral("Before"));
+        QVERIFY(!stored.contains(QStringLiteral("report/logo")));
+        QCOMPARE(stored.value(QStringLiteral("archive/location")).toString(), inUse);
+        QCOMPARE(settings.filePath(), inUse);
+    }
 }
 
 void ArchiveSettingsTest::serverPasswordIsKeptInMemoryOnly()

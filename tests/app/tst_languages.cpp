@@ -7,6 +7,7 @@
 #include "UdevRule.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 #include <QTest>
 
@@ -17,6 +18,7 @@ class LanguagesTest : public QObject
 private slots:
     void followsTheLocale_data();
     void followsTheLocale();
+    void carriesQtsOwnTexts();
 };
 
 void LanguagesTest::followsTheLocale_data()
@@ -58,6 +60,17 @@ void LanguagesTest::followsTheLocale()
     QVERIFY(UdevRule::openProblem(QStringLiteral("/etc/udev/rules.d/70-korvane.rules"), QString())
                 .startsWith(translated ? QStringLiteral("Ein Messgerät ist angeschlossen")
                                        : QStringLiteral("A meter is attached")));
+}
+
+// Where the program carries Qt's own German texts (the Windows build, whose Qt has none), the
+// dialogs' standard buttons speak German with the window.
+void LanguagesTest::carriesQtsOwnTexts()
+{
+    if (!QFile::exists(QStringLiteral(":/translations/qtbase_de.qm")))
+        QSKIP("this build takes Qt's texts from the system's Qt");
+    Translations translations;
+    QVERIFY(translations.install(QLocale(QStringLiteral("de_DE"))));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
 }
 
 QTEST_GUILESS_MAIN(LanguagesTest)

@@ -8,6 +8,7 @@
 #include "Archive.h"
 #include "ArchiveLocation.h"
 #include "ArchiveSettings.h"
+#include "TestSettings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -54,7 +55,7 @@ QString MeterNamesTest::archiveNaming(const QString& file, const QString& name)
 void MeterNamesTest::initTestCase()
 {
     QVERIFY(m_folder.isValid());
-    qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toLocal8Bit());
+    keepSettingsIn(m_folder.filePath(QStringLiteral("config")));
     qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toLocal8Bit());
     QCoreApplication::setOrganizationName(QStringLiteral("Korvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvane"));

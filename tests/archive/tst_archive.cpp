@@ -143,6 +143,10 @@ private slots:
     void connectsExactlyWhereItSays();
     void annotationsAreUserText();
     void savesWhatTheMeterSaves();
+    void damagedRecordingIsFoundAndRefused_data();
+    void damagedRecordingIsFoundAndRefused();
+    void failedStatementGivesItsReason_data();
+    void failedStatementGivesItsReason();
 };
 
 void TestArchive::initTestCase()
@@ -904,6 +908,133 @@ void TestArchive::savesWhatTheMeterSaves()
     QCOMPARE(expected.size(), (3 * 2 + 2) + (2 * 2 + 1)); // .csv and .tsv per field recording
     const QMap<QString, QByteArray> actual = filesIn(fromArchive);
     QVERIFY2(actual == expected, qPrintable(differences(actual, expected)));
+}
+
+void TestArchive::damagedRecordingIsFoundAndRefused_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("at");
+    QTest::newRow("a byte of its data") << "data" << 100;
+    QTest::newRow("a byte of its header") << "header" << 3;
+}
+
+// One byte of a stored recording changed behind the archive's back: the check finds exactly that
+// recording, and no read hands its bytes out, neither to a view, nor to a copy, nor to an import
+// that reads the meter again.
+void TestArchive::damagedRecordingIsFoundAndRefused()
+{
+    QFETCH(QString, column);
+    QFETCH(int, at);
+    const MeterImage image = makeImage(2, 1);
+    const QString location = freshLocation();
+    QCOMPARE(import(image, location).added, 3);
+    OPEN_ARCHIVE(archive, location)
+    int checked = 0;
+    bool ok = false;
+    QVERIFY(archive.damaged(ArchiveFilter(), &checked, &ok).isEmpty());
+    QVERIFY(ok);
+    QCOMPARE(checked, 3);
+
+    const ArchivedRecording victim = archive.list().at(1);
+    QSqlQuery query(archive.database());
+    query.prepare(QStringLiteral("SELECT %1 FROM recordings WHERE uid = ?").arg(column));
+    query.addBindValue(victim.id);
+    QVERIFY2(query.exec() && query.next(), qPrintable(query.lastError().text()));
+    QByteArray stored = query.value(0).toByteArray();
+    QVERIFY(stored.size() > at);
+    stored[at] = char(stored.at(at) ^ 0x01);
+    query.prepare(QStringLiteral("UPDATE recordings SET %1 = ? WHERE uid = ?").arg(column));
+    query.addBindValue(stored);
+    query.addBindValue(victim.id);
+    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+
+    const QVector<ArchivedRecording> damaged = archive.damaged(ArchiveFilter(), &checked, &ok);
+    QVERIFY(ok);
+    QCOMPARE(checked, 3);
+    QCOMPARE(damaged.size(), 1);
+    QCOMPARE(damaged.first().id, victim.id);
+    ArchiveFilter other;
+    other.id = archive.list().at(0).id;
+    QVERIFY(archive.damaged(other).isEmpty());
+
+    const QString refusal = QStringLiteral("recording %1 is damaged: its bytes no longer match the "
+                                           "hash they were archived with")
+                                .arg(victim.id);
+    QVERIFY(archive.bytes(victim.id, &ok).isEmpty());
+    QVERIFY(!ok);
+    QCOMPARE(archive.errorString(), refusal);
+    QVERIFY(!archive.entry(victim.id));
+    QCOMPARE(archive.errorString(), refusal);
+    QVERIFY(archive.bytes(archive.list().at(0).id, &ok).size() > 0);
+    QVERIFY(ok);
+
+    // A copy takes the good ones and says which one it left.
+    OPEN_ARCHIVE(copy, otherKindLocation())
+    ArchiveImporter copier(&copy);
+    const ImportCounts copied = copier.copyFrom(&archive);
+    QCOMPARE(copied.added, 2);
+    QCOMPARE(copied.failed, 1);
+    QVERIFY2(copier.errorString().contains(refusal), qPrintable(copier.errorString()));
+    QCOMPARE(copy.list().size(), 2);
+
+    // Reading the meter again does not take the damaged copy for the meter's: the import says so.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(refusal)));
+    const ImportCounts again = import(image, location, true);
+    QCOMPARE(again.failed, 1);
+    QCOMPARE(again.unchanged, 2);
+    QCOMPARE(archive.damaged(ArchiveFilter()).size(), 1);
+}
+
+void TestArchive::failedStatementGivesItsReason_data()
+{
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("the same bytes") << false;
+    QTest::newRow("grown bytes") << true;
+}
+
+// A store that fails half-way says why, in the server's own words, and leaves the recording as
+// it was. The server refuses every change of a site, so that the statement before (the lookup,
+// or the update of the grown bytes) succeeds and only the filling of the annotation fails.
+void TestArchive::failedStatementGivesItsReason()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    QFETCH(bool, grows);
+    const QString location = freshLocation();
+    OPEN_ARCHIVE(archive, location)
+    ArchivedRecording recording;
+    recording.barcode = Barcode;
+    recording.kind = DataEntry::Field;
+    recording.start = FirstStart;
+    recording.address = 0xf0000100;
+    recording.growing = true;
+    const QByteArray bytes = QByteArray::fromHex("ff261102090000") + QByteArray(40, '\x05');
+    QCOMPARE(archive.store(recording, bytes), Archive::StoreOutcome::Added);
+
+    QSqlQuery query(archive.database());
+    const QStringList refusal =
+        postgres ? QStringList{QStringLiteral("CREATE FUNCTION frozen() RETURNS trigger LANGUAGE "
+                                              "plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                                              "'sites are frozen here'; END $$"),
+                               QStringLiteral("CREATE TRIGGER frozen BEFORE UPDATE OF site ON "
+                                              "recordings FOR EACH ROW EXECUTE FUNCTION frozen()")}
+                 : QStringList{QStringLiteral("CREATE TRIGGER frozen BEFORE UPDATE OF site ON "
+                                              "recordings BEGIN SELECT RAISE(ABORT, "
+                                              "'sites are frozen here'); END")};
+    for (const QString& statement : refusal)
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+
+    ArchivedRecording again = recording;
+    again.site = QStringLiteral("Hall 3");
+    const QByteArray next = grows ? bytes + QByteArray(8, '\x06') : bytes;
+    QCOMPARE(archive.store(again, next), Archive::StoreOutcome::Failed);
+    QVERIFY2(archive.errorString().contains(QLatin1String("cannot annotate a recording")) &&
+                 archive.errorString().contains(QLatin1String("sites are frozen here")),
+             qPrintable(archive.errorString()));
+
+    const QVector<ArchivedRecording> stored = archive.list();
+    QCOMPARE(stored.size(), 1);
+    QVERIFY(stored.first().site.isEmpty());
+    QCOMPARE(archive.bytes(stored.first().id), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestArchive)

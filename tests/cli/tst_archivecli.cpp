@@ -7,6 +7,7 @@
 #include "PostgresServer.h"
 #include "ProgramRun.h"
 
+#include "Archive.h"
 #include "DeviceID.h"
 
 #include "DemoMeter.h"
@@ -215,6 +216,7 @@ private slots:
     void listsWhileAnotherWrites();
     void onlyTheOwnerUpgrades();
     void readOnlyFolder();
+    void verifyNamesTheDamaged();
     void commandLine_data();
     void commandLine();
 };
@@ -876,6 +878,68 @@ void ArchiveCliTest::readOnlyFolder()
     QVERIFY2(created.errText().contains(QLatin1String("its folder")) &&
                  created.errText().contains(QLatin1String("is read-only")),
              created.err.constData());
+}
+
+// One byte of a stored recording changed by hand: verify names it and ends with 8, and the
+// commands that read stored bytes refuse it instead of handing them out.
+void ArchiveCliTest::verifyNamesTheDamaged()
+{
+    const QString meter = image(meterImage(0, 3, 200));
+    const QString archive = freshArchive();
+    QCOMPARE(run(meter, archive, {QStringLiteral("archive"), QStringLiteral("import")}).exitCode,
+             0);
+    const QStringList verify{QStringLiteral("archive"), QStringLiteral("verify")};
+    const Run whole = run(QString(), archive, verify);
+    QVERIFY2(whole.exitCode == 0, whole.err.constData());
+    QCOMPARE(whole.outLines(), QStringList{QStringLiteral("4 checked, 0 damaged")});
+
+    QString id;
+    {
+        ArchiveLocation location;
+        QString error;
+        QVERIFY2(ArchiveLocation::parse(archive, &location, &error), qPrintable(error));
+        Archive opened;
+        QVERIFY2(opened.open(location), qPrintable(opened.errorString()));
+        id = opened.list().first().id;
+        QSqlQuery query(opened.database());
+        query.prepare(QStringLiteral("SELECT data FROM recordings WHERE uid = ?"));
+        query.addBindValue(id);
+        QVERIFY2(query.exec() && query.next(), qPrintable(query.lastError().text()));
+        QByteArray data = query.value(0).toByteArray();
+        data[20] = char(data.at(20) ^ 0x40);
+        query.prepare(QStringLiteral("UPDATE recordings SET data = ? WHERE uid = ?"));
+        query.addBindValue(data);
+        query.addBindValue(id);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    }
+    const QString refusal = QStringLiteral("korvane-cli: recording %1 is damaged: its bytes no "
+                                           "longer match the hash they were archived with")
+                                .arg(id);
+
+    const Run found = run(QString(), archive, verify);
+    QCOMPARE(found.exitCode, 8);
+    QCOMPARE(found.errLines(), QStringList{refusal});
+    QCOMPARE(found.outLines(), QStringList{QStringLiteral("4 checked, 1 damaged")});
+    const Run json = run(QString(), archive, verify + QStringList{QStringLiteral("--json")});
+    QCOMPARE(json.exitCode, 8);
+    const QJsonObject report = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(report.value(QStringLiteral("checked")).toInt(), 4);
+    const QJsonArray damaged = report.value(QStringLiteral("damaged")).toArray();
+    QCOMPARE(damaged.size(), 1);
+    QCOMPARE(damaged.at(0).toObject().value(QStringLiteral("id")).toString(), id);
+    // Filters choose what is checked.
+    const Run older = run(
+        QString(), archive,
+        verify + QStringList{QStringLiteral("--until"), QStringLiteral("2026-10-20T11:00:00Z")});
+    QVERIFY2(older.exitCode == 0, older.err.constData());
+
+    for (const QStringList& reading :
+         {QStringList{QStringLiteral("archive"), QStringLiteral("save"), folder("saved")},
+          QStringList{QStringLiteral("archive"), QStringLiteral("stats")}}) {
+        const Run refused = run(QString(), archive, reading);
+        QVERIFY2(refused.exitCode != 0, qPrintable(reading.join(' ')));
+        QVERIFY2(refused.errLines().contains(refusal), refused.err.constData());
+    }
 }
 
 void ArchiveCliTest::commandLine_data()

@@ -841,8 +841,8 @@ void KorvaneCliTest::commandLine_data()
         << "korvane-cli: --new-only applies to save, report and archive save only";
     QTest::newRow("json with save")
         << QStringList{"save", "x", "--json"} << 2
-        << "korvane-cli: --json applies to meters, list, stats and archive import, list and "
-           "stats only";
+        << "korvane-cli: --json applies to meters, list, stats and archive import, list, stats "
+           "and verify only";
     QTest::newRow("meters with a folder")
         << QStringList{"meters", "a"} << 2 << "korvane-cli: meters takes no further arguments";
     QTest::newRow("meter that is no barcode")
@@ -857,7 +857,7 @@ void KorvaneCliTest::commandLine_data()
     QTest::newRow("meter with archive annotate")
         << QStringList{"archive", "annotate", "abc", "--site", "x", "--meter", "4711023"} << 2
         << "korvane-cli: --meter applies to list, save, stats, report and archive import, list, "
-           "save, stats and report only";
+           "save, stats, report and verify only";
     QTest::newRow("report without folder")
         << QStringList{"report"} << 2 << "korvane-cli: report takes one FOLDER";
     QTest::newRow("stats with a folder")

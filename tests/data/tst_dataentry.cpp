@@ -8,12 +8,15 @@
 #include "DataEntry.h"
 #include "FieldDataEntry.h"
 #include "ReadHeaderMemory.h"
+#include "RecordingRead.h"
 
 #include <QMap>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtEndian>
 #include <QtTest>
+
+#include <atomic>
 
 using Scripted = ScriptedTransport<TestDevice>;
 
@@ -433,6 +436,44 @@ private slots:
         QVERIFY(memoryReads(*device) > readsBefore);
         QVERIFY(entry.isValid());
         QCOMPARE(entry.fieldReadings().size(), 1);
+    }
+
+    // A meter that stops answering in the middle of a read: a wait with a time-out gives the
+    // read up, the entry can be loaded again, and that load reads the recording with a read of
+    // its own while the meter still holds the one given up.
+    void readGivenUpOnItsTimeOutCanBeLoadedAgain()
+    {
+        m_memory.write(EntryAddress, Header + QByteArray::fromHex("05640000"));
+        // Made before the device, so that the device (its worker) is gone before the entry
+        // and its read are: the worker may still be in the read's last notification.
+        FieldDataEntry entry(Stamp, EntryAddress, false);
+        std::atomic<bool> stalled{false};
+        auto device = startDevice();
+        QVERIFY(device);
+        device->setResponder([this, &stalled](const QByteArray& request) {
+            while (stalled.load())
+                QThread::msleep(2);
+            return m_memory.answer(request);
+        });
+        StateLog log(&entry);
+
+        stalled = true;
+        QVERIFY(entry.load(device.get()));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("^Reading the data entry at 0xf0000100 failed .*stopped answering"));
+        QCOMPARE(entry.recordingRead()->wait(100), RecordingRead::Outcome::TimedOut);
+        QVERIFY(!entry.isLoading());
+        QVERIFY(!entry.isLoaded());
+        QCOMPARE(log.events, (QStringList{"loadingChanged 101", "loadingChanged 001"}));
+
+        QVERIFY(entry.load(device.get()));
+        stalled = false;
+        QCOMPARE(entry.recordingRead()->wait(Bound), RecordingRead::Outcome::Loaded);
+        QVERIFY(entry.isLoaded());
+        QVERIFY(entry.isValid());
+        QCOMPARE(entry.fieldReadings().size(), 1);
+        QCOMPARE(entry.fieldReadings().at(0)->HField(), 200.0);
     }
 };
 

@@ -234,7 +234,9 @@ void ArchiveViewTest::opensWithoutMeter()
     QVERIFY(waitForNotification(QStringLiteral("Copied to clipboard")));
     m_driver->screenshot(QStringLiteral("archive-field"));
 
-    // Its report, with the archive's details of the recording.
+    // Its report, with the archive's details of the recording, headed as every report is.
+    QSettings().setValue(QStringLiteral("report/organisation"),
+                         QStringLiteral("Acme Field Services"));
     QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
     QVERIFY(m_driver->clickViewItem(QStringLiteral("savePdfButton")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
@@ -247,6 +249,8 @@ void ArchiveViewTest::opensWithoutMeter()
     QVERIFY(waitForNotification(QStringLiteral("Saved to file")));
     const QString report = runTool(QStringLiteral("pdftotext"), {reportPath, QStringLiteral("-")});
     QVERIFY2(report.contains(DemoBarcode), qPrintable(report));
+    QVERIFY2(report.startsWith(QLatin1String("Acme Field Services\nField recording report")),
+             qPrintable(report.left(200)));
 
     // A voice note: the audio pane, its WAV.
     const ArchivedRecording note = ofKind(DataEntry::Audio).first();

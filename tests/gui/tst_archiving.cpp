@@ -3,15 +3,19 @@
 // archived in the background under the header (progress and Cancel), a recording the person
 // chooses is read before the archive's, archived rows carry a mark, and the erase view warns of
 // recordings the archive lacks and offers to archive them first, erasing nothing unless every
-// one of them was stored. Each run's archive is its own file (KORVANE_ARCHIVE), which the test
-// opens beside the window to see what was stored and when.
+// one of them was stored. A recording the meter wrote on after it was archived counts as in the
+// archive only once the round has stored what it gained, and the erase stores it first. Each run's
+// archive is its own file (KORVANE_ARCHIVE), which the test opens beside the window to see what was
+// stored and when.
 #include "ScreenDriver.h"
 #include "ScreenTest.h"
 
 #include "Archive.h"
+#include "ArchiveImporter.h"
 #include "ArchiveKeeper.h"
 #include "Device.h"
 #include "Erase.h"
+#include "RecordingArea.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +48,8 @@ private slots:
     void escapeCallsOffArchiveThenErase();
     // KORVANE_ARCHIVE names a folder
     void archiveThatCannotOpenIsOneLine();
+    // KORVANE_GUI_ARCHIVING=on, a live meter with a cable
+    void grownRecordingIsArchivedWhole();
 
     void closeEndsProgram() { closeWindow(); }
     // KORVANE_GUI_ARCHIVING=on: the window closed while a recording is read for the archive.
@@ -64,6 +70,10 @@ private:
     void checkMarks(Archive* archive);
     // Counts the erase messages the meter is sent, from the first call on (m_erases).
     void countErases();
+    // The meter's newest field recording, the one it is still writing; null without one.
+    DataEntry* liveRecording() const;
+    // How many bytes of the recording the archive holds (-1: none).
+    qint64 archivedBytes(Archive* archive, const DataEntry* entry) const;
 
     int m_erases = 0;
     bool m_countingErases = false;
@@ -140,6 +150,20 @@ void ArchivingTest::countErases()
     });
 }
 
+DataEntry* ArchivingTest::liveRecording() const
+{
+    return RecordingArea::newestFieldRecording(entries());
+}
+
+qint64 ArchivingTest::archivedBytes(Archive* archive, const DataEntry* entry) const
+{
+    ArchivedRecording found;
+    if (!entry || !archive->current(DemoBarcode.toUInt(), entry->type(), entry->dateTime().toUTC(),
+                                    quint32(entry->absoluteAddress()), &found))
+        return -1;
+    return found.bytes;
+}
+
 void ArchivingTest::archivesInBackgroundUntilCancelled()
 {
     QVERIFY(waitForIndex());
@@ -160,8 +184,10 @@ void ArchivingTest::archivesInBackgroundUntilCancelled()
     QVERIFY(k->progress() > 0 && k->progress() < 1);
     m_driver->screenshot(QStringLiteral("archiving"));
 
+    QSignalSpy idle(k, &ArchiveKeeper::idle);
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("archiveCancelButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(!k->isRunning(), UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), UiTimeout);
+    QVERIFY(!k->isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!m_driver->item(QStringLiteral("archiveLine"))->isVisible(),
                              UiTimeout);
 
@@ -170,7 +196,6 @@ void ArchivingTest::archivesInBackgroundUntilCancelled()
     QVERIFY(openArchive(&archive));
     const int held = heldOfIndex(&archive);
     QVERIFY2(held >= 2 && held < total, qPrintable(QString::number(held)));
-    QTest::qWait(1500);
     QCOMPARE(archive.list().size(), held);
     QCOMPARE(k->unarchivedCount(), total - held);
     checkMarks(&archive);
@@ -183,8 +208,11 @@ void ArchivingTest::archivesOnlyWhatIsMissingAfterThePersonsRead()
     ArchiveKeeper* k = keeper();
     Archive archive;
     QVERIFY(openArchive(&archive));
-    const int held = archive.list().size();
+    const QVector<ArchivedRecording> stored = archive.list();
+    const int held = stored.size();
     QVERIFY(held > 0);
+    const int grown = int(std::count_if(stored.begin(), stored.end(),
+                                        [](const ArchivedRecording& r) { return r.growing; }));
 
     // The cable pulled and put back: the fresh index starts a round of what is missing only.
     const QString plugFile = simulatorPath(QStringLiteral("plug-file"));
@@ -197,7 +225,8 @@ void ArchivingTest::archivesOnlyWhatIsMissingAfterThePersonsRead()
     QVERIFY(waitForIndex());
     QTRY_VERIFY_WITH_TIMEOUT(k->isRunning(), ConnectTimeout);
     const int total = entries().size();
-    QCOMPARE(k->count(), total - held);
+    // What may have been written on since its read goes on where that read stopped.
+    QCOMPARE(k->count(), total - held + grown);
 
     // While the archive reads the largest recording it lacks, the person chooses another: the
     // archive's read gives way at once, and no recording is stored until the person's is in.
@@ -250,11 +279,14 @@ void ArchivingTest::archivesOnlyWhatIsMissingAfterThePersonsRead()
 
 void ArchivingTest::eraseWarnsOfWhatIsNotArchived()
 {
-    QVERIFY(waitForIndex());
     ArchiveKeeper* k = keeper();
+    QVERIFY(k);
+    QSignalSpy idle(k, &ArchiveKeeper::idle);
+    QVERIFY(waitForIndex());
     QVERIFY(!k->isAutomatic());
-    // Archiving is off: no round, nothing stored, no mark.
-    QTest::qWait(1500);
+    // Archiving is off: the index is looked up (each look-up moves the revision on), no round,
+    // nothing stored, no mark.
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty() || k->revision() > 0, ConnectTimeout);
     QVERIFY(!k->isRunning());
     Archive archive;
     QVERIFY(openArchive(&archive));
@@ -298,8 +330,9 @@ void ArchivingTest::failedCommitErasesNothing()
 
     QSignalSpy refusals(k, &ArchiveKeeper::eraseRefused);
     QSignalSpy sent(k, &ArchiveKeeper::eraseSent);
+    QSignalSpy idle(k, &ArchiveKeeper::idle);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("archiveThenEraseButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(refusals.count() + sent.count() > 0, ExportTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), ExportTimeout);
     QCOMPARE(sent.count(), 0);
     QCOMPARE(refusals.count(), 1);
     QVERIFY2(refusals.at(0).at(0).toString().contains(QLatin1String("the disk refused the write")),
@@ -307,7 +340,6 @@ void ArchivingTest::failedCommitErasesNothing()
 
     // The others are stored, the meter keeps everything, and the view says why.
     QCOMPARE(archive.list().size(), list.size() - 1);
-    QTest::qWait(1500);
     QCOMPARE(m_erases, erases);
     QVERIFY(device()->property("connected").toBool());
     QCOMPARE(entries().size(), list.size());
@@ -419,13 +451,13 @@ void ArchivingTest::archiveThatCannotOpenIsOneLine()
              QStringLiteral("%1 recordings are not in the archive").arg(entries().size()));
     QSignalSpy refusals(k, &ArchiveKeeper::eraseRefused);
     QSignalSpy sent(k, &ArchiveKeeper::eraseSent);
+    QSignalSpy idle(k, &ArchiveKeeper::idle);
     QVERIFY(m_driver->clickViewItem(QStringLiteral("archiveThenEraseButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(refusals.count() + sent.count() > 0, UiTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), UiTimeout);
     QCOMPARE(sent.count(), 0);
     QCOMPARE(refusals.count(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("eraseRefusal")),
                              UiTimeout);
-    QTest::qWait(1000);
     QCOMPARE(m_erases, erases);
     QVERIFY(device()->property("connected").toBool());
     m_driver->screenshot(QStringLiteral("erase-refused-unopenable"));
@@ -435,6 +467,98 @@ void ArchivingTest::archiveThatCannotOpenIsOneLine()
     QVERIFY(m_driver->clickWindowItem(QStringLiteral("archiveDismissButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!m_driver->item(QStringLiteral("archiveLine"))->isVisible(),
                              UiTimeout);
+}
+
+void ArchivingTest::grownRecordingIsArchivedWhole()
+{
+    QVERIFY(waitForIndex());
+    ArchiveKeeper* k = keeper();
+    QTRY_VERIFY_WITH_TIMEOUT(!k->isRunning() && k->unarchivedCount() == 0, ExportTimeout);
+    Archive archive;
+    QVERIFY(openArchive(&archive));
+    const int total = entries().size();
+    QCOMPARE(archive.list().size(), total);
+    const qint64 imported = archivedBytes(&archive, liveRecording());
+    QVERIFY(imported > 0);
+
+    // Archiving switched off; the cable pulled while the meter writes on, and put back.
+    QObject* settings = m_driver->find(QStringLiteral("archiveSettings"));
+    QVERIFY(settings && settings->setProperty("automatic", false));
+    const QString plugFile = simulatorPath(QStringLiteral("plug-file"));
+    QVERIFY2(!plugFile.isEmpty(), "the run's meter has no plug file");
+    QVERIFY(QFile::remove(plugFile));
+    QVERIFY(waitForView(QStringLiteral("notConnectedView"), ConnectTimeout));
+    QTest::qWait(2000);
+    QSignalSpy idle(k, &ArchiveKeeper::idle);
+    QFile plug(plugFile);
+    QVERIFY(plug.open(QIODevice::WriteOnly));
+    plug.close();
+    QVERIFY(waitForIndex());
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), ConnectTimeout);
+
+    // Every recording is in the archive, those the meter may have written on since only in part:
+    // they carry no mark, and the erase view warns and offers to archive them first.
+    const QList<QObject*> list = entries();
+    QCOMPARE(list.size(), total);
+    int grown = 0;
+    for (QObject* object : list)
+        grown += RecordingArea::isLastOfArea(list, qobject_cast<DataEntry*>(object)) ? 1 : 0;
+    QVERIFY(grown >= 1);
+    DataEntry* live = liveRecording();
+    QVERIFY(live);
+    QCOMPARE(heldOfIndex(&archive), total);
+    QCOMPARE(k->unarchivedCount(), grown);
+    QCOMPARE(markOf(list.indexOf(live)), QString());
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("clearButton")));
+    QVERIFY(waitForView(QStringLiteral("clearDeviceView"), UiTimeout));
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("unarchivedWarning")));
+    QCOMPARE(
+        m_driver->viewProperty(QStringLiteral("unarchivedWarning"), "text").toString(),
+        grown == 1
+            ? QStringLiteral("1 recording has readings that are not in the archive")
+            : QStringLiteral("%1 recordings have readings that are not in the archive").arg(grown));
+    QVERIFY(m_driver->isViewItemVisible(QStringLiteral("archiveThenEraseButton")));
+    m_driver->screenshot(QStringLiteral("erase-grown"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("cancelButton")));
+    QVERIFY(waitForView(QStringLiteral("dataView"), UiTimeout));
+    QCOMPARE(archivedBytes(&archive, live), imported);
+
+    // Archiving on: the round reads on where the archived reads stopped, and nothing else.
+    idle.clear();
+    QVERIFY(settings->setProperty("automatic", true));
+    QVERIFY(k->isRunning());
+    QCOMPARE(k->count(), grown);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle.isEmpty(), ExportTimeout);
+    QVERIFY2(k->errorString().isEmpty(), qPrintable(k->errorString()));
+    const qint64 caughtUp = archivedBytes(&archive, live);
+    QVERIFY2(caughtUp > imported,
+             qPrintable(QStringLiteral("%1 <= %2").arg(caughtUp).arg(imported)));
+    QCOMPARE(archive.list().size(), total);
+    QCOMPARE(k->unarchivedCount(), 0);
+    checkMarks(&archive);
+
+    // The plain erase, now offered without a warning, stores what the meter wrote since first.
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("clearButton")));
+    QVERIFY(waitForView(QStringLiteral("clearDeviceView"), UiTimeout));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("unarchivedWarning")));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("archiveThenEraseButton")));
+    QTest::qWait(1500); // the meter writes on
+    countErases();
+    const int erases = m_erases;
+    qint64 atErase = -1;
+    int erasesBefore = -1;
+    const QMetaObject::Connection watch = connect(k, &ArchiveKeeper::eraseSent, this, [&] {
+        atErase = archivedBytes(&archive, live);
+        erasesBefore = m_erases - erases;
+    });
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("eraseButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(atErase >= 0, ExportTimeout);
+    disconnect(watch);
+    QCOMPARE(erasesBefore, 0);
+    QVERIFY2(atErase > caughtUp, qPrintable(QStringLiteral("%1 <= %2").arg(atErase).arg(caughtUp)));
+    QVERIFY(waitForNotification(QStringLiteral("Erasing Device Memory...")));
+    QCOMPARE(m_erases - erases, 1);
+    QCOMPARE(archive.list().size(), total);
 }
 
 void ArchivingTest::closeWhileArchivingEndsProgram()

@@ -43,7 +43,7 @@ const QDateTime ThreeHours(QDate(2026, 11, 2), QTime(8, 0), Qt::UTC);
 const QColor AxisColour(0x88, 0x88, 0x88);
 const QColor LimitColour(0xd4, 0x3f, 0x3a);
 
-bool near(QRgb pixel, const QColor& colour, int tolerance = 40)
+bool nearColour(QRgb pixel, const QColor& colour, int tolerance = 40)
 {
     return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green()) +
                std::abs(qBlue(pixel) - colour.blue()) <=
@@ -57,7 +57,7 @@ int countColour(const QImage& image, const QRect& rect, const QColor& colour, in
     const QRect inside = rect.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x)
-            count += near(image.pixel(x, y), colour, tolerance) ? 1 : 0;
+            count += nearColour(image.pixel(x, y), colour, tolerance) ? 1 : 0;
     }
     return count;
 }
@@ -394,7 +394,7 @@ void FieldGraphTest::scalesAreRemembered()
     int runs = 0;
     bool inRun = false;
     for (int x = 0; x < page.width(); ++x) {
-        const bool red = near(page.pixel(x, bestRow), LimitColour, 80);
+        const bool red = nearColour(page.pixel(x, bestRow), LimitColour, 80);
         runs += red && !inRun ? 1 : 0;
         inRun = red;
     }

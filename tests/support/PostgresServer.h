@@ -58,7 +58,12 @@ public:
         if (!initdb.waitForFinished(120000) || initdb.exitCode() != 0)
             return failed(QStringLiteral("initdb failed: ") +
                           QString::fromLocal8Bit(initdb.readAll()));
+        return restart();
+    }
 
+    // Starts the server again on what it held, after stop().
+    bool restart()
+    {
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         start(&m_server, QStringLiteral("postgres"),
               {QStringLiteral("-D"), dataFolder(), QStringLiteral("-k"), m_folder.path(),

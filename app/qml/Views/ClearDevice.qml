@@ -4,8 +4,9 @@ import QtQuick.Controls 1.4
 import "qrc:/Controls" as Controls
 
 // Confirmation before the meter's memory is erased. When the archive lacks some of the meter's
-// recordings it says how many and offers to archive them first: the erase is sent only once all
-// of them are stored.
+// recordings, or some of their readings, it says how many and offers to archive them first: the
+// erase is sent only once all of them are stored. The plain erase too brings the recordings the
+// archive holds in part up to date first.
 Rectangle {
     id: view
     objectName: "clearDeviceView"
@@ -56,9 +57,9 @@ Rectangle {
         Text {
             objectName: "unarchivedWarning"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: view.unarchived > 0
-            text: view.unarchived === 1 ? qsTr("1 recording is not in the archive")
-                                        : qsTr("%1 recordings are not in the archive").arg(view.unarchived)
+            horizontalAlignment: Text.AlignHCenter
+            visible: text !== ""
+            text: archiveKeeper.eraseWarning
             color: "#f6861f"
             font.pixelSize: 14
         }
@@ -116,7 +117,10 @@ Rectangle {
                 objectName: "eraseButton"
                 enabled: !archiveKeeper.erasing
                 text: qsTr("Erase Device")
-                onClicked: flow.eraseNow()
+                onClicked: {
+                    view.refusal = ""
+                    flow.eraseNow()
+                }
             }
             Controls.LabelButton {
                 id: cancelButton

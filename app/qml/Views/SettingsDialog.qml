@@ -3,12 +3,14 @@ import QtQuick 2.5
 import QtQuick.Controls 1.4
 import QtQuick.Controls.Styles 1.4
 import QtQuick.Dialogs 1.2
+import quillon.korvane 1.0 as Korvane
 import "qrc:/Controls" as Controls
 
 // The settings, over the whole window: whether recordings are archived automatically, where the
 // archive lives (the default file, another file, or a PostgreSQL server), and the organisation
-// and logo of the PDF reports. Save takes a new archive location only once it opens: until then
-// the dialog stays, says why it could not, and asks for a password when the server wants one.
+// and logo of the PDF reports. Save hands the choices to the settings (ArchiveSettings.apply),
+// which take a new archive location only once it opens and save nothing until then: the dialog
+// stays, says why it could not, and asks for a password when the server wants one.
 Item {
     id: dialog
     objectName: "settingsDialog"
@@ -25,10 +27,10 @@ Item {
 
     function open() {
         automaticBox.checked = settings.automatic
-        defaultFileChoice.checked = settings.locationKind === 0
-        otherFileChoice.checked = settings.locationKind === 1
-        serverChoice.checked = settings.locationKind === 2
-        filePathField.text = settings.locationKind === 1 ? settings.filePath : ""
+        defaultFileChoice.checked = settings.locationKind === Korvane.ArchiveSettings.DefaultFile
+        otherFileChoice.checked = settings.locationKind === Korvane.ArchiveSettings.OtherFile
+        serverChoice.checked = settings.locationKind === Korvane.ArchiveSettings.Server
+        filePathField.text = otherFileChoice.checked ? settings.filePath : ""
         serverHostField.text = settings.serverHost
         serverPortField.text = settings.serverPort > 0 ? "" + settings.serverPort : ""
         serverDatabaseField.text = settings.serverDatabase
@@ -48,23 +50,6 @@ Item {
         visible = false
     }
 
-    // The location the choices name, as the settings keep it; null where they name none.
-    function chosenLocation() {
-        if (defaultFileChoice.checked)
-            return ""
-        if (otherFileChoice.checked) {
-            if (filePathField.text.trim() === "") {
-                problem = qsTr("Choose the archive's file.")
-                return null
-            }
-            return settings.fileLocation(filePathField.text)
-        }
-        var port = serverPortField.text.trim() === "" ? 0 : parseInt(serverPortField.text, 10)
-        var text = settings.serverLocation(serverHostField.text, port, serverDatabaseField.text,
-                                           serverUserField.text)
-        return text === "" ? null : text
-    }
-
     // The logo file dialog's choice: taken when it is an image Qt can read.
     function chooseLogo(url) {
         var path = settings.fileLocation(url.toString())
@@ -75,25 +60,22 @@ Item {
 
     function save() {
         problem = ""
-        settings.clearError()
-        settings.automatic = automaticBox.checked
-        settings.organisation = organisationField.text
-        settings.logo = logoFile
-        var location = dialog.chosenLocation()
-        if (location === null)
-            return
-        // A server is asked again even when unchanged: this run may not know its password yet.
-        if (location === settings.location && !serverChoice.checked) {
+        var kind = defaultFileChoice.checked ? Korvane.ArchiveSettings.DefaultFile
+                 : otherFileChoice.checked ? Korvane.ArchiveSettings.OtherFile
+                 : Korvane.ArchiveSettings.Server
+        var outcome = settings.apply(automaticBox.checked, kind, filePathField.text,
+                                     serverHostField.text, serverPortField.text,
+                                     serverDatabaseField.text, serverUserField.text,
+                                     passwordField.text, organisationField.text, logoFile)
+        if (outcome === Korvane.ArchiveSettings.Applied)
             close()
-            return
-        }
-        applying = true
-        settings.changeLocation(location, passwordField.text)
+        else if (outcome === Korvane.ArchiveSettings.Trying)
+            applying = true
     }
 
     Connections {
         target: dialog.settings
-        function onLocationChanged() {
+        function onApplied() {
             if (dialog.applying)
                 dialog.close()
         }
@@ -284,7 +266,7 @@ Item {
             Text {
                 objectName: "passwordNote"
                 x: 24
-                visible: serverChoice.checked && dialog.settings && dialog.settings.locationKind === 2
+                visible: serverChoice.checked && dialog.settings && dialog.settings.locationKind === Korvane.ArchiveSettings.Server
                          && dialog.settings.passwordInMemory
                 text: qsTr("No keychain on this system: the password is kept only until Korvane ends.")
                 color: "#aaa"
