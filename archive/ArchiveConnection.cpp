@@ -22,6 +22,12 @@ QAtomicInt connectionCounter;
 // The first bytes of every SQLite database file.
 const QByteArray SQLiteMagic("SQLite format 3\0", 16);
 
+bool startsAsSQLite(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(SQLiteMagic.size()) == SQLiteMagic;
+}
+
 bool failed(QString* error, const QString& what, const QString& why)
 {
     *error = Archive::problem(what, why);
@@ -107,16 +113,12 @@ bool ArchiveConnection::openSQLite(const ArchiveLocation& location, QString* err
                     .arg(where, folderWritable ? QStringLiteral("the file")
                                                : QStringLiteral("its folder %1")
                                                      .arg(QDir::toNativeSeparators(folder)));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // Not opened here to look at: closing any descriptor of the file drops every lock this
+        // program holds on it (POSIX), those of its other connections too, and another program
+        // ending would then take itself for the last one and delete the write-ahead log.
+        if (!info.isReadable())
             return failed(error, QStringLiteral("cannot read the archive %1").arg(where),
-                          file.errorString());
-        const QByteArray head = file.read(SQLiteMagic.size());
-        if (info.size() > 0 && head != SQLiteMagic)
-            return failed(
-                error,
-                QStringLiteral("%1 is not a Korvane archive (not a SQLite database)").arg(where),
-                QString());
+                          QStringLiteral("Permission denied"));
     } else if (QFileInfo::exists(info.absolutePath()) && !folderWritable) {
         return failed(error,
                       QStringLiteral("cannot create the archive %1: its folder %2 is read-only")
@@ -154,8 +156,16 @@ bool ArchiveConnection::openSQLite(const ArchiveLocation& location, QString* err
         QStringLiteral("%1 is not a usable Korvane archive (damaged, or not a SQLite database)")
             .arg(where);
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master")))
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master"))) {
+        // SQLite's "not a database": a file that does not start as one is no SQLite file at
+        // all. Only now is it read here: nothing can hold a lock on a file that is none.
+        if (query.lastError().nativeErrorCode() == QLatin1String("26") && !startsAsSQLite(path))
+            return failed(
+                error,
+                QStringLiteral("%1 is not a Korvane archive (not a SQLite database)").arg(where),
+                QString());
         return failed(error, unusable, query.lastError().text());
+    }
     int readableBy = 0;
     QString writtenBy, problem;
     if (ArchiveSchema::version(db, &readableBy, &writtenBy, &problem) < 0)

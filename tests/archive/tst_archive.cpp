@@ -133,6 +133,7 @@ private slots:
     void newestRecordingGrows();
     void fullReadKeepsDifferingBytesAsVersion();
     void twoImportersAtOnce();
+    void anotherProgramEndsBesideTwoConnections();
     void importKilledHalfWay();
     void migratesFromVersion1();
     void copiesBetweenKinds();
@@ -444,6 +445,46 @@ void TestArchive::twoImportersAtOnce()
 
     OPEN_ARCHIVE(archive, location)
     QCOMPARE(archive.list().size(), 8);
+}
+
+// The window holds the archive open more than once (its view, its keeper, a test's check) while
+// korvane-cli works on the same file and ends. Ending, the other program must not take itself
+// for the archive's last user: that would fold the write-ahead log into the file and delete it
+// under this program, whose next writes go to a log that is gone ("disk I/O error", or lost).
+void TestArchive::anotherProgramEndsBesideTwoConnections()
+{
+    const QString image = saveImage(makeImage(2, 1));
+    const QString location = freshLocation();
+    QCOMPARE(import(makeImage(2, 1), location).added, 3);
+    OPEN_ARCHIVE(first, location)
+    const QString id = first.list().first().id;
+    QVERIFY2(first.annotate(id, QStringLiteral("before"), std::nullopt, std::nullopt),
+             qPrintable(first.errorString()));
+    OPEN_ARCHIVE(second, location)
+    QCOMPARE(second.list().size(), 3);
+
+    QProcess* other = startImport(image, location, QStringLiteral("delay=0"));
+    QVERIFY(other->waitForFinished(120000));
+    QVERIFY2(other->exitCode() == 0, other->readAllStandardError().constData());
+    QVERIFY(other->readAllStandardOutput().contains("unchanged 3"));
+
+    QVERIFY2(first.annotate(id, QStringLiteral("after"), std::nullopt, std::nullopt),
+             qPrintable(first.errorString()));
+    ArchivedRecording found;
+    QVERIFY2(second.find(id, &found), qPrintable(second.errorString()));
+    QCOMPARE(found.site, QStringLiteral("after"));
+    {
+        OPEN_ARCHIVE(third, location)
+        QVERIFY2(third.find(id, &found), qPrintable(third.errorString()));
+        QCOMPARE(found.site, QStringLiteral("after"));
+    }
+    first.close();
+    second.close();
+    // And once every connection has ended, for the next program to start.
+    OPEN_ARCHIVE(later, location)
+    QVERIFY2(later.find(id, &found), qPrintable(later.errorString()));
+    QCOMPARE(found.site, QStringLiteral("after"));
+    QCOMPARE(later.list().size(), 3);
 }
 
 void TestArchive::importKilledHalfWay()
