@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Archive.h"
 
+#include "ArchiveAccess.h"
 #include "ArchiveError.h"
+#include "ArchiveHistory.h"
 #include "ArchiveTransaction.h"
 #include "AudioDataEntry.h"
 #include "FieldDataEntry.h"
@@ -68,22 +70,28 @@ QString notNull(const QString& text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant(QVariant::String) : QVariant(text);
-}
-
 QString matchKeyOf(const ArchivedRecording& recording, const QString& sha)
 {
     return recording.start.isValid() ? isoUtc(recording.start) : QStringLiteral("sha256:") + sha;
 }
 
-// The columns list() reads, in the order rowToRecording() takes them.
-const char* const ListColumns =
-    "r.uid, m.barcode, r.kind, r.start_utc, r.address, r.end_address, r.version, r.byte_count, "
-    "r.sha256, r.growing, r.is_public, r.identity, r.database_id, r.hardware_version, "
-    "r.firmware, r.bootloader, r.imported_utc, r.updated_utc, r.host, r.os_user, r.program, "
-    "r.site, r.operator_name, r.note";
+// The columns list() reads, in the order rowToRecording() takes them; what users wrote is the
+// newest of its record.
+QString listColumns()
+{
+    static const QString columns =
+        QStringLiteral(
+            "r.uid, m.barcode, r.kind, r.start_utc, r.address, r.end_address, r.version, "
+            "r.byte_count, r.sha256, r.growing, r.is_public, r.identity, r.database_id, "
+            "r.hardware_version, r.firmware, r.bootloader, r.imported_utc, r.updated_utc, r.host, "
+            "r.os_user, r.program, ") +
+        QStringList{
+            ArchiveHistory::currentSql(ArchiveHistory::Subject::Recording, "r.id", "site"),
+            ArchiveHistory::currentSql(ArchiveHistory::Subject::Recording, "r.id", "operator"),
+            ArchiveHistory::currentSql(ArchiveHistory::Subject::Recording, "r.id", "note")}
+            .join(QStringLiteral(", "));
+    return columns;
+}
 
 ArchivedRecording rowToRecording(const QSqlQuery& query)
 {
@@ -375,7 +383,7 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
 {
     QVector<ArchivedRecording> recordings;
     QString sql = QStringLiteral("SELECT %1 FROM recordings r JOIN meters m ON m.id = r.meter_id")
-                      .arg(QLatin1String(ListColumns));
+                      .arg(listColumns());
     QStringList conditions;
     QVariantList values;
     if (!filter.id.isEmpty()) {
@@ -491,17 +499,6 @@ bool Archive::annotate(const QString& id, const std::optional<QString>& site,
                        const std::optional<QString>& operatorName,
                        const std::optional<QString>& note)
 {
-    QStringList sets;
-    QVariantList values;
-    const auto add = [&](const char* column, const std::optional<QString>& value) {
-        if (!value)
-            return;
-        sets << QStringLiteral("%1 = ?").arg(QLatin1String(column));
-        values << textOrNull(*value);
-    };
-    add("site", site);
-    add("operator_name", operatorName);
-    add("note", note);
     if (const char* field = nulField({{"site", site ? &*site : nullptr},
                                       {"operator", operatorName ? &*operatorName : nullptr},
                                       {"note", note ? &*note : nullptr}}))
@@ -513,18 +510,115 @@ bool Archive::annotate(const QString& id, const std::optional<QString>& site,
     ArchivedRecording recording;
     if (!find(id, &recording))
         return false;
-    if (sets.isEmpty())
-        return true;
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("UPDATE recordings SET %1 WHERE uid = ?")
-                      .arg(sets.join(QStringLiteral(", "))));
-    for (const QVariant& value : qAsConst(values))
-        query.addBindValue(value);
-    query.addBindValue(recording.id);
-    if (!query.exec())
+    // Each change is a further entry of the recording's record, none replaces one.
+    ArchiveTransaction transaction(database(), m_dialect);
+    QString why = transaction.error();
+    qint64 rowId = -1;
+    bool done = transaction.isActive() && rowIdOf(recording.id, &rowId, &why);
+    for (const auto& field :
+         {std::make_pair("site", &site), std::make_pair("operator", &operatorName),
+          std::make_pair("note", &note)}) {
+        if (done && *field.second)
+            done = ArchiveHistory::amend(database(), m_dialect, ArchiveHistory::Subject::Recording,
+                                         rowId, field.first, **field.second, false, &why);
+    }
+    if (!done || !transaction.commit())
         return fail(QStringLiteral("cannot annotate recording %1 in the archive %2")
                         .arg(id, m_location.toString()),
-                    query.lastError().text());
+                    done ? transaction.error() : why);
+    return true;
+}
+
+bool Archive::rowIdOf(const QString& id, qint64* rowId, QString* why)
+{
+    QSqlQuery row(database());
+    row.prepare(QStringLiteral("SELECT id FROM recordings WHERE uid = ?"));
+    row.addBindValue(id.toLower());
+    if (!row.exec() || !row.next()) {
+        *why = row.lastError().isValid() ? ArchiveError::reason(row.lastError())
+                                         : QStringLiteral("the archive %1 holds no recording %2")
+                                               .arg(m_location.toString(), id);
+        return false;
+    }
+    *rowId = row.value(0).toLongLong();
+    return true;
+}
+
+QVector<ArchiveChange> Archive::history(const QString& id, bool* ok)
+{
+    m_error.clear();
+    QVector<ArchiveChange> changes;
+    ArchivedRecording recording;
+    qint64 rowId = -1;
+    QString why;
+    bool done = find(id, &recording) && rowIdOf(recording.id, &rowId, &why);
+    if (done) {
+        QSqlQuery import(database());
+        import.prepare(QStringLiteral("SELECT imported_utc, COALESCE(account, os_user), program "
+                                      "FROM recordings WHERE id = ?"));
+        import.addBindValue(rowId);
+        done = import.exec() && import.next();
+        if (done) {
+            ArchiveChange imported;
+            imported.kind = ArchiveChange::Kind::Imported;
+            imported.when = fromIso(import.value(0));
+            imported.account = import.value(1).toString();
+            imported.program = import.value(2).toString();
+            changes.append(imported);
+            done = ArchiveHistory::changes(database(), ArchiveHistory::Subject::Recording, rowId,
+                                           &changes, &why);
+        } else {
+            why = ArchiveError::reason(import.lastError());
+        }
+        if (!done)
+            fail(QStringLiteral("cannot read the history of recording %1 in the archive %2")
+                     .arg(id, m_location.toString()),
+                 why);
+    } else if (!why.isEmpty()) {
+        fail(why, QString());
+    }
+    if (ok)
+        *ok = done;
+    return done ? changes : QVector<ArchiveChange>();
+}
+
+QVector<ArchiveChange> Archive::meterHistory(quint32 barcode, bool* ok)
+{
+    m_error.clear();
+    QVector<ArchiveChange> changes;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT id FROM meters WHERE barcode = ?"));
+    query.addBindValue(qint64(barcode));
+    QString why;
+    bool done = query.exec();
+    if (!done)
+        why = ArchiveError::reason(query.lastError());
+    else if (!query.next())
+        done = fail(QStringLiteral("the archive %1 knows no meter %2")
+                        .arg(m_location.toString())
+                        .arg(barcode),
+                    QString());
+    else
+        done = ArchiveHistory::changes(database(), ArchiveHistory::Subject::Meter,
+                                       query.value(0).toLongLong(), &changes, &why);
+    if (!done && !why.isEmpty())
+        fail(QStringLiteral("cannot read the history of meter %1 in the archive %2")
+                 .arg(barcode)
+                 .arg(m_location.toString()),
+             why);
+    if (ok)
+        *ok = done;
+    return done ? changes : QVector<ArchiveChange>();
+}
+
+bool Archive::grant(const QString& role, bool readOnly)
+{
+    m_error.clear();
+    if (!isOpen())
+        return fail(QStringLiteral("no archive is open"), QString());
+    QString error;
+    if (!ArchiveAccess::grant(database(), m_dialect, m_location.toString(), role, readOnly, &error))
+        return fail(error, QString());
     return true;
 }
 
@@ -569,24 +663,16 @@ bool Archive::setMeter(quint32 barcode, const std::optional<QString>& name,
     const qint64 id = meterId(barcode);
     if (id < 0)
         return false;
-    QSqlQuery query(database());
-    if (name) {
-        query.prepare(QStringLiteral("UPDATE meters SET name = ? WHERE id = ?"));
-        query.addBindValue(textOrNull(*name));
-        query.addBindValue(id);
-        if (!query.exec())
-            return fail(QStringLiteral("cannot name meter %1").arg(barcode),
-                        query.lastError().text());
-    }
-    if (calibrated) {
-        query.prepare(QStringLiteral("UPDATE meters SET calibrated = ? WHERE id = ?"));
-        query.addBindValue(calibrated->isValid() ? QVariant(calibrated->toString(Qt::ISODate))
-                                                 : QVariant(QVariant::String));
-        query.addBindValue(id);
-        if (!query.exec())
-            return fail(QStringLiteral("cannot set the calibration date of meter %1").arg(barcode),
-                        query.lastError().text());
-    }
+    QString why;
+    if (name && !ArchiveHistory::amend(database(), m_dialect, ArchiveHistory::Subject::Meter, id,
+                                       "name", *name, false, &why))
+        return fail(QStringLiteral("cannot name meter %1").arg(barcode), why);
+    if (calibrated &&
+        !ArchiveHistory::amend(
+            database(), m_dialect, ArchiveHistory::Subject::Meter, id, "calibrated",
+            calibrated->isValid() ? calibrated->toString(Qt::ISODate) : QString(), false, &why))
+        return fail(QStringLiteral("cannot set the calibration date of meter %1").arg(barcode),
+                    why);
     if (!transaction.commit())
         return fail(QStringLiteral("cannot change the archive %1").arg(m_location.toString()),
                     transaction.error());
@@ -597,8 +683,10 @@ QVector<ArchiveMeter> Archive::meters(bool* ok)
 {
     QVector<ArchiveMeter> result;
     QSqlQuery query(database());
-    const bool done =
-        query.exec(QStringLiteral("SELECT barcode, name, calibrated FROM meters ORDER BY barcode"));
+    const bool done = query.exec(
+        QStringLiteral("SELECT m.barcode, %1, %2 FROM meters m ORDER BY m.barcode")
+            .arg(ArchiveHistory::currentSql(ArchiveHistory::Subject::Meter, "m.id", "name"),
+                 ArchiveHistory::currentSql(ArchiveHistory::Subject::Meter, "m.id", "calibrated")));
     if (ok)
         *ok = done;
     if (!done) {
@@ -641,13 +729,12 @@ bool Archive::current(quint32 barcode, DataEntry::EntryType kind, const QDateTim
     if (!start.isValid())
         return false;
     QSqlQuery query(database());
-    const bool prepared =
-        query.prepare(QStringLiteral("SELECT %1%2 FROM recordings r JOIN meters m ON "
-                                     "m.id = r.meter_id WHERE m.barcode = ? AND r.kind = ? AND "
-                                     "r.address = ? AND r.match_key = ? ORDER BY r.version DESC "
-                                     "LIMIT 1")
-                          .arg(QLatin1String(ListColumns),
-                               bytes ? QStringLiteral(", r.header, r.data") : QString()));
+    const bool prepared = query.prepare(
+        QStringLiteral("SELECT %1%2 FROM recordings r JOIN meters m ON "
+                       "m.id = r.meter_id WHERE m.barcode = ? AND r.kind = ? AND "
+                       "r.address = ? AND r.match_key = ? ORDER BY r.version DESC "
+                       "LIMIT 1")
+            .arg(listColumns(), bytes ? QStringLiteral(", r.header, r.data") : QString()));
     query.addBindValue(qint64(barcode));
     query.addBindValue(int(kind));
     query.addBindValue(qint64(address));
@@ -738,7 +825,8 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
     auto failed = [&](const QString& what, const QSqlQuery& query) {
         return failedWith(what, query.lastError());
     };
-    QSqlError helperError; // why fillAnnotations() or setGrowing() failed
+    QSqlError helperError; // why setGrowing() failed
+    QString amendError;    // why fillAnnotations() failed
     const qint64 meter = meterId(given.barcode);
     if (meter < 0)
         return StoreOutcome::Failed;
@@ -784,20 +872,15 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
 
     // What users wrote travels with a copy: it fills the fields this archive has empty.
     auto fillAnnotations = [&](qint64 id) {
-        if (given.site.isEmpty() && given.operatorName.isEmpty() && given.note.isEmpty())
-            return true;
-        QSqlQuery fill(database());
-        fill.prepare(QStringLiteral("UPDATE recordings SET site = COALESCE(site, ?), "
-                                    "operator_name = COALESCE(operator_name, ?), "
-                                    "note = COALESCE(note, ?) WHERE id = ?"));
-        fill.addBindValue(textOrNull(given.site));
-        fill.addBindValue(textOrNull(given.operatorName));
-        fill.addBindValue(textOrNull(given.note));
-        fill.addBindValue(id);
-        if (fill.exec())
-            return true;
-        helperError = fill.lastError();
-        return false;
+        for (const auto& field :
+             {std::make_pair("site", &given.site), std::make_pair("operator", &given.operatorName),
+              std::make_pair("note", &given.note)}) {
+            if (!field.second->isEmpty() &&
+                !ArchiveHistory::amend(database(), m_dialect, ArchiveHistory::Subject::Recording,
+                                       id, field.first, *field.second, true, &amendError))
+                return false;
+        }
+        return true;
     };
     auto setGrowing = [&](const Row& row) {
         if (row.growing == given.growing || given.growing)
@@ -814,8 +897,11 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
     // 1. These very bytes are archived.
     for (const Row& row : rows) {
         if (row.sha == sha) {
-            if (!setGrowing(row) || !fillAnnotations(row.id))
+            if (!setGrowing(row))
                 return failedWith(QStringLiteral("cannot update a recording"), helperError);
+            if (!fillAnnotations(row.id))
+                return failedWith(QStringLiteral("cannot annotate a recording"),
+                                  QSqlError(amendError));
             return StoreOutcome::Unchanged;
         }
     }
@@ -844,7 +930,7 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
         if (!update.exec())
             return failed(QStringLiteral("cannot update a recording"), update);
         if (!fillAnnotations(row.id))
-            return failedWith(QStringLiteral("cannot annotate a recording"), helperError);
+            return failedWith(QStringLiteral("cannot annotate a recording"), QSqlError(amendError));
         return StoreOutcome::Updated;
     }
     // 3. A read older than what is archived (a shorter start of archived bytes) adds nothing.
@@ -881,12 +967,16 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
 
     const bool fresh = !recording.imported.isValid();
     QSqlQuery insert(database());
-    insert.prepare(QStringLiteral(
-        "INSERT INTO recordings (uid, meter_id, kind, start_utc, address, match_key, version, "
-        "header, data, byte_count, sha256, end_address, growing, is_public, identity, "
-        "database_id, hardware_version, firmware, bootloader, imported_utc, updated_utc, host, "
-        "os_user, program, site, operator_name, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    insert.prepare(
+        QStringLiteral(
+            "INSERT INTO recordings (uid, meter_id, kind, start_utc, address, match_key, version, "
+            "header, data, byte_count, sha256, end_address, growing, is_public, identity, "
+            "database_id, hardware_version, firmware, bootloader, imported_utc, updated_utc, host, "
+            "os_user, program, account) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, %1)")
+            // on a server its own name for the connection's role
+            .arg(m_dialect == ArchiveSchema::Dialect::PostgreSQL ? QStringLiteral("current_user")
+                                                                 : QStringLiteral("?")));
     insert.addBindValue(id);
     insert.addBindValue(meter);
     insert.addBindValue(int(recording.kind));
@@ -913,10 +1003,16 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
     insert.addBindValue(notNull(recording.host));
     insert.addBindValue(notNull(recording.user));
     insert.addBindValue(notNull(recording.program));
-    insert.addBindValue(textOrNull(recording.site));
-    insert.addBindValue(textOrNull(recording.operatorName));
-    insert.addBindValue(textOrNull(recording.note));
+    if (m_dialect == ArchiveSchema::Dialect::SQLite)
+        insert.addBindValue(ArchiveHistory::systemUser());
     if (!insert.exec())
         return failed(QStringLiteral("cannot add a recording"), insert);
+    QSqlQuery added(database());
+    added.prepare(QStringLiteral("SELECT id FROM recordings WHERE uid = ?"));
+    added.addBindValue(id);
+    if (!added.exec() || !added.next())
+        return failed(QStringLiteral("cannot add a recording"), added);
+    if (!fillAnnotations(added.value(0).toLongLong()))
+        return failedWith(QStringLiteral("cannot annotate a recording"), QSqlError(amendError));
     return rows.empty() || !given.start.isValid() ? StoreOutcome::Added : StoreOutcome::Version;
 }

@@ -3,6 +3,7 @@
 
 #include "korvanearchive_global.h"
 
+#include "ArchiveChange.h"
 #include "ArchiveFilter.h"
 #include "ArchiveLocation.h"
 #include "ArchiveMeter.h"
@@ -30,6 +31,9 @@ class DataEntry;
 // the archive keeps version 1 and, when a later read gives other bytes, versions 2, 3, ... beside
 // it; the only bytes ever replaced are those of a recording that was the newest of its area when
 // read and has grown since, and only by longer bytes that begin with the old ones.
+//
+// What users write about a recording or a meter is a record that only grows (ArchiveHistory);
+// the import names who stored the recording (on a server its database role).
 //
 // Each recording is written in a transaction of its own: an import that is killed leaves every
 // recording stored before it whole and none half. SQLite runs in WAL mode with a busy time-out,
@@ -105,6 +109,18 @@ public:
     bool meter(quint32 barcode, ArchiveMeter* out);
     QVector<ArchiveMeter> meters(bool* ok = nullptr);
 
+    // What users wrote is never replaced: each change is kept, with when, who and by which
+    // program, and the newest is the value (ArchiveHistory). A recording's record: its import
+    // first, then every change of its site, operator and note, oldest first. Empty with ok false
+    // (errorString() says why) for an unknown id.
+    QVector<ArchiveChange> history(const QString& id, bool* ok = nullptr);
+    // A meter's record: every change of its name and calibration date, oldest first.
+    QVector<ArchiveChange> meterHistory(quint32 barcode, bool* ok = nullptr);
+    // On a PostgreSQL server, run by the owner of the archive's tables: lets role read the
+    // archive and add to it (import, annotate), or with readOnly only read it; nothing more, so
+    // that what is stored cannot be changed or taken out by it (ArchiveAccess).
+    bool grant(const QString& role, bool readOnly);
+
     // The newest version archived under the key of a recording with a valid stamp, and its bytes
     // when bytes is given; false when there is none (or on an error, which errorString() then
     // tells).
@@ -133,6 +149,8 @@ private:
     bool fail(const QString& what, const QString& why);
     // Inside a transaction: the meter's row id, added if missing; -1 on an error.
     qint64 meterId(quint32 barcode);
+    // The row id of the recording with the short id; false with why.
+    bool rowIdOf(const QString& id, qint64* rowId, QString* why);
     StoreOutcome storeInTransaction(const ArchivedRecording& recording, const QByteArray& bytes);
 
     QString m_connection;

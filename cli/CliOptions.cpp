@@ -66,6 +66,13 @@ const char* const Description =
     "  archive upgrade     brings the archive to the newest version this program knows; on a\n"
     "                      server only the owner of its tables can (others keep working at the\n"
     "                      version they find while this program can use it).\n"
+    "  archive history ID  the import of a recording and every change of its site, operator\n"
+    "                      and note since: field, old value, new value, when (UTC) and who (on\n"
+    "                      a server its database role, in a file the user of the system).\n"
+    "  archive grant ROLE  run by the owner of an archive on a server: lets ROLE read the\n"
+    "                      archive and add to it (SELECT and INSERT, all a member needs: what\n"
+    "                      is stored cannot then be changed or taken out by it); --read-only:\n"
+    "                      read it only.\n"
     "list, save, stats and report of the archive take --meter, --since, --until (a date\n"
     "YYYY-MM-DD in local time, whole days, or an ISO 8601 time) and --site (contained in the\n"
     "site, case aside). Only archive import without --from needs the meter.\n"
@@ -128,6 +135,7 @@ bool CliOptions::parseArchiveCommand(const QStringList& positional, CliOptions* 
         {"save", Command::ArchiveSave, "FOLDER"},     {"stats", Command::ArchiveStats, nullptr},
         {"report", Command::ArchiveReport, "FOLDER"}, {"annotate", Command::ArchiveAnnotate, "ID"},
         {"meter", Command::ArchiveMeter, "BARCODE"},  {"upgrade", Command::ArchiveUpgrade, nullptr},
+        {"history", Command::ArchiveHistory, "ID"},   {"grant", Command::ArchiveGrant, "ROLE"},
     };
     for (const Action& known : actions) {
         if (action != QLatin1String(known.name))
@@ -144,8 +152,11 @@ bool CliOptions::parseArchiveCommand(const QStringList& positional, CliOptions* 
         const QString argument = positional.value(2);
         if (known.command == Command::ArchiveSave || known.command == Command::ArchiveReport)
             options->folder = argument;
-        else if (known.command == Command::ArchiveAnnotate)
+        else if (known.command == Command::ArchiveAnnotate ||
+                 known.command == Command::ArchiveHistory)
             options->id = argument;
+        else if (known.command == Command::ArchiveGrant)
+            options->role = argument;
         else if (known.command == Command::ArchiveMeter &&
                  !parseBarcode(argument, &options->barcode)) {
             *error = QStringLiteral("\"%1\" is no meter barcode").arg(argument);
@@ -154,7 +165,8 @@ bool CliOptions::parseArchiveCommand(const QStringList& positional, CliOptions* 
         return true;
     }
     *error = action.isEmpty() ? QStringLiteral("archive needs a command (import, list, save, "
-                                               "stats, report, annotate, meter or upgrade)")
+                                               "stats, report, annotate, meter, upgrade, "
+                                               "history or grant)")
                               : QStringLiteral("unknown archive command \"%1\"").arg(action);
     return false;
 }
@@ -188,8 +200,10 @@ bool CliOptions::parseArchiveOptions(const QCommandLineParser& parser, CliOption
         misplaced("note", c == Command::ArchiveAnnotate, "archive annotate") ||
         misplaced("name", c == Command::ArchiveMeter, "archive meter") ||
         misplaced("calibrated", c == Command::ArchiveMeter, "archive meter") ||
-        misplaced("combined", c == Command::ArchiveReport, "archive report"))
+        misplaced("combined", c == Command::ArchiveReport, "archive report") ||
+        misplaced("read-only", c == Command::ArchiveGrant, "archive grant"))
         return false;
+    options->readOnly = parser.isSet(QStringLiteral("read-only"));
     options->combined = parser.isSet(QStringLiteral("combined"));
     for (const char* option : {"organisation", "logo"}) {
         if (parser.isSet(QLatin1String(option)) && !options->combined) {
@@ -280,7 +294,8 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
         QStringLiteral("verbose"), QStringLiteral("Show the link's warnings and debug messages."));
     const QCommandLineOption json(
         QStringLiteral("json"),
-        QStringLiteral("meters, list, stats, archive import, list and stats: print JSON."));
+        QStringLiteral("meters, list, stats, archive import, list, stats and history: print "
+                       "JSON."));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Show no progress line on the terminal."));
     const QCommandLineOption archive(
@@ -334,15 +349,19 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
         QStringLiteral("logo"),
         QStringLiteral("archive report --combined: the organisation's logo (PNG, JPEG, ...)."),
         QStringLiteral("FILE"));
+    const QCommandLineOption readOnly(
+        QStringLiteral("read-only"),
+        QStringLiteral("archive grant: let the role read the archive only."));
     parser.addOptions({timeout, load, newOnly,    json,     quiet,        verbose, archive,
                        all,     from, meter,      since,    until,        site,    operatorName,
-                       note,    name, calibrated, combined, organisation, logo});
+                       note,    name, calibrated, combined, organisation, logo,    readOnly});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("meters, list, save, stats, report or archive"));
     parser.addPositionalArgument(
         QStringLiteral("FOLDER"),
         QStringLiteral("save, report: the folder; archive: import, list, save FOLDER, stats, "
-                       "report FOLDER (or FILE.pdf --combined), annotate ID or meter BARCODE"),
+                       "report FOLDER (or FILE.pdf --combined), annotate ID, meter BARCODE, "
+                       "history ID or grant ROLE"),
         QStringLiteral("[FOLDER]"));
 
     if (!parser.parse(arguments)) {
@@ -423,9 +442,10 @@ bool CliOptions::parse(const QStringList& arguments, CliOptions* out, QString* e
     }
     if (options.json && options.command != Command::List && options.command != Command::Stats &&
         options.command != Command::Meters && options.command != Command::ArchiveImport &&
-        options.command != Command::ArchiveList && options.command != Command::ArchiveStats) {
-        *error = QStringLiteral("--json applies to meters, list, stats and archive import, list "
-                                "and stats only");
+        options.command != Command::ArchiveList && options.command != Command::ArchiveStats &&
+        options.command != Command::ArchiveHistory) {
+        *error = QStringLiteral("--json applies to meters, list, stats and archive import, list, "
+                                "stats and history only");
         return false;
     }
     *out = options;

@@ -27,6 +27,8 @@ class QCommandLineParser;
 //   korvane-cli [--archive LOCATION] archive annotate ID [--site S] [--operator O] [--note N]
 //   korvane-cli [--archive LOCATION] archive meter BARCODE [--name NAME] [--calibrated DATE]
 //   korvane-cli [--archive LOCATION] archive upgrade
+//   korvane-cli [--archive LOCATION] archive history ID [--json]
+//   korvane-cli [--archive LOCATION] archive grant ROLE [--read-only]
 //
 // FILTERS: [--meter BARCODE] [--since DATE] [--until DATE] [--site TEXT]
 // The commands that read a meter (list, save, stats, report, archive import) take
@@ -50,6 +52,8 @@ struct CliOptions
         ArchiveAnnotate,
         ArchiveMeter,
         ArchiveUpgrade,
+        ArchiveHistory,
+        ArchiveGrant,
     };
 
     static constexpr int DefaultTimeoutSeconds = 30;
@@ -75,7 +79,9 @@ struct CliOptions
     std::optional<QString> site; // filter (list, save, stats, report) or new text (annotate)
     std::optional<QString> operatorName; // annotate
     std::optional<QString> note;         // annotate
-    QString id;                          // annotate: the recording
+    QString id;                          // annotate, history: the recording
+    QString role;                        // grant: the server's role
+    bool readOnly = false;               // grant: SELECT alone
     quint32 barcode = 0;                 // meter: the meter
     std::optional<QString> name;         // meter
     std::optional<QDate> calibrated;     // meter; an invalid date clears it

@@ -10,6 +10,8 @@
 #include "StatsCommand.h"
 #ifdef KORVANE_CLI_ARCHIVE
 #include "ArchiveAnnotateCommand.h"
+#include "ArchiveGrantCommand.h"
+#include "ArchiveHistoryCommand.h"
 #include "ArchiveImportCommand.h"
 #include "ArchiveListCommand.h"
 #include "ArchiveMeterCommand.h"
@@ -84,6 +86,10 @@ std::unique_ptr<CliCommand> MeterCli::commandFor(CliOptions::Command command)
         return std::make_unique<ArchiveMeterCommand>();
     case CliOptions::Command::ArchiveUpgrade:
         return std::make_unique<ArchiveUpgradeCommand>();
+    case CliOptions::Command::ArchiveHistory:
+        return std::make_unique<ArchiveHistoryCommand>();
+    case CliOptions::Command::ArchiveGrant:
+        return std::make_unique<ArchiveGrantCommand>();
 #else
     default:
         return nullptr;

@@ -737,9 +737,9 @@ void TestArchive::serverReasonInOneLine()
         postgres ? QStringList{QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ "
                                               "BEGIN RAISE EXCEPTION 'annotations are kept "
                                               "elsewhere'; END $$ LANGUAGE plpgsql"),
-                               QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON recordings "
+                               QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON amendments "
                                               "FOR EACH ROW EXECUTE FUNCTION refuse()")}
-                 : QStringList{QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON recordings "
+                 : QStringList{QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON amendments "
                                               "BEGIN SELECT RAISE(ABORT, 'annotations are kept "
                                               "elsewhere'); END")};
     for (const QString& statement : refuse)

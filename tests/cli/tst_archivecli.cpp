@@ -775,8 +775,11 @@ void ArchiveCliTest::onlyTheOwnerUpgrades()
                              {QStringLiteral("archive"), QStringLiteral("import")});
     QVERIFY2(imported.exitCode == 0, imported.err.constData());
     // The archive as the first version left it, and a member who may read and add to it.
-    QVERIFY2(m_server->sql(QStringLiteral("DELETE FROM schema_version WHERE version = 2; DROP "
-                                          "INDEX recordings_by_start; ALTER TABLE meters DROP "
+    QVERIFY2(m_server->sql(QStringLiteral("DELETE FROM schema_version WHERE version >= 2; DROP "
+                                          "TABLE amendments; DROP FUNCTION "
+                                          "korvane_amendment_stamp, korvane_recording_account "
+                                          "CASCADE; ALTER TABLE recordings DROP COLUMN account; "
+                                          "DROP INDEX recordings_by_start; ALTER TABLE meters DROP "
                                           "COLUMN name, DROP COLUMN calibrated; ALTER TABLE "
                                           "recordings DROP COLUMN site, DROP COLUMN "
                                           "operator_name, DROP COLUMN note; GRANT SELECT, INSERT, "
@@ -801,7 +804,7 @@ void ArchiveCliTest::onlyTheOwnerUpgrades()
         run(QString(), as(owner), {QStringLiteral("archive"), QStringLiteral("upgrade")});
     QVERIFY2(upgraded.exitCode == 0, upgraded.err.constData());
     QCOMPARE(upgraded.outLines(),
-             QStringList{QStringLiteral("the archive %1 was brought from version 1 to version 2")
+             QStringList{QStringLiteral("the archive %1 was brought from version 1 to version 3")
                              .arg(as(owner))});
     const Run listed =
         run(QString(), as(member),
@@ -812,7 +815,7 @@ void ArchiveCliTest::onlyTheOwnerUpgrades()
         run(QString(), as(member), {QStringLiteral("archive"), QStringLiteral("upgrade")});
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.outLines(),
-             QStringList{QStringLiteral("the archive %1 is at version 2").arg(as(member))});
+             QStringList{QStringLiteral("the archive %1 is at version 3").arg(as(member))});
 }
 
 void ArchiveCliTest::readOnlyFolder()
