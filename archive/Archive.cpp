@@ -3,6 +3,7 @@
 
 #include "ArchiveAccess.h"
 #include "ArchiveError.h"
+#include "ArchiveGrowth.h"
 #include "ArchiveHistory.h"
 #include "ArchiveTransaction.h"
 #include "AudioDataEntry.h"
@@ -21,6 +22,8 @@
 #include <QThread>
 #include <QUrl>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,22 +78,36 @@ QString matchKeyOf(const ArchivedRecording& recording, const QString& sha)
     return recording.start.isValid() ? isoUtc(recording.start) : QStringLiteral("sha256:") + sha;
 }
 
-// The columns list() reads, in the order rowToRecording() takes them; what users wrote is the
+// The columns list() reads from recordings r and its newest tail (listFrom()), in the order
+// rowToRecording() takes them: what growth changes is the newest tail's, what users wrote the
 // newest of its record.
 QString listColumns()
 {
+    using History = ArchiveHistory;
     static const QString columns =
-        QStringLiteral(
-            "r.uid, m.barcode, r.kind, r.start_utc, r.address, r.end_address, r.version, "
-            "r.byte_count, r.sha256, r.growing, r.is_public, r.identity, r.database_id, "
-            "r.hardware_version, r.firmware, r.bootloader, r.imported_utc, r.updated_utc, r.host, "
-            "r.os_user, r.program, ") +
         QStringList{
-            ArchiveHistory::currentSql(ArchiveHistory::Subject::Recording, "r.id", "site"),
-            ArchiveHistory::currentSql(ArchiveHistory::Subject::Recording, "r.id", "operator"),
-            ArchiveHistory::currentSql(ArchiveHistory::Subject::Recording, "r.id", "note")}
+            QStringLiteral("r.uid, m.barcode, r.kind, r.start_utc, r.address"),
+            ArchiveGrowth::currentSql("end_address"),
+            QStringLiteral("r.version"),
+            ArchiveGrowth::currentSql("byte_count"),
+            ArchiveGrowth::currentSql("sha256"),
+            ArchiveGrowth::currentSql("growing"),
+            QStringLiteral("r.is_public, r.identity, r.database_id, r.hardware_version, "
+                           "r.firmware, r.bootloader, r.imported_utc"),
+            ArchiveGrowth::currentSql("updated_utc"),
+            QStringLiteral("r.host, r.os_user, r.program"),
+            History::currentSql(History::Subject::Recording, QStringLiteral("r.id"), "site"),
+            History::currentSql(History::Subject::Recording, QStringLiteral("r.id"), "operator"),
+            History::currentSql(History::Subject::Recording, QStringLiteral("r.id"), "note")}
             .join(QStringLiteral(", "));
     return columns;
+}
+
+QString listFrom()
+{
+    static const QString from = QStringLiteral("recordings r JOIN meters m ON m.id = r.meter_id ") +
+                                ArchiveGrowth::joinSql();
+    return from;
 }
 
 ArchivedRecording rowToRecording(const QSqlQuery& query)
@@ -382,8 +399,7 @@ bool Archive::openPostgreSQL()
 QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
 {
     QVector<ArchivedRecording> recordings;
-    QString sql = QStringLiteral("SELECT %1 FROM recordings r JOIN meters m ON m.id = r.meter_id")
-                      .arg(listColumns());
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(listColumns(), listFrom());
     QStringList conditions;
     QVariantList values;
     if (!filter.id.isEmpty()) {
@@ -453,18 +469,24 @@ QByteArray Archive::bytes(const QString& id, bool* ok)
 {
     QSqlQuery query(database());
     const bool prepared =
-        query.prepare(QStringLiteral("SELECT header, data FROM recordings WHERE uid = ?"));
+        query.prepare(QStringLiteral("SELECT header, data, id FROM recordings WHERE uid = ?"));
     query.addBindValue(id.toLower());
-    const bool found = prepared && query.exec() && query.next();
+    bool found = prepared && query.exec() && query.next();
+    QString why = query.lastError().text();
+    QByteArray read;
+    if (found) {
+        read = query.value(0).toByteArray() + query.value(1).toByteArray();
+        found = ArchiveGrowth::appendTails(database(), query.value(2).toLongLong(), &read, &why);
+    }
     if (ok)
         *ok = found;
     if (!found) {
         fail(QStringLiteral("cannot read recording %1 of the archive %2")
                  .arg(id, m_location.toString()),
-             query.lastError().text());
+             why);
         return QByteArray();
     }
-    return query.value(0).toByteArray() + query.value(1).toByteArray();
+    return read;
 }
 
 DataEntry* Archive::entry(const QString& id, QObject* parent)
@@ -565,8 +587,14 @@ QVector<ArchiveChange> Archive::history(const QString& id, bool* ok)
             imported.account = import.value(1).toString();
             imported.program = import.value(2).toString();
             changes.append(imported);
-            done = ArchiveHistory::changes(database(), ArchiveHistory::Subject::Recording, rowId,
+            done = ArchiveGrowth::changes(database(), rowId, &changes, &why) &&
+                   ArchiveHistory::changes(database(), ArchiveHistory::Subject::Recording, rowId,
                                            &changes, &why);
+            // One record in the order it came about; the import stays first, and within one
+            // second a growth (which comes with an import) before what users wrote.
+            std::stable_sort(
+                changes.begin() + 1, changes.end(),
+                [](const ArchiveChange& a, const ArchiveChange& b) { return a.when < b.when; });
         } else {
             why = ArchiveError::reason(import.lastError());
         }
@@ -730,11 +758,11 @@ bool Archive::current(quint32 barcode, DataEntry::EntryType kind, const QDateTim
         return false;
     QSqlQuery query(database());
     const bool prepared = query.prepare(
-        QStringLiteral("SELECT %1%2 FROM recordings r JOIN meters m ON "
-                       "m.id = r.meter_id WHERE m.barcode = ? AND r.kind = ? AND "
+        QStringLiteral("SELECT %1%2 FROM %3 WHERE m.barcode = ? AND r.kind = ? AND "
                        "r.address = ? AND r.match_key = ? ORDER BY r.version DESC "
                        "LIMIT 1")
-            .arg(listColumns(), bytes ? QStringLiteral(", r.header, r.data") : QString()));
+            .arg(listColumns(), bytes ? QStringLiteral(", r.header, r.data, r.id") : QString(),
+                 listFrom()));
     query.addBindValue(qint64(barcode));
     query.addBindValue(int(kind));
     query.addBindValue(qint64(address));
@@ -745,8 +773,13 @@ bool Archive::current(quint32 barcode, DataEntry::EntryType kind, const QDateTim
     if (!query.next())
         return false;
     *out = rowToRecording(query);
-    if (bytes)
+    if (bytes) {
         *bytes = query.value(24).toByteArray() + query.value(25).toByteArray();
+        QString why;
+        if (!ArchiveGrowth::appendTails(database(), query.value(26).toLongLong(), bytes, &why))
+            return fail(QStringLiteral("cannot read the archive %1").arg(m_location.toString()),
+                        why);
+    }
     return true;
 }
 
@@ -825,8 +858,7 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
     auto failed = [&](const QString& what, const QSqlQuery& query) {
         return failedWith(what, query.lastError());
     };
-    QSqlError helperError; // why setGrowing() failed
-    QString amendError;    // why fillAnnotations() failed
+    QString amendError; // why fillAnnotations() or setGrowing() failed
     const qint64 meter = meterId(given.barcode);
     if (meter < 0)
         return StoreOutcome::Failed;
@@ -843,11 +875,13 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
 
     // Everything archived under this recording's key; without a stamp, every recording without
     // one at the same address, since such a recording's key changes as it grows.
-    query.prepare(QStringLiteral("SELECT id, version, sha256, growing, header, data, site, "
-                                 "operator_name, note FROM recordings WHERE meter_id = ? AND "
-                                 "kind = ? AND address = ? AND %1 ORDER BY version")
-                      .arg(given.start.isValid() ? QStringLiteral("match_key = ?")
-                                                 : QStringLiteral("start_utc IS NULL")));
+    query.prepare(QStringLiteral("SELECT r.id, r.version, %1, %2, r.header, r.data FROM "
+                                 "recordings r %3 WHERE r.meter_id = ? AND r.kind = ? AND "
+                                 "r.address = ? AND %4 ORDER BY r.version")
+                      .arg(ArchiveGrowth::currentSql("sha256"),
+                           ArchiveGrowth::currentSql("growing"), ArchiveGrowth::joinSql(),
+                           given.start.isValid() ? QStringLiteral("r.match_key = ?")
+                                                 : QStringLiteral("r.start_utc IS NULL")));
     query.addBindValue(meter);
     query.addBindValue(int(given.kind));
     query.addBindValue(qint64(given.address));
@@ -869,6 +903,10 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
                         query.value(2).toString(), query.value(3).toInt() != 0,
                         query.value(4).toByteArray() + query.value(5).toByteArray()});
     }
+    for (Row& row : rows) {
+        if (!ArchiveGrowth::appendTails(database(), row.id, &row.bytes, &amendError))
+            return failedWith(QStringLiteral("cannot look up a recording"), QSqlError(amendError));
+    }
 
     // What users wrote travels with a copy: it fills the fields this archive has empty.
     auto fillAnnotations = [&](qint64 id) {
@@ -885,50 +923,35 @@ Archive::StoreOutcome Archive::storeInTransaction(const ArchivedRecording& given
     auto setGrowing = [&](const Row& row) {
         if (row.growing == given.growing || given.growing)
             return true; // a recording once closed is never reopened
-        QSqlQuery close(database());
-        close.prepare(QStringLiteral("UPDATE recordings SET growing = 0 WHERE id = ?"));
-        close.addBindValue(row.id);
-        if (close.exec())
-            return true;
-        helperError = close.lastError();
-        return false;
+        return ArchiveGrowth::close(database(), m_dialect, row.id, &amendError);
     };
 
     // 1. These very bytes are archived.
     for (const Row& row : rows) {
         if (row.sha == sha) {
             if (!setGrowing(row))
-                return failedWith(QStringLiteral("cannot update a recording"), helperError);
+                return failedWith(QStringLiteral("cannot update a recording"),
+                                  QSqlError(amendError));
             if (!fillAnnotations(row.id))
                 return failedWith(QStringLiteral("cannot annotate a recording"),
                                   QSqlError(amendError));
             return StoreOutcome::Unchanged;
         }
     }
-    // 2. The archived bytes of a recording that was still being written have grown: the longer
-    // bytes take their place. Never the other way round.
+    // 2. The archived bytes of a recording that was still being written have grown: what is new
+    // is added after them, and the longer bytes are the recording's. Never the other way round.
     const int headerSize = qMin(bytes.size(), int(DataEntry::HeaderSize));
     for (const Row& row : rows) {
         if (!row.growing || bytes.size() <= row.bytes.size() || !bytes.startsWith(row.bytes))
             continue;
         if (!given.start.isValid() && row.version != 1)
             continue;
-        QSqlQuery update(database());
-        update.prepare(QStringLiteral("UPDATE recordings SET header = ?, data = ?, byte_count = ?, "
-                                      "sha256 = ?, match_key = ?, end_address = ?, growing = ?, "
-                                      "updated_utc = ? WHERE id = ?"));
-        update.addBindValue(bytes.left(headerSize));
-        update.addBindValue(bytes.mid(headerSize));
-        update.addBindValue(qint64(bytes.size()));
-        update.addBindValue(sha);
-        update.addBindValue(matchKey);
-        update.addBindValue(qint64(given.endAddress));
-        update.addBindValue(given.growing ? 1 : 0);
-        update.addBindValue(given.updated.isValid() ? isoUtc(given.updated)
-                                                    : isoUtc(QDateTime::currentDateTimeUtc()));
-        update.addBindValue(row.id);
-        if (!update.exec())
-            return failed(QStringLiteral("cannot update a recording"), update);
+        if (!ArchiveGrowth::grow(database(), m_dialect, row.id, bytes.mid(row.bytes.size()),
+                                 bytes.size(), sha, matchKey, given.endAddress, given.growing,
+                                 given.updated.isValid() ? given.updated
+                                                         : QDateTime::currentDateTimeUtc(),
+                                 &amendError))
+            return failedWith(QStringLiteral("cannot update a recording"), QSqlError(amendError));
         if (!fillAnnotations(row.id))
             return failedWith(QStringLiteral("cannot annotate a recording"), QSqlError(amendError));
         return StoreOutcome::Updated;

@@ -13,7 +13,8 @@
 namespace {
 
 // The archive's tables; a member adds rows to all but schema_version.
-const char* const Tables[] = {"schema_version", "meters", "recordings", "amendments"};
+const char* const Tables[] = {"schema_version", "meters", "recordings", "amendments",
+                              "recording_tails"};
 
 QString quotedName(const QString& name)
 {

@@ -13,6 +13,7 @@ struct ArchiveChange
     {
         Imported, // the recording came into the archive (field and values empty)
         Changed,
+        Grown, // a later read gave more of it: field "bytes", the lengths before and after
     };
     Kind kind = Kind::Changed;
     QString field;    // "site", "operator", "note"; a meter's "name", "calibrated" (yyyy-MM-dd)

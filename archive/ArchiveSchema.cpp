@@ -139,6 +139,20 @@ QStringList ArchiveSchema::migration(int version, Dialect dialect)
                            "(recording_id, field, id)"),
             QStringLiteral("CREATE INDEX amendments_of_meters ON amendments (meter_id, field, id)"),
             QStringLiteral("ALTER TABLE recordings ADD COLUMN account TEXT"),
+            QStringLiteral("CREATE TABLE recording_tails ("
+                           " id {ID},"
+                           " recording_id BIGINT NOT NULL REFERENCES recordings (id),"
+                           " tail {BLOB},"
+                           " byte_count BIGINT NOT NULL,"
+                           " sha256 TEXT NOT NULL,"
+                           " match_key TEXT NOT NULL,"
+                           " end_address BIGINT NOT NULL,"
+                           " growing SMALLINT NOT NULL,"
+                           " updated_utc TEXT,"
+                           " account TEXT NOT NULL,"
+                           " program TEXT NOT NULL)"),
+            QStringLiteral("CREATE INDEX recording_tails_of_recordings ON recording_tails "
+                           "(recording_id, id)"),
         };
         if (dialect == Dialect::PostgreSQL) {
             // Who and when come from the server, whatever a client sends.
@@ -156,6 +170,9 @@ QStringList ArchiveSchema::migration(int version, Dialect dialect)
                        << QStringLiteral("CREATE TRIGGER recordings_account BEFORE INSERT ON "
                                          "recordings FOR EACH ROW EXECUTE FUNCTION "
                                          "korvane_recording_account()")
+                       << QStringLiteral("CREATE TRIGGER recording_tails_account BEFORE INSERT "
+                                         "ON recording_tails FOR EACH ROW EXECUTE FUNCTION "
+                                         "korvane_recording_account()")
                        // Who could read and add recordings can read and add to their record:
                        // an upgrade locks no member out.
                        << QStringLiteral(
@@ -165,7 +182,8 @@ QStringList ArchiveSchema::migration(int version, Dialect dialect)
                               "pg_catalog.pg_class c, aclexplode(c.relacl) a WHERE c.oid = "
                               "to_regclass(format('%I.recordings', current_schema())) AND "
                               "a.grantee <> c.relowner AND a.privilege_type IN ('SELECT', "
-                              "'INSERT') LOOP EXECUTE format('GRANT %s ON amendments TO %s', "
+                              "'INSERT') LOOP EXECUTE format('GRANT %s ON amendments, "
+                              "recording_tails TO %s', "
                               "r.what, r.who); END LOOP; END$$");
         }
         // What users wrote before: the first entries of the record.

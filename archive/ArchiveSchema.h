@@ -47,6 +47,8 @@
 //                which are read no more
 //   recordings   + account (who stored it: on a server the database role, which the server
 //                writes; null for recordings stored before)
+//   recording_tails  what a recording gained after its import (ArchiveGrowth): a grown
+//                recording's row is never rewritten
 class ArchiveSchema
 {
 public:

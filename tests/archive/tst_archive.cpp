@@ -8,6 +8,7 @@
 #include "PostgresServer.h"
 
 #include "Archive.h"
+#include "ArchiveHistory.h"
 #include "ArchiveImporter.h"
 #include "AudioDataEntry.h"
 #include "BulkFileExporter.h"
@@ -141,12 +142,16 @@ private slots:
     void serverReasonInOneLine();
     void connectsExactlyWhereItSays();
     void annotationsAreUserText();
+    void changesAreAddedNeverRewritten();
+    void carriesWhatVersion2Kept();
     void savesWhatTheMeterSaves();
 };
 
 void TestArchive::initTestCase()
 {
     QVERIFY(m_folder.isValid());
+    // Who a file names for what this test stores: the user of the system, as the test says.
+    qputenv("USER", "ana");
     QLoggingCategory::setFilterRules(QStringLiteral("korvane.*.debug=false"));
     m_server = std::make_unique<PostgresServer>();
     QVERIFY2(m_server->start(), qPrintable(m_server->error()));
@@ -829,6 +834,194 @@ void TestArchive::annotationsAreUserText()
     QVERIFY(archive.errorString().contains(QLatin1String("zzzzzzzz")));
     ArchiveMeter meter;
     QVERIFY(!archive.meter(99, &meter));
+}
+
+namespace {
+
+// The entries of a record as "kind field: old -> new", for comparing.
+QStringList entries(const QVector<ArchiveChange>& changes)
+{
+    QStringList lines;
+    for (const ArchiveChange& change : changes) {
+        const char* kind = change.kind == ArchiveChange::Kind::Imported ? "imported"
+                           : change.kind == ArchiveChange::Kind::Grown  ? "grown"
+                                                                        : "changed";
+        lines << QStringLiteral("%1 %2: %3 -> %4")
+                     .arg(QLatin1String(kind), change.field, change.oldValue, change.newValue);
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestArchive::changesAreAddedNeverRewritten()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    // Who the archive names: on the server the role the test connects as, in a file the user.
+    const QString who = postgres ? QLatin1String(PostgresServer::User) : QStringLiteral("ana");
+    const QDateTime began = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const MeterImage image = makeImage(2, 1);
+    const QString location = freshLocation();
+    QCOMPARE(import(image, location).added, 3);
+    qint64 before = 0; // the length of the newest recording as first archived
+    {
+        // From here on the database refuses to change or remove any row it holds.
+        OPEN_ARCHIVE(archive, location)
+        for (const ArchivedRecording& recording : archive.list())
+            before =
+                recording.growing && recording.kind == DataEntry::Field ? recording.bytes : before;
+        QVERIFY(before > 0);
+        QSqlQuery query(archive.database());
+        if (postgres)
+            QVERIFY(query.exec(QStringLiteral("CREATE FUNCTION frozen() RETURNS trigger AS $$ "
+                                              "BEGIN RAISE EXCEPTION 'rewritten'; END $$ "
+                                              "LANGUAGE plpgsql")));
+        for (const char* table : {"recordings", "meters", "amendments", "recording_tails"}) {
+            for (const char* change : {"UPDATE", "DELETE"}) {
+                const QString name =
+                    QStringLiteral("frozen_%1_%2").arg(QLatin1String(table), QLatin1String(change));
+                QVERIFY2(
+                    query.exec(postgres
+                                   ? QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR "
+                                                    "EACH ROW EXECUTE FUNCTION frozen()")
+                                         .arg(name, QLatin1String(change), QLatin1String(table))
+                                   : QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN "
+                                                    "SELECT RAISE(ABORT, 'rewritten'); END")
+                                         .arg(name, QLatin1String(change), QLatin1String(table))),
+                    qPrintable(query.lastError().text()));
+            }
+        }
+    }
+    // The newest recording grows, then a new one closes it: both come in as rows of their own.
+    MeterImage longer = grown(image, 40);
+    const ImportCounts grew = import(longer, location);
+    QCOMPARE(grew.updated, 1);
+    QCOMPARE(grew.failed, 0);
+    MeterImage closed = longer;
+    {
+        ImageWriter writer(&closed);
+        QString error;
+        QVERIFY2(writer.addFieldRecording(FirstStart.addDays(1),
+                                          QVector<ImageWriter::Reading>(20, {1, 30, 40}), &error),
+                 qPrintable(error));
+    }
+    const ImportCounts after = import(closed, location);
+    QCOMPARE(after.added, 1);
+    QCOMPARE(after.unchanged, 3);
+    QCOMPARE(after.failed, 0);
+    QCOMPARE(archiveFingerprints(location), meterFingerprints(closed));
+
+    OPEN_ARCHIVE(archive, location)
+    QString id;
+    for (const ArchivedRecording& recording : archive.list()) {
+        if (recording.updated.isValid()) {
+            QVERIFY(!recording.growing);
+            id = recording.id;
+        }
+    }
+    QVERIFY(!id.isEmpty());
+    QVERIFY2(archive.annotate(id, QStringLiteral("Attic"), QStringLiteral("Ana"), std::nullopt),
+             qPrintable(archive.errorString()));
+    QVERIFY(archive.annotate(id, QStringLiteral("Roof"), std::nullopt, std::nullopt));
+    // What is already so adds nothing.
+    QVERIFY(archive.annotate(id, QStringLiteral("Roof"), std::nullopt, QString()));
+    QVERIFY(archive.setMeter(Barcode, QStringLiteral("Blue"), QDate(2026, 6, 30)));
+    QVERIFY(archive.setMeter(Barcode, QStringLiteral("Red"), QDate()));
+
+    ArchivedRecording now;
+    QVERIFY(archive.find(id, &now));
+    QCOMPARE(now.site, QStringLiteral("Roof"));
+    QCOMPARE(now.operatorName, QStringLiteral("Ana"));
+    ArchiveMeter meter;
+    QVERIFY(archive.meter(Barcode, &meter));
+    QCOMPARE(meter.name, QStringLiteral("Red"));
+    QVERIFY(!meter.calibrated.isValid());
+
+    bool ok = false;
+    const QVector<ArchiveChange> history = archive.history(id.toUpper(), &ok);
+    QVERIFY2(ok, qPrintable(archive.errorString()));
+    const QStringList expected{
+        QStringLiteral("imported :  -> "),
+        QStringLiteral("grown bytes: %1 -> %2").arg(before).arg(now.bytes),
+        QStringLiteral("changed site:  -> Attic"),
+        QStringLiteral("changed operator:  -> Ana"),
+        QStringLiteral("changed site: Attic -> Roof"),
+    };
+    QCOMPARE(entries(history), expected);
+    const QDateTime ended = QDateTime::currentDateTimeUtc().addSecs(1);
+    for (const ArchiveChange& change : history) {
+        QCOMPARE(change.account, who);
+        QVERIFY(change.program.startsWith(QLatin1String("Korvane ")));
+        QVERIFY2(change.when >= began && change.when <= ended,
+                 qPrintable(change.when.toString(Qt::ISODate)));
+    }
+    const QVector<ArchiveChange> meterHistory = archive.meterHistory(Barcode, &ok);
+    QVERIFY(ok);
+    QCOMPARE(entries(meterHistory),
+             (QStringList{QStringLiteral("changed name:  -> Blue"),
+                          QStringLiteral("changed calibrated:  -> 2026-06-30"),
+                          QStringLiteral("changed name: Blue -> Red"),
+                          QStringLiteral("changed calibrated: 2026-06-30 -> ")}));
+
+    // An unknown recording or meter is an error, not an empty record.
+    QVERIFY(archive.history(QStringLiteral("zzzzzzzz"), &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY(archive.errorString().contains(QLatin1String("zzzzzzzz")));
+    archive.meterHistory(99, &ok);
+    QVERIFY(!ok);
+}
+
+void TestArchive::carriesWhatVersion2Kept()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    const QString location = freshLocation();
+    QCOMPARE(import(makeImage(1, 0), location).added, 1);
+    QString id;
+    {
+        // The archive as version 2 left it, with what users wrote in its columns.
+        OPEN_ARCHIVE(archive, location)
+        id = archive.list().value(0).id;
+        QSqlQuery query(archive.database());
+        QStringList rewind;
+        if (postgres)
+            rewind << QStringLiteral("DROP FUNCTION korvane_amendment_stamp, "
+                                     "korvane_recording_account CASCADE");
+        rewind << QStringLiteral("DROP TABLE amendments")
+               << QStringLiteral("DROP TABLE recording_tails")
+               << QStringLiteral("ALTER TABLE recordings DROP COLUMN account")
+               << QStringLiteral("DELETE FROM schema_version WHERE version = 3")
+               << QStringLiteral("UPDATE recordings SET site = 'Attic', note = 'by the window'")
+               << QStringLiteral("UPDATE meters SET name = 'Blue', calibrated = '2026-06-30'");
+        for (const QString& statement : qAsConst(rewind))
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    }
+    OPEN_ARCHIVE(archive, location)
+    QCOMPARE(archive.schema().found, 2);
+    QCOMPARE(archive.schema().working, ArchiveSchema::CurrentVersion);
+    ArchivedRecording kept;
+    QVERIFY(archive.find(id, &kept));
+    QCOMPARE(kept.site, QStringLiteral("Attic"));
+    QCOMPARE(kept.note, QStringLiteral("by the window"));
+    QVERIFY(kept.operatorName.isEmpty());
+    ArchiveMeter meter;
+    QVERIFY(archive.meter(Barcode, &meter));
+    QCOMPARE(meter.name, QStringLiteral("Blue"));
+    QCOMPARE(meter.calibrated, QDate(2026, 6, 30));
+
+    const QVector<ArchiveChange> history = archive.history(id);
+    QCOMPARE(entries(history), (QStringList{QStringLiteral("imported :  -> "),
+                                            QStringLiteral("changed site:  -> Attic"),
+                                            QStringLiteral("changed note:  -> by the window")}));
+    // A recording stored before the record names the user it was imported by.
+    QCOMPARE(history.first().account, QStringLiteral("ana"));
+    QVERIFY2(history.last().program.contains(QLatin1String("carried over from archive version 2")),
+             qPrintable(history.last().program));
+    QCOMPARE(entries(archive.meterHistory(Barcode)),
+             (QStringList{QStringLiteral("changed name:  -> Blue"),
+                          QStringLiteral("changed calibrated:  -> 2026-06-30")}));
+    // Changed after the climb, the carried value is the old one.
+    QVERIFY(archive.annotate(id, QStringLiteral("Cellar"), std::nullopt, std::nullopt));
+    QCOMPARE(entries(archive.history(id)).last(), QStringLiteral("changed site: Attic -> Cellar"));
 }
 
 void TestArchive::savesWhatTheMeterSaves()

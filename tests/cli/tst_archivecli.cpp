@@ -776,7 +776,7 @@ void ArchiveCliTest::onlyTheOwnerUpgrades()
     QVERIFY2(imported.exitCode == 0, imported.err.constData());
     // The archive as the first version left it, and a member who may read and add to it.
     QVERIFY2(m_server->sql(QStringLiteral("DELETE FROM schema_version WHERE version >= 2; DROP "
-                                          "TABLE amendments; DROP FUNCTION "
+                                          "TABLE amendments, recording_tails; DROP FUNCTION "
                                           "korvane_amendment_stamp, korvane_recording_account "
                                           "CASCADE; ALTER TABLE recordings DROP COLUMN account; "
                                           "DROP INDEX recordings_by_start; ALTER TABLE meters DROP "
