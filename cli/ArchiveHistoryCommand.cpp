@@ -32,11 +32,15 @@ int ArchiveHistoryCommand::run(const CliOptions& options, CommandContext* contex
         for (const ArchiveChange& change : changes) {
             QString line =
                 QStringLiteral("%1  %2  ").arg(change.when.toString(Qt::ISODate), change.account);
-            line += change.kind == ArchiveChange::Kind::Imported
-                        ? QStringLiteral("imported")
-                        : QStringLiteral("%1: %2 -> %3")
-                              .arg(change.field, valueText(change.oldValue),
-                                   valueText(change.newValue));
+            if (change.kind == ArchiveChange::Kind::Imported)
+                line += QStringLiteral("imported");
+            else if (change.kind == ArchiveChange::Kind::Grown)
+                line +=
+                    QStringLiteral("grown: %1 -> %2 bytes").arg(change.oldValue, change.newValue);
+            else
+                line +=
+                    QStringLiteral("%1: %2 -> %3")
+                        .arg(change.field, valueText(change.oldValue), valueText(change.newValue));
             context->printLine(line + QStringLiteral("  ") + change.program);
         }
         return Done;
@@ -46,10 +50,10 @@ int ArchiveHistoryCommand::run(const CliOptions& options, CommandContext* contex
     };
     QJsonArray array;
     for (const ArchiveChange& change : changes) {
-        const bool isImport = change.kind == ArchiveChange::Kind::Imported;
         array.append(QJsonObject{
-            {QStringLiteral("kind"),
-             isImport ? QStringLiteral("imported") : QStringLiteral("changed")},
+            {QStringLiteral("kind"), change.kind == ArchiveChange::Kind::Imported ? "imported"
+                                     : change.kind == ArchiveChange::Kind::Grown  ? "grown"
+                                                                                  : "changed"},
             {QStringLiteral("field"), textOrNull(change.field)},
             {QStringLiteral("old"), textOrNull(change.oldValue)},
             {QStringLiteral("new"), textOrNull(change.newValue)},
