@@ -29,8 +29,9 @@ class DataEntry;
 // A recording is known by its key: the meter, its kind, its start stamp and its address (for a
 // recording without a valid stamp, the hash of its bytes in place of the stamp). Under one key
 // the archive keeps version 1 and, when a later read gives other bytes, versions 2, 3, ... beside
-// it; the only bytes ever replaced are those of a recording that was the newest of its area when
-// read and has grown since, and only by longer bytes that begin with the old ones.
+// it. A recording that was the newest of its area when read and has grown since gains what is
+// new after its bytes (ArchiveGrowth), only from longer bytes that begin with the archived ones;
+// no stored byte is ever rewritten.
 //
 // What users write about a recording or a meter is a record that only grows (ArchiveHistory);
 // the import names who stored the recording (on a server its database role).
