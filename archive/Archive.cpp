@@ -174,9 +174,9 @@ QVector<ArchivedRecording> Archive::damaged(const ArchiveFilter& filter, int* ch
     QSqlQuery query(database());
     query.setForwardOnly(true);
     const bool prepared =
-        query.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6")
+        query.prepare(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
                           .arg(C::qualified(C::Uid), C::current(C::Sha256), C::current(C::Site),
-                               C::bytesSelected(), ArchiveGrowth::grownSql(), C::listedFrom()) +
+                               C::bytesSelected(), C::listedFrom()) +
                       whereFor(filter, &values));
     for (const QVariant& value : qAsConst(values))
         query.addBindValue(value);
@@ -187,7 +187,6 @@ QVector<ArchivedRecording> Archive::damaged(const ArchiveFilter& filter, int* ch
     const int uid = query.record().indexOf(C::name(C::Uid));
     const int sha = query.record().indexOf(C::name(C::Sha256));
     const int site = query.record().indexOf(C::name(C::Site));
-    const int hasTails = query.record().indexOf(QLatin1String(ArchiveGrowth::GrownColumn));
     while (done && query.next()) {
         if (!filter.site.isEmpty() &&
             !query.value(site).toString().contains(filter.site, Qt::CaseInsensitive))
@@ -195,7 +194,7 @@ QVector<ArchivedRecording> Archive::damaged(const ArchiveFilter& filter, int* ch
         ++count;
         // A grown recording is checked once this statement is through (a server's connection
         // reads one statement's rows at a time), its import's bytes and its tails' together.
-        if (query.value(hasTails).toInt() != 0)
+        if (C::hasTails(query))
             grown << query.value(uid).toString();
         else if (sha256Hex(C::importedBytesOf(query)) != query.value(sha).toString())
             ids << query.value(uid).toString();

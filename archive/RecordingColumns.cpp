@@ -310,15 +310,22 @@ QString RecordingColumns::listedFrom()
 
 QString RecordingColumns::bytesSelected()
 {
-    return QStringList{qualified(RowId), qualified(Header), qualified(Data)}.join(
-        QStringLiteral(", "));
+    return QStringList{qualified(RowId), qualified(Header), qualified(Data),
+                       ArchiveGrowth::grownSql()}
+        .join(QStringLiteral(", "));
 }
 
 bool RecordingColumns::bytesOf(QSqlDatabase db, const QSqlQuery& query, QByteArray* bytes,
                                QString* why)
 {
     *bytes = importedBytesOf(query);
-    return ArchiveGrowth::appendTails(db, query.value(name(RowId)).toLongLong(), bytes, why);
+    return !hasTails(query) ||
+           ArchiveGrowth::appendTails(db, query.value(name(RowId)).toLongLong(), bytes, why);
+}
+
+bool RecordingColumns::hasTails(const QSqlQuery& query)
+{
+    return query.value(QLatin1String(ArchiveGrowth::GrownColumn)).toInt() != 0;
 }
 
 QByteArray RecordingColumns::importedBytesOf(const QSqlQuery& query)

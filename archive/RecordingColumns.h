@@ -80,14 +80,15 @@ public:
     // the newest tail t.
     static QString listed();
     static QString listedFrom();
-    // The stored bytes, header and data, and the row they belong to ("r.id, r.header, r.data");
-    // the bytes of a row that selected them, its tails after them (false with why when the tails
-    // cannot be read).
+    // The stored bytes, header and data, the row they belong to and whether it has tails ("r.id,
+    // r.header, r.data, ... AS grown", with listedFrom()); the bytes of a row that selected them,
+    // its tails after them (false with why when the tails cannot be read).
     static QString bytesSelected();
     static bool bytesOf(QSqlDatabase db, const QSqlQuery& query, QByteArray* bytes, QString* why);
     // The bytes of the import alone, the row's header and data; a query that reads its rows one
     // at a time adds the tails once it is through (ArchiveGrowth::appendTails()).
     static QByteArray importedBytesOf(const QSqlQuery& query);
+    static bool hasTails(const QSqlQuery& query);
 
     // The INSERT of a new row, its values bound.
     static void prepareInsert(QSqlQuery* query, const Row& row);

@@ -117,12 +117,13 @@ bool RecordingStore::lookUp(const ArchivedRecording& recording, qint64 meter,
         row.sha256 = query.value(C::name(C::Sha256)).toString();
         row.growing = query.value(C::name(C::Growing)).toInt() != 0;
         row.bytes = C::importedBytesOf(query);
+        row.grown = C::hasTails(query);
         rows->push_back(std::move(row));
     }
     // The tails after the rows: a server's connection reads one statement's rows at a time.
     for (Stored& row : *rows) {
         QString why;
-        if (!ArchiveGrowth::appendTails(m_db, row.rowId, &row.bytes, &why))
+        if (row.grown && !ArchiveGrowth::appendTails(m_db, row.rowId, &row.bytes, &why))
             return fail(QStringLiteral("cannot look up a recording in the archive %1").arg(m_where),
                         why);
     }

@@ -45,6 +45,7 @@ private:
         int version = 0;
         QString sha256;
         bool growing = false;
+        bool grown = false; // it has tails
         QByteArray bytes;
     };
 
