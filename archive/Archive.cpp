@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Archive.h"
 
+#include "ArchiveAccess.h"
 #include "ArchiveError.h"
+#include "ArchiveGrowth.h"
+#include "ArchiveHistory.h"
 #include "ArchiveTransaction.h"
 #include "AudioDataEntry.h"
 #include "FieldDataEntry.h"
@@ -14,6 +17,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -203,13 +208,14 @@ QVector<ArchivedRecording> Archive::damaged(const ArchiveFilter& filter, int* ch
     // Only what the check needs is read for each recording; the damaged ones are then listed.
     QVector<ArchivedRecording> found;
     QStringList ids;
+    QStringList grown;
     int count = 0;
     QVariantList values;
     QSqlQuery query(database());
     query.setForwardOnly(true);
     const bool prepared =
         query.prepare(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
-                          .arg(C::qualified(C::Uid), C::qualified(C::Sha256), C::qualified(C::Site),
+                          .arg(C::qualified(C::Uid), C::current(C::Sha256), C::current(C::Site),
                                C::bytesSelected(), C::listedFrom()) +
                       whereFor(filter, &values));
     for (const QVariant& value : qAsConst(values))
@@ -226,8 +232,29 @@ QVector<ArchivedRecording> Archive::damaged(const ArchiveFilter& filter, int* ch
             !query.value(site).toString().contains(filter.site, Qt::CaseInsensitive))
             continue;
         ++count;
-        if (sha256Hex(C::bytesOf(query)) != query.value(sha).toString())
+        // A grown recording is checked once this statement is through (a server's connection
+        // reads one statement's rows at a time), its import's bytes and its tails' together.
+        if (C::hasTails(query))
+            grown << query.value(uid).toString();
+        else if (sha256Hex(C::importedBytesOf(query)) != query.value(sha).toString())
             ids << query.value(uid).toString();
+    }
+    for (const QString& id : qAsConst(grown)) {
+        QSqlQuery one(database());
+        one.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                        .arg(C::current(C::Sha256), C::bytesSelected(), C::listedFrom(),
+                             C::qualified(C::Uid)));
+        one.addBindValue(id);
+        QByteArray stored;
+        QString why = one.lastError().text();
+        if (!done || !one.exec() || !one.next() || !C::bytesOf(database(), one, &stored, &why)) {
+            done = done &&
+                   fail(QStringLiteral("cannot read the archive %1").arg(m_location.toString()),
+                        why.isEmpty() ? one.lastError().text() : why);
+            break;
+        }
+        if (sha256Hex(stored) != one.value(C::name(C::Sha256)).toString())
+            ids << id;
     }
     for (const QString& id : qAsConst(ids)) {
         ArchivedRecording recording;
@@ -267,20 +294,23 @@ bool Archive::find(const QString& id, ArchivedRecording* out)
 QByteArray Archive::bytes(const QString& id, bool* ok)
 {
     QSqlQuery query(database());
-    const bool prepared = query.prepare(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %1 = ?")
-                                            .arg(C::qualified(C::Uid), C::qualified(C::Sha256),
-                                                 C::bytesSelected(), C::listedFrom()));
+    const bool prepared = query.prepare(
+        QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %1 = ?")
+            .arg(C::qualified(C::Uid), C::current(C::Sha256), C::bytesSelected(), C::listedFrom()));
     query.addBindValue(id.toLower());
-    const bool found = prepared && query.exec() && query.next();
+    bool found = prepared && query.exec() && query.next();
+    QString why = query.lastError().text();
+    QByteArray stored;
+    if (found)
+        found = C::bytesOf(database(), query, &stored, &why);
     if (ok)
         *ok = false;
     if (!found) {
         fail(QStringLiteral("cannot read recording %1 of the archive %2")
                  .arg(id, m_location.toString()),
-             query.lastError().text());
+             why);
         return QByteArray();
     }
-    const QByteArray stored = C::bytesOf(query);
     if (sha256Hex(stored) != query.value(C::name(C::Sha256)).toString()) {
         fail(damagedText(query.value(C::name(C::Uid)).toString()), QString());
         return QByteArray();
@@ -322,17 +352,6 @@ bool Archive::annotate(const QString& id, const std::optional<QString>& site,
                        const std::optional<QString>& operatorName,
                        const std::optional<QString>& note)
 {
-    QStringList sets;
-    QVariantList values;
-    const auto add = [&](C::Column column, const std::optional<QString>& value) {
-        if (!value)
-            return;
-        sets << C::name(column) + QStringLiteral(" = ?");
-        values << C::textOrNull(*value);
-    };
-    add(C::Site, site);
-    add(C::OperatorName, operatorName);
-    add(C::Note, note);
     if (const char* field = nulField({{"site", site ? &*site : nullptr},
                                       {"operator", operatorName ? &*operatorName : nullptr},
                                       {"note", note ? &*note : nullptr}}))
@@ -344,18 +363,124 @@ bool Archive::annotate(const QString& id, const std::optional<QString>& site,
     ArchivedRecording recording;
     if (!find(id, &recording))
         return false;
-    if (sets.isEmpty())
-        return true;
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("UPDATE recordings SET %1 WHERE %2 = ?")
-                      .arg(sets.join(QStringLiteral(", ")), C::name(C::Uid)));
-    for (const QVariant& value : qAsConst(values))
-        query.addBindValue(value);
-    query.addBindValue(recording.id);
-    if (!query.exec())
+    // Each change is a further entry of the recording's record, none replaces one.
+    ArchiveTransaction transaction(database(), dialect());
+    QString why = transaction.error();
+    qint64 rowId = -1;
+    bool done = transaction.isActive() && rowIdOf(recording.id, &rowId, &why);
+    for (const auto& field :
+         {std::make_pair("site", &site), std::make_pair("operator", &operatorName),
+          std::make_pair("note", &note)}) {
+        if (done && *field.second)
+            done = ArchiveHistory::amend(database(), dialect(), ArchiveHistory::Subject::Recording,
+                                         rowId, field.first, **field.second, false, &why);
+    }
+    if (!done || !transaction.commit())
         return fail(QStringLiteral("cannot annotate recording %1 in the archive %2")
                         .arg(id, m_location.toString()),
-                    query.lastError().text());
+                    done ? transaction.error() : why);
+    return true;
+}
+
+bool Archive::rowIdOf(const QString& id, qint64* rowId, QString* why)
+{
+    QSqlQuery row(database());
+    row.prepare(QStringLiteral("SELECT %1 FROM recordings WHERE %2 = ?")
+                    .arg(C::name(C::RowId), C::name(C::Uid)));
+    row.addBindValue(id.toLower());
+    if (!row.exec() || !row.next()) {
+        *why = row.lastError().isValid() ? ArchiveError::reason(row.lastError())
+                                         : QStringLiteral("the archive %1 holds no recording %2")
+                                               .arg(m_location.toString(), id);
+        return false;
+    }
+    *rowId = row.value(0).toLongLong();
+    return true;
+}
+
+QVector<ArchiveChange> Archive::history(const QString& id, bool* ok)
+{
+    m_error.clear();
+    QVector<ArchiveChange> changes;
+    ArchivedRecording recording;
+    qint64 rowId = -1;
+    QString why;
+    bool done = find(id, &recording) && rowIdOf(recording.id, &rowId, &why);
+    if (done) {
+        QSqlQuery import(database());
+        import.prepare(QStringLiteral("SELECT %1, COALESCE(%2, %3) AS %2, %4 FROM recordings "
+                                      "WHERE %5 = ?")
+                           .arg(C::name(C::Imported), C::name(C::Account), C::name(C::OsUser),
+                                C::name(C::Program), C::name(C::RowId)));
+        import.addBindValue(rowId);
+        done = import.exec() && import.next();
+        if (done) {
+            ArchiveChange imported;
+            imported.kind = ArchiveChange::Kind::Imported;
+            imported.when = C::utcTime(import.value(C::name(C::Imported)));
+            imported.account = import.value(C::name(C::Account)).toString();
+            imported.program = import.value(C::name(C::Program)).toString();
+            changes.append(imported);
+            done = ArchiveGrowth::changes(database(), rowId, &changes, &why) &&
+                   ArchiveHistory::changes(database(), ArchiveHistory::Subject::Recording, rowId,
+                                           &changes, &why);
+            // One record in the order it came about; the import stays first, and within one
+            // second a growth (which comes with an import) before what users wrote.
+            std::stable_sort(
+                changes.begin() + 1, changes.end(),
+                [](const ArchiveChange& a, const ArchiveChange& b) { return a.when < b.when; });
+        } else {
+            why = ArchiveError::reason(import.lastError());
+        }
+        if (!done)
+            fail(QStringLiteral("cannot read the history of recording %1 in the archive %2")
+                     .arg(id, m_location.toString()),
+                 why);
+    } else if (!why.isEmpty()) {
+        fail(why, QString());
+    }
+    if (ok)
+        *ok = done;
+    return done ? changes : QVector<ArchiveChange>();
+}
+
+QVector<ArchiveChange> Archive::meterHistory(quint32 barcode, bool* ok)
+{
+    m_error.clear();
+    QVector<ArchiveChange> changes;
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT id FROM meters WHERE barcode = ?"));
+    query.addBindValue(qint64(barcode));
+    QString why;
+    bool done = query.exec();
+    if (!done)
+        why = ArchiveError::reason(query.lastError());
+    else if (!query.next())
+        done = fail(QStringLiteral("the archive %1 knows no meter %2")
+                        .arg(m_location.toString())
+                        .arg(barcode),
+                    QString());
+    else
+        done = ArchiveHistory::changes(database(), ArchiveHistory::Subject::Meter,
+                                       query.value(0).toLongLong(), &changes, &why);
+    if (!done && !why.isEmpty())
+        fail(QStringLiteral("cannot read the history of meter %1 in the archive %2")
+                 .arg(barcode)
+                 .arg(m_location.toString()),
+             why);
+    if (ok)
+        *ok = done;
+    return done ? changes : QVector<ArchiveChange>();
+}
+
+bool Archive::grant(const QString& role, bool readOnly)
+{
+    m_error.clear();
+    if (!isOpen())
+        return fail(QStringLiteral("no archive is open"), QString());
+    QString error;
+    if (!ArchiveAccess::grant(database(), dialect(), m_location.toString(), role, readOnly, &error))
+        return fail(error, QString());
     return true;
 }
 
@@ -379,24 +504,16 @@ bool Archive::setMeter(quint32 barcode, const std::optional<QString>& name,
         m_error = store.errorString();
         return false;
     }
-    QSqlQuery query(database());
-    if (name) {
-        query.prepare(QStringLiteral("UPDATE meters SET name = ? WHERE id = ?"));
-        query.addBindValue(C::textOrNull(*name));
-        query.addBindValue(id);
-        if (!query.exec())
-            return fail(QStringLiteral("cannot name meter %1").arg(barcode),
-                        query.lastError().text());
-    }
-    if (calibrated) {
-        query.prepare(QStringLiteral("UPDATE meters SET calibrated = ? WHERE id = ?"));
-        query.addBindValue(calibrated->isValid() ? QVariant(calibrated->toString(Qt::ISODate))
-                                                 : QVariant(QVariant::String));
-        query.addBindValue(id);
-        if (!query.exec())
-            return fail(QStringLiteral("cannot set the calibration date of meter %1").arg(barcode),
-                        query.lastError().text());
-    }
+    QString why;
+    if (name && !ArchiveHistory::amend(database(), dialect(), ArchiveHistory::Subject::Meter, id,
+                                       "name", *name, false, &why))
+        return fail(QStringLiteral("cannot name meter %1").arg(barcode), why);
+    if (calibrated &&
+        !ArchiveHistory::amend(
+            database(), dialect(), ArchiveHistory::Subject::Meter, id, "calibrated",
+            calibrated->isValid() ? calibrated->toString(Qt::ISODate) : QString(), false, &why))
+        return fail(QStringLiteral("cannot set the calibration date of meter %1").arg(barcode),
+                    why);
     if (!transaction.commit())
         return fail(QStringLiteral("cannot change the archive %1").arg(m_location.toString()),
                     transaction.error());
@@ -407,8 +524,10 @@ QVector<ArchiveMeter> Archive::meters(bool* ok)
 {
     QVector<ArchiveMeter> result;
     QSqlQuery query(database());
-    const bool done =
-        query.exec(QStringLiteral("SELECT barcode, name, calibrated FROM meters ORDER BY barcode"));
+    const bool done = query.exec(
+        QStringLiteral("SELECT m.barcode, %1, %2 FROM meters m ORDER BY m.barcode")
+            .arg(ArchiveHistory::currentSql(ArchiveHistory::Subject::Meter, "m.id", "name"),
+                 ArchiveHistory::currentSql(ArchiveHistory::Subject::Meter, "m.id", "calibrated")));
     if (ok)
         *ok = done;
     if (!done) {
@@ -469,7 +588,12 @@ bool Archive::current(quint32 barcode, DataEntry::EntryType kind, const QDateTim
         return false;
     const ArchivedRecording found = C::Reader(query.record()).read(query);
     if (bytes) {
-        *bytes = C::bytesOf(query);
+        QString why;
+        if (!C::bytesOf(database(), query, bytes, &why)) {
+            bytes->clear();
+            return fail(QStringLiteral("cannot read the archive %1").arg(m_location.toString()),
+                        why);
+        }
         if (sha256Hex(*bytes) != found.sha256) {
             bytes->clear();
             return fail(damagedText(found.id), QString());

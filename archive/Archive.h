@@ -3,6 +3,7 @@
 
 #include "korvanearchive_global.h"
 
+#include "ArchiveChange.h"
 #include "ArchiveConnection.h"
 #include "ArchiveFilter.h"
 #include "ArchiveLocation.h"
@@ -31,8 +32,12 @@ class DataEntry;
 // A recording is known by its key: the meter, its kind, its start stamp and its address (for a
 // recording without a valid stamp, the hash of its bytes in place of the stamp). Under one key
 // the archive keeps version 1 and, when a later read gives other bytes, versions 2, 3, ... beside
-// it; the only bytes ever replaced are those of a recording that was the newest of its area when
-// read and has grown since, and only by longer bytes that begin with the old ones.
+// it. A recording that was the newest of its area when read and has grown since gains what is
+// new after its bytes (ArchiveGrowth), only from longer bytes that begin with the archived ones;
+// no stored byte is ever rewritten.
+//
+// What users write about a recording or a meter is a record that only grows (ArchiveHistory);
+// the import names who stored the recording (on a server its database role).
 //
 // Each recording is written in a transaction of its own: an import that is killed leaves every
 // recording stored before it whole and none half. SQLite runs in WAL mode with a busy time-out,
@@ -125,6 +130,18 @@ public:
     bool meter(quint32 barcode, ArchiveMeter* out);
     QVector<ArchiveMeter> meters(bool* ok = nullptr);
 
+    // What users wrote is never replaced: each change is kept, with when, who and by which
+    // program, and the newest is the value (ArchiveHistory). A recording's record: its import
+    // first, then every change of its site, operator and note, oldest first. Empty with ok false
+    // (errorString() says why) for an unknown id.
+    QVector<ArchiveChange> history(const QString& id, bool* ok = nullptr);
+    // A meter's record: every change of its name and calibration date, oldest first.
+    QVector<ArchiveChange> meterHistory(quint32 barcode, bool* ok = nullptr);
+    // On a PostgreSQL server, run by the owner of the archive's tables: lets role read the
+    // archive and add to it (import, annotate), or with readOnly only read it; nothing more, so
+    // that what is stored cannot be changed or taken out by it (ArchiveAccess).
+    bool grant(const QString& role, bool readOnly);
+
     // The newest version archived under the key of a recording with a valid stamp, and its bytes
     // when bytes is given; false when there is none (or on an error, which errorString() then
     // tells).
@@ -154,6 +171,8 @@ private:
     // The conditions of a listing for the filter (but its site, which the program checks), with
     // their values; empty for none.
     static QString whereFor(const ArchiveFilter& filter, QVariantList* values);
+    // The row id of the recording with the short id; false with why.
+    bool rowIdOf(const QString& id, qint64* rowId, QString* why);
 
     ArchiveConnection m_connection;
     ArchiveLocation m_location;

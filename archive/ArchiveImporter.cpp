@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArchiveImporter.h"
 
+#include "ArchiveHistory.h"
 #include "FieldDataEntry.h"
 #include "KorvaneDevice.h"
 #include "RecordingArea.h"
@@ -12,16 +13,6 @@
 #include <memory>
 
 namespace {
-
-QString userName()
-{
-    for (const char* variable : {"USER", "USERNAME", "LOGNAME"}) {
-        const QString name = qEnvironmentVariable(variable);
-        if (!name.isEmpty())
-            return name;
-    }
-    return QStringLiteral("unknown");
-}
 
 QString describe(const ArchivedRecording& recording)
 {
@@ -124,7 +115,7 @@ ImportCounts ArchiveImporter::importFrom(KorvaneDevice* device, const QList<QObj
     meter.firmware = device->codeVersion()->humanize();
     meter.bootloader = device->bootloaderVersion()->humanize();
     meter.host = QSysInfo::machineHostName();
-    meter.user = userName();
+    meter.user = ArchiveHistory::systemUser();
     meter.program =
         QStringLiteral("Korvane %1").arg(QStringLiteral(KORVANE_ARCHIVE_PROGRAM_VERSION));
 

@@ -2,6 +2,7 @@
 #include "ArchiveSchema.h"
 
 #include "ArchiveError.h"
+#include "ArchiveHistory.h"
 #include "ArchiveTransaction.h"
 
 #include <QCoreApplication>
@@ -10,16 +11,34 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace {
-
-QString program()
+QString ArchiveSchema::program()
 {
     return QStringLiteral("Korvane %1").arg(QStringLiteral(KORVANE_ARCHIVE_PROGRAM_VERSION));
+}
+
+namespace {
+
+QString quoted(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) +
+           QLatin1Char('\'');
 }
 
 QString fill(QString statement, ArchiveSchema::Dialect dialect)
 {
     const bool sqlite = dialect == ArchiveSchema::Dialect::SQLite;
+    // A change carried into the record by the step: on a server its trigger stamps who and when.
+    statement.replace(QLatin1String("{STAMP_COLUMNS}"),
+                      sqlite ? QStringLiteral(", changed_utc, account") : QString());
+    statement.replace(QLatin1String("{STAMP_VALUES}"),
+                      sqlite
+                          ? QStringLiteral(", %1, %2")
+                                .arg(quoted(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)),
+                                     quoted(ArchiveHistory::systemUser()))
+                          : QString());
+    statement.replace(
+        QLatin1String("{CARRIED}"),
+        quoted(ArchiveSchema::program() + QStringLiteral(", carried over from archive version 2")));
     statement.replace(QLatin1String("{ID}"),
                       sqlite
                           ? QStringLiteral("INTEGER PRIMARY KEY")
@@ -40,6 +59,11 @@ int ArchiveSchema::readableBy(int version)
         // Columns that may stay empty, and an index: a program of version 1 still reads and
         // writes everything it knows.
         return 1;
+    case 3:
+        // The record of changes: an older program would change annotations in place, past the
+        // record, and this program would not see it; it would also show what the step carried
+        // over as it was then. Only a program that keeps the record may write.
+        return 3;
     default:
         return version;
     }
@@ -99,6 +123,85 @@ QStringList ArchiveSchema::migration(int version, Dialect dialect)
             QStringLiteral("CREATE INDEX recordings_by_start ON recordings (start_utc)"),
         };
         break;
+    case 3: {
+        statements = QStringList{
+            QStringLiteral("CREATE TABLE amendments ("
+                           " id {ID},"
+                           " recording_id BIGINT REFERENCES recordings (id),"
+                           " meter_id BIGINT REFERENCES meters (id),"
+                           " field TEXT NOT NULL,"
+                           " value TEXT,"
+                           " changed_utc TEXT NOT NULL,"
+                           " account TEXT NOT NULL,"
+                           " program TEXT NOT NULL,"
+                           " CHECK ((recording_id IS NULL) <> (meter_id IS NULL)))"),
+            QStringLiteral("CREATE INDEX amendments_of_recordings ON amendments "
+                           "(recording_id, field, id)"),
+            QStringLiteral("CREATE INDEX amendments_of_meters ON amendments (meter_id, field, id)"),
+            QStringLiteral("ALTER TABLE recordings ADD COLUMN account TEXT"),
+            QStringLiteral("CREATE TABLE recording_tails ("
+                           " id {ID},"
+                           " recording_id BIGINT NOT NULL REFERENCES recordings (id),"
+                           " tail {BLOB},"
+                           " byte_count BIGINT NOT NULL,"
+                           " sha256 TEXT NOT NULL,"
+                           " match_key TEXT NOT NULL,"
+                           " end_address BIGINT NOT NULL,"
+                           " growing SMALLINT NOT NULL,"
+                           " updated_utc TEXT,"
+                           " account TEXT NOT NULL,"
+                           " program TEXT NOT NULL)"),
+            QStringLiteral("CREATE INDEX recording_tails_of_recordings ON recording_tails "
+                           "(recording_id, id)"),
+        };
+        if (dialect == Dialect::PostgreSQL) {
+            // Who and when come from the server, whatever a client sends.
+            statements << QStringLiteral(
+                              "CREATE OR REPLACE FUNCTION korvane_amendment_stamp() RETURNS "
+                              "trigger LANGUAGE plpgsql AS $$BEGIN NEW.account := current_user; "
+                              "NEW.changed_utc := to_char(now() AT TIME ZONE 'UTC', "
+                              "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'); RETURN NEW; END$$")
+                       << QStringLiteral("CREATE TRIGGER amendments_stamp BEFORE INSERT ON "
+                                         "amendments FOR EACH ROW EXECUTE FUNCTION "
+                                         "korvane_amendment_stamp()")
+                       << QStringLiteral("CREATE OR REPLACE FUNCTION korvane_recording_account() "
+                                         "RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+                                         "NEW.account := current_user; RETURN NEW; END$$")
+                       << QStringLiteral("CREATE TRIGGER recordings_account BEFORE INSERT ON "
+                                         "recordings FOR EACH ROW EXECUTE FUNCTION "
+                                         "korvane_recording_account()")
+                       << QStringLiteral("CREATE TRIGGER recording_tails_account BEFORE INSERT "
+                                         "ON recording_tails FOR EACH ROW EXECUTE FUNCTION "
+                                         "korvane_recording_account()")
+                       // Who could read and add recordings can read and add to their record:
+                       // an upgrade locks no member out.
+                       << QStringLiteral(
+                              "DO $$DECLARE r record; BEGIN FOR r IN SELECT a.privilege_type AS "
+                              "what, CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE "
+                              "quote_ident(pg_get_userbyid(a.grantee)) END AS who FROM "
+                              "pg_catalog.pg_class c, aclexplode(c.relacl) a WHERE c.oid = "
+                              "to_regclass(format('%I.recordings', current_schema())) AND "
+                              "a.grantee <> c.relowner AND a.privilege_type IN ('SELECT', "
+                              "'INSERT') LOOP EXECUTE format('GRANT %s ON amendments, "
+                              "recording_tails TO %s', "
+                              "r.what, r.who); END LOOP; END$$");
+        }
+        // What users wrote before: the first entries of the record.
+        const auto carry = [&](const char* table, const char* subject, const char* field,
+                               const char* column) {
+            statements << QStringLiteral("INSERT INTO amendments (%1, field, value, "
+                                         "program{STAMP_COLUMNS}) SELECT id, '%2', %3, "
+                                         "{CARRIED}{STAMP_VALUES} FROM %4 WHERE %3 IS NOT NULL")
+                              .arg(QLatin1String(subject), QLatin1String(field),
+                                   QLatin1String(column), QLatin1String(table));
+        };
+        carry("recordings", "recording_id", "site", "site");
+        carry("recordings", "recording_id", "operator", "operator_name");
+        carry("recordings", "recording_id", "note", "note");
+        carry("meters", "meter_id", "name", "name");
+        carry("meters", "meter_id", "calibrated", "calibrated");
+        break;
+    }
     default:
         break;
     }

@@ -42,13 +42,20 @@
 // Version 2, what users add:
 //   meters       + name, calibrated (yyyy-MM-dd)
 //   recordings   + site, operator_name, note; index on start_utc for listings
+// Version 3, every change kept (ArchiveHistory):
+//   amendments   the record of what users wrote, carried over from the columns of version 2,
+//                which are read no more
+//   recordings   + account (who stored it: on a server the database role, which the server
+//                writes; null for recordings stored before)
+//   recording_tails  what a recording gained after its import (ArchiveGrowth): a grown
+//                recording's row is never rewritten
 class ArchiveSchema
 {
 public:
-    static constexpr int CurrentVersion = 2;
+    static constexpr int CurrentVersion = 3;
     // The oldest archive version this program can read and write as it is: what it uses of the
     // tables was all there at that step.
-    static constexpr int OldestUsable = 2;
+    static constexpr int OldestUsable = 3;
     // The advisory lock of a climb on PostgreSQL: any fixed number that no other client of the
     // same database uses ("KORVANE" in ASCII).
     static constexpr qint64 MigrationLockKey = 0x4B4F5256414E45;
@@ -58,6 +65,9 @@ public:
         SQLite,
         PostgreSQL,
     };
+
+    // This program as the archive names it: "Korvane 2.4.2".
+    static QString program();
 
     // The statements of one step in a dialect (version 1..CurrentVersion).
     static QStringList migration(int version, Dialect dialect);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordingColumns.h"
 
+#include "ArchiveGrowth.h"
+#include "ArchiveHistory.h"
+#include "ArchiveSchema.h"
 #include "DataEntry.h"
 
 #include <QSqlQuery>
@@ -15,7 +18,15 @@ enum Use
 {
     Listed = 1,   // read into an ArchivedRecording by a listing
     Inserted = 2, // written by the INSERT of a new recording
-    Grown = 4,    // written again when a recording grew
+    Grown = 4,    // written again, into a tail, when a recording grew
+};
+
+// Where a column's value as it is now comes from.
+enum Source
+{
+    Stored,  // the row of recordings (or meters), as its import wrote it
+    Tail,    // the newest tail, else the row (ArchiveGrowth)
+    Amended, // the newest entry of the recording's record (ArchiveHistory); field names it
 };
 
 struct ColumnInfo
@@ -24,39 +35,43 @@ struct ColumnInfo
     const char* name;
     bool inMeters; // of the table meters, else of recordings
     int uses;
+    Source source;
+    const char* field; // of an Amended column, in the record
 };
 
 // Every column the program reads or writes.
 const ColumnInfo Columns[] = {
-    {RecordingColumns::RowId, "id", false, 0},
-    {RecordingColumns::Uid, "uid", false, Listed | Inserted},
-    {RecordingColumns::MeterId, "meter_id", false, Inserted},
-    {RecordingColumns::Barcode, "barcode", true, Listed},
-    {RecordingColumns::Kind, "kind", false, Listed | Inserted},
-    {RecordingColumns::Start, "start_utc", false, Listed | Inserted},
-    {RecordingColumns::Address, "address", false, Listed | Inserted},
-    {RecordingColumns::MatchKey, "match_key", false, Inserted | Grown},
-    {RecordingColumns::Version, "version", false, Listed | Inserted},
-    {RecordingColumns::Header, "header", false, Inserted | Grown},
-    {RecordingColumns::Data, "data", false, Inserted | Grown},
-    {RecordingColumns::ByteCount, "byte_count", false, Listed | Inserted | Grown},
-    {RecordingColumns::Sha256, "sha256", false, Listed | Inserted | Grown},
-    {RecordingColumns::EndAddress, "end_address", false, Listed | Inserted | Grown},
-    {RecordingColumns::Growing, "growing", false, Listed | Inserted | Grown},
-    {RecordingColumns::IsPublic, "is_public", false, Listed | Inserted},
-    {RecordingColumns::Identity, "identity", false, Listed | Inserted},
-    {RecordingColumns::DatabaseId, "database_id", false, Listed | Inserted},
-    {RecordingColumns::HardwareVersion, "hardware_version", false, Listed | Inserted},
-    {RecordingColumns::Firmware, "firmware", false, Listed | Inserted},
-    {RecordingColumns::Bootloader, "bootloader", false, Listed | Inserted},
-    {RecordingColumns::Imported, "imported_utc", false, Listed | Inserted},
-    {RecordingColumns::Updated, "updated_utc", false, Listed | Inserted | Grown},
-    {RecordingColumns::Host, "host", false, Listed | Inserted},
-    {RecordingColumns::OsUser, "os_user", false, Listed | Inserted},
-    {RecordingColumns::Program, "program", false, Listed | Inserted},
-    {RecordingColumns::Site, "site", false, Listed | Inserted},
-    {RecordingColumns::OperatorName, "operator_name", false, Listed | Inserted},
-    {RecordingColumns::Note, "note", false, Listed | Inserted},
+    {RecordingColumns::RowId, "id", false, 0, Stored, nullptr},
+    {RecordingColumns::Uid, "uid", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::MeterId, "meter_id", false, Inserted, Stored, nullptr},
+    {RecordingColumns::Barcode, "barcode", true, Listed, Stored, nullptr},
+    {RecordingColumns::Kind, "kind", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::Start, "start_utc", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::Address, "address", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::MatchKey, "match_key", false, Inserted | Grown, Tail, nullptr},
+    {RecordingColumns::Version, "version", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::Header, "header", false, Inserted, Stored, nullptr},
+    {RecordingColumns::Data, "data", false, Inserted, Stored, nullptr},
+    {RecordingColumns::ByteCount, "byte_count", false, Listed | Inserted | Grown, Tail, nullptr},
+    {RecordingColumns::Sha256, "sha256", false, Listed | Inserted | Grown, Tail, nullptr},
+    {RecordingColumns::EndAddress, "end_address", false, Listed | Inserted | Grown, Tail, nullptr},
+    {RecordingColumns::Growing, "growing", false, Listed | Inserted | Grown, Tail, nullptr},
+    {RecordingColumns::IsPublic, "is_public", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::Identity, "identity", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::DatabaseId, "database_id", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::HardwareVersion, "hardware_version", false, Listed | Inserted, Stored,
+     nullptr},
+    {RecordingColumns::Firmware, "firmware", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::Bootloader, "bootloader", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::Imported, "imported_utc", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::Updated, "updated_utc", false, Listed | Inserted | Grown, Tail, nullptr},
+    {RecordingColumns::Host, "host", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::OsUser, "os_user", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::Program, "program", false, Listed | Inserted, Stored, nullptr},
+    {RecordingColumns::Account, "account", false, Inserted, Stored, nullptr},
+    {RecordingColumns::Site, "site", false, Listed, Amended, "site"},
+    {RecordingColumns::OperatorName, "operator_name", false, Listed, Amended, "operator"},
+    {RecordingColumns::Note, "note", false, Listed, Amended, "note"},
 };
 
 const ColumnInfo& infoOf(Column column)
@@ -69,13 +84,12 @@ const ColumnInfo& infoOf(Column column)
     return Columns[0];
 }
 
-QStringList namesFor(int use, bool qualified)
+QStringList namesFor(int use)
 {
     QStringList names;
     for (const ColumnInfo& info : Columns) {
         if (info.uses & use)
-            names << (qualified ? RecordingColumns::qualified(info.column)
-                                : QString::fromLatin1(info.name));
+            names << QString::fromLatin1(info.name);
     }
     return names;
 }
@@ -149,12 +163,12 @@ QVariant valueOf(Column column, const RecordingColumns::Row& row)
         return notNull(r.user);
     case RecordingColumns::Program:
         return notNull(r.program);
+    case RecordingColumns::Account:
+        return notNull(row.account);
     case RecordingColumns::Site:
-        return RecordingColumns::textOrNull(r.site);
     case RecordingColumns::OperatorName:
-        return RecordingColumns::textOrNull(r.operatorName);
     case RecordingColumns::Note:
-        return RecordingColumns::textOrNull(r.note);
+        break; // kept in the record (ArchiveHistory)
     }
     return QVariant();
 }
@@ -241,6 +255,7 @@ void readInto(Column column, const QVariant& value, ArchivedRecording* r)
         break;
     case RecordingColumns::RowId:
     case RecordingColumns::MeterId:
+    case RecordingColumns::Account:
     case RecordingColumns::MatchKey:
     case RecordingColumns::Header:
     case RecordingColumns::Data:
@@ -261,29 +276,66 @@ QString RecordingColumns::qualified(Column column)
     return QString::fromLatin1(info.inMeters ? "m." : "r.") + QString::fromLatin1(info.name);
 }
 
+QString RecordingColumns::current(Column column)
+{
+    const ColumnInfo& info = infoOf(column);
+    switch (info.source) {
+    case Stored:
+        break;
+    case Tail:
+        return ArchiveGrowth::currentSql(info.name) + QStringLiteral(" AS ") + name(column);
+    case Amended:
+        return ArchiveHistory::currentSql(ArchiveHistory::Subject::Recording, qualified(RowId),
+                                          info.field) +
+               QStringLiteral(" AS ") + name(column);
+    }
+    return qualified(column);
+}
+
 QString RecordingColumns::listed()
 {
-    return namesFor(Listed, true).join(QStringLiteral(", "));
+    QStringList columns;
+    for (const ColumnInfo& info : Columns) {
+        if (info.uses & Listed)
+            columns << current(info.column);
+    }
+    return columns.join(QStringLiteral(", "));
 }
 
 QString RecordingColumns::listedFrom()
 {
-    return QStringLiteral("recordings r JOIN meters m ON m.id = %1").arg(qualified(MeterId));
+    return QStringLiteral("recordings r JOIN meters m ON m.id = %1 ").arg(qualified(MeterId)) +
+           ArchiveGrowth::joinSql();
 }
 
 QString RecordingColumns::bytesSelected()
 {
-    return qualified(Header) + QStringLiteral(", ") + qualified(Data);
+    return QStringList{qualified(RowId), qualified(Header), qualified(Data),
+                       ArchiveGrowth::grownSql()}
+        .join(QStringLiteral(", "));
 }
 
-QByteArray RecordingColumns::bytesOf(const QSqlQuery& query)
+bool RecordingColumns::bytesOf(QSqlDatabase db, const QSqlQuery& query, QByteArray* bytes,
+                               QString* why)
+{
+    *bytes = importedBytesOf(query);
+    return !hasTails(query) ||
+           ArchiveGrowth::appendTails(db, query.value(name(RowId)).toLongLong(), bytes, why);
+}
+
+bool RecordingColumns::hasTails(const QSqlQuery& query)
+{
+    return query.value(QLatin1String(ArchiveGrowth::GrownColumn)).toInt() != 0;
+}
+
+QByteArray RecordingColumns::importedBytesOf(const QSqlQuery& query)
 {
     return query.value(name(Header)).toByteArray() + query.value(name(Data)).toByteArray();
 }
 
 void RecordingColumns::prepareInsert(QSqlQuery* query, const Row& row)
 {
-    const QStringList names = namesFor(Inserted, false);
+    const QStringList names = namesFor(Inserted);
     QStringList marks;
     for (int i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
@@ -295,17 +347,50 @@ void RecordingColumns::prepareInsert(QSqlQuery* query, const Row& row)
     }
 }
 
-void RecordingColumns::prepareGrowth(QSqlQuery* query, const Row& row, qint64 rowId)
+// The columns of a tail: the recording's row, the bytes, what growth changes, and who by which
+// program.
+QString RecordingColumns::tailColumns()
 {
-    QStringList sets;
-    for (const QString& column : namesFor(Grown, false))
-        sets << column + QStringLiteral(" = ?");
-    query->prepare(QStringLiteral("UPDATE recordings SET %1 WHERE %2 = ?")
-                       .arg(sets.join(QStringLiteral(", ")), name(RowId)));
+    return (QStringList{QString::fromLatin1(ArchiveGrowth::RecordingColumn),
+                        QString::fromLatin1(ArchiveGrowth::TailColumn)} +
+            namesFor(Grown) + QStringList{name(Program), name(Account)})
+        .join(QStringLiteral(", "));
+}
+
+void RecordingColumns::prepareGrowth(QSqlQuery* query, const Row& row, qint64 rowId, int archived)
+{
+    const int count = 4 + namesFor(Grown).size();
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    query->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(QLatin1String(ArchiveGrowth::Table), tailColumns(),
+                            marks.join(QStringLiteral(", "))));
+    query->addBindValue(rowId);
+    query->addBindValue(row.bytes.mid(archived));
     for (const ColumnInfo& info : Columns) {
         if (info.uses & Grown)
             query->addBindValue(valueOf(info.column, row));
     }
+    query->addBindValue(ArchiveSchema::program());
+    query->addBindValue(notNull(row.account));
+}
+
+void RecordingColumns::prepareClose(QSqlQuery* query, const QString& account, qint64 rowId)
+{
+    QStringList values{qualified(RowId), QStringLiteral("NULL")};
+    for (const ColumnInfo& info : Columns) {
+        if (info.uses & Grown)
+            values << (info.column == Growing ? QStringLiteral("0")
+                                              : ArchiveGrowth::currentSql(info.name));
+    }
+    values << QStringLiteral("?") << QStringLiteral("?");
+    query->prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM recordings r %4 WHERE %5 = ?")
+                       .arg(QLatin1String(ArchiveGrowth::Table), tailColumns(),
+                            values.join(QStringLiteral(", ")), ArchiveGrowth::joinSql(),
+                            qualified(RowId)));
+    query->addBindValue(ArchiveSchema::program());
+    query->addBindValue(notNull(account));
     query->addBindValue(rowId);
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -14,8 +15,12 @@ class QSqlQuery;
 class QSqlRecord;
 
 // The columns of the table recordings as the program reads and writes them, each named once
-// (ArchiveSchema creates them): a listing's SELECT, the INSERT of a new recording and the UPDATE
-// of one that grew are built from this list, and rows are read by name.
+// (ArchiveSchema creates them): a listing's SELECT, the INSERT of a new recording and the row a
+// recording that grew gains in recording_tails are built from this list, and rows are read by
+// name. What growth changes (the length, the hash, the key, the end, whether it grows, when it
+// grew) is read from the newest tail where there is one (ArchiveGrowth); what users wrote (site,
+// operator, note) from the newest entry of its record (ArchiveHistory). Neither is ever written
+// into a recording's row.
 class RecordingColumns
 {
 public:
@@ -47,6 +52,7 @@ public:
         Host,
         OsUser,
         Program,
+        Account,
         Site,
         OperatorName,
         Note,
@@ -60,25 +66,37 @@ public:
         qint64 meterId = 0;
         QString matchKey;
         QByteArray bytes;
+        QString account; // who stores it (on a server, the server writes its role)
     };
 
     // The column's name; qualified: with the alias of its table (r for recordings, m for meters),
-    // as in the join of listed().
+    // as in the join of listed(). current: the expression of its value as it is now, named as
+    // the column ("r.uid", "(CASE ... t.sha256 END) AS sha256", "(SELECT ... amendments ...) AS
+    // site").
     static QString name(Column column);
     static QString qualified(Column column);
-    // What a listing reads ("r.uid, m.barcode, ..."), from recordings r joined with meters m.
+    static QString current(Column column);
+    // What a listing reads ("r.uid, m.barcode, ..."), from recordings r joined with meters m and
+    // the newest tail t.
     static QString listed();
     static QString listedFrom();
-    // The stored bytes, header and data ("r.header, r.data"), and the bytes of a row that selected
-    // them.
+    // The stored bytes, header and data, the row they belong to and whether it has tails ("r.id,
+    // r.header, r.data, ... AS grown", with listedFrom()); the bytes of a row that selected them,
+    // its tails after them (false with why when the tails cannot be read).
     static QString bytesSelected();
-    static QByteArray bytesOf(const QSqlQuery& query);
+    static bool bytesOf(QSqlDatabase db, const QSqlQuery& query, QByteArray* bytes, QString* why);
+    // The bytes of the import alone, the row's header and data; a query that reads its rows one
+    // at a time adds the tails once it is through (ArchiveGrowth::appendTails()).
+    static QByteArray importedBytesOf(const QSqlQuery& query);
+    static bool hasTails(const QSqlQuery& query);
 
     // The INSERT of a new row, its values bound.
     static void prepareInsert(QSqlQuery* query, const Row& row);
-    // The UPDATE of the row rowId with what a longer read of it changes (its bytes, their hash,
-    // key and end, whether it grows, when it was updated), its values bound.
-    static void prepareGrowth(QSqlQuery* query, const Row& row, qint64 rowId);
+    // The INSERT of the tail the row rowId gains from a longer read of it, stored as row: the
+    // bytes past the first archived ones, and what the longer read changes; its values bound.
+    static void prepareGrowth(QSqlQuery* query, const Row& row, qint64 rowId, int archived);
+    // The INSERT of a tail without bytes that marks the row rowId closed, all else as it is.
+    static void prepareClose(QSqlQuery* query, const QString& account, qint64 rowId);
 
     // Reads the rows of a query that selected listed(), by name.
     class Reader
@@ -97,4 +115,7 @@ public:
     static QDateTime utcTime(const QVariant& value);
     // A text for a column that may be null: an empty text is stored as null.
     static QVariant textOrNull(const QString& text);
+
+private:
+    static QString tailColumns();
 };

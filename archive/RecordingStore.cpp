@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordingStore.h"
 
+#include "ArchiveGrowth.h"
+#include "ArchiveHistory.h"
 #include "RecordingColumns.h"
 #include "RecordingId.h"
 
@@ -83,23 +85,23 @@ bool RecordingStore::lock(const ArchivedRecording& recording)
 }
 
 // Everything archived under the recording's key; without a stamp, every recording without one
-// at the same address, since such a recording's key changes as it grows.
+// at the same address, since such a recording's key changes as it grows. Each as it is now: its
+// bytes with its tails, its hash and whether it grows the newest tail's.
 bool RecordingStore::lookUp(const ArchivedRecording& recording, qint64 meter,
                             const QString& matchKey, std::vector<Stored>* rows)
 {
     const bool stamped = recording.start.isValid();
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM recordings WHERE %8 = ? "
-                                 "AND %9 = ? AND ")
-                      .arg(C::name(C::RowId), C::name(C::Uid), C::name(C::Version),
-                           C::name(C::Sha256), C::name(C::Growing), C::name(C::Header),
-                           C::name(C::Data), C::name(C::MeterId), C::name(C::Kind)) +
+    query.prepare(QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 WHERE %7 = ? AND %8 = ? AND ")
+                      .arg(C::bytesSelected(), C::qualified(C::Uid), C::qualified(C::Version),
+                           C::current(C::Sha256), C::current(C::Growing), C::listedFrom(),
+                           C::qualified(C::MeterId), C::qualified(C::Kind)) +
                   QStringLiteral("%1 = ? AND %2 ORDER BY %3")
-                      .arg(C::name(C::Address),
-                           stamped ? C::name(C::MatchKey) + QStringLiteral(" = ?")
-                                   : C::name(C::Start) + QStringLiteral(" IS NULL"),
-                           C::name(C::Version)));
+                      .arg(C::qualified(C::Address),
+                           stamped ? C::qualified(C::MatchKey) + QStringLiteral(" = ?")
+                                   : C::qualified(C::Start) + QStringLiteral(" IS NULL"),
+                           C::qualified(C::Version)));
     query.addBindValue(meter);
     query.addBindValue(int(recording.kind));
     query.addBindValue(qint64(recording.address));
@@ -114,26 +116,33 @@ bool RecordingStore::lookUp(const ArchivedRecording& recording, qint64 meter,
         row.version = query.value(C::name(C::Version)).toInt();
         row.sha256 = query.value(C::name(C::Sha256)).toString();
         row.growing = query.value(C::name(C::Growing)).toInt() != 0;
-        row.bytes = C::bytesOf(query);
+        row.bytes = C::importedBytesOf(query);
+        row.grown = C::hasTails(query);
         rows->push_back(std::move(row));
+    }
+    // The tails after the rows: a server's connection reads one statement's rows at a time.
+    for (Stored& row : *rows) {
+        QString why;
+        if (row.grown && !ArchiveGrowth::appendTails(m_db, row.rowId, &row.bytes, &why))
+            return fail(QStringLiteral("cannot look up a recording in the archive %1").arg(m_where),
+                        why);
     }
     return true;
 }
 
 bool RecordingStore::fillAnnotations(qint64 rowId, const ArchivedRecording& given)
 {
-    if (given.site.isEmpty() && given.operatorName.isEmpty() && given.note.isEmpty())
-        return true;
-    QSqlQuery fill(m_db);
-    fill.prepare(
-        QStringLiteral("UPDATE recordings SET %1 = COALESCE(%1, ?), %2 = COALESCE(%2, ?), "
-                       "%3 = COALESCE(%3, ?) WHERE %4 = ?")
-            .arg(C::name(C::Site), C::name(C::OperatorName), C::name(C::Note), C::name(C::RowId)));
-    fill.addBindValue(C::textOrNull(given.site));
-    fill.addBindValue(C::textOrNull(given.operatorName));
-    fill.addBindValue(C::textOrNull(given.note));
-    fill.addBindValue(rowId);
-    return fill.exec() || fail(QStringLiteral("cannot annotate a recording"), fill);
+    for (const auto& field :
+         {std::make_pair("site", &given.site), std::make_pair("operator", &given.operatorName),
+          std::make_pair("note", &given.note)}) {
+        QString why;
+        if (!field.second->isEmpty() &&
+            !ArchiveHistory::amend(m_db, m_dialect, ArchiveHistory::Subject::Recording, rowId,
+                                   field.first, *field.second, true, &why))
+            return fail(
+                QStringLiteral("cannot annotate a recording in the archive %1").arg(m_where), why);
+    }
+    return true;
 }
 
 bool RecordingStore::markClosed(const Stored& row, const ArchivedRecording& given)
@@ -141,9 +150,7 @@ bool RecordingStore::markClosed(const Stored& row, const ArchivedRecording& give
     if (row.growing == given.growing || given.growing)
         return true;
     QSqlQuery close(m_db);
-    close.prepare(QStringLiteral("UPDATE recordings SET %1 = 0 WHERE %2 = ?")
-                      .arg(C::name(C::Growing), C::name(C::RowId)));
-    close.addBindValue(row.rowId);
+    RecordingColumns::prepareClose(&close, ArchiveHistory::systemUser(), row.rowId);
     return close.exec() || fail(QStringLiteral("cannot update a recording"), close);
 }
 
@@ -176,19 +183,20 @@ Archive::StoreOutcome RecordingStore::store(const ArchivedRecording& given, cons
             return Archive::StoreOutcome::Unchanged;
         }
     }
-    // 2. The archived bytes of a recording that was still being written have grown: the longer
-    // bytes take their place. Never the other way round.
+    // 2. The archived bytes of a recording that was still being written have grown: what is new
+    // is added after them as a tail of its own, and the longer bytes are the recording's. Never
+    // the other way round, and no stored byte is rewritten.
     for (const Stored& row : rows) {
         if (!row.growing || bytes.size() <= row.bytes.size() || !bytes.startsWith(row.bytes))
             continue;
         if (!given.start.isValid() && row.version != 1)
             continue;
-        RecordingColumns::Row grown{given, meter, matchKey, bytes};
+        RecordingColumns::Row grown{given, meter, matchKey, bytes, ArchiveHistory::systemUser()};
         grown.recording.sha256 = sha;
         if (!grown.recording.updated.isValid())
             grown.recording.updated = QDateTime::currentDateTimeUtc();
         QSqlQuery update(m_db);
-        RecordingColumns::prepareGrowth(&update, grown, row.rowId);
+        RecordingColumns::prepareGrowth(&update, grown, row.rowId, row.bytes.size());
         if (!update.exec()) {
             fail(QStringLiteral("cannot update a recording"), update);
             return failed;
@@ -211,7 +219,8 @@ Archive::StoreOutcome RecordingStore::insert(const ArchivedRecording& given,
                                              const QString& matchKey,
                                              const std::vector<Stored>& rows)
 {
-    RecordingColumns::Row row{given, meter, matchKey, bytes};
+    // On a server the server writes who stored it, whatever is sent.
+    RecordingColumns::Row row{given, meter, matchKey, bytes, ArchiveHistory::systemUser()};
     ArchivedRecording& recording = row.recording;
     recording.version = 1;
     if (given.start.isValid()) {
@@ -235,6 +244,17 @@ Archive::StoreOutcome RecordingStore::insert(const ArchivedRecording& given,
         fail(QStringLiteral("cannot add a recording"), query);
         return Archive::StoreOutcome::Failed;
     }
+    // What users wrote comes with it as the first entries of its record.
+    QSqlQuery added(m_db);
+    added.prepare(QStringLiteral("SELECT %1 FROM recordings WHERE %2 = ?")
+                      .arg(C::name(C::RowId), C::name(C::Uid)));
+    added.addBindValue(recording.id);
+    if (!added.exec() || !added.next()) {
+        fail(QStringLiteral("cannot add a recording"), added);
+        return Archive::StoreOutcome::Failed;
+    }
+    if (!fillAnnotations(added.value(0).toLongLong(), given))
+        return Archive::StoreOutcome::Failed;
     return rows.empty() || !given.start.isValid() ? Archive::StoreOutcome::Added
                                                   : Archive::StoreOutcome::Version;
 }

@@ -17,8 +17,9 @@ class QSqlQuery;
 // further versions for other bytes:
 //   1. bytes archived already change nothing (a recording once closed is marked closed, and
 //      what users wrote fills the fields the archive has empty);
-//   2. longer bytes that begin with those of a recording that was still being written take
-//      their place (never the other way round);
+//   2. longer bytes that begin with those of a recording that was still being written are its
+//      bytes from now on: what is new is added as a tail (ArchiveGrowth), never the other way
+//      round;
 //   3. a shorter start of archived bytes (an older read) adds nothing;
 //   4. anything else is a new recording, or a further version beside those archived.
 // On PostgreSQL two clients storing the same recording take turns (an advisory lock for the
@@ -44,6 +45,7 @@ private:
         int version = 0;
         QString sha256;
         bool growing = false;
+        bool grown = false; // it has tails
         QByteArray bytes;
     };
 

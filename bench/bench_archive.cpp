@@ -202,13 +202,22 @@ void archiveList(benchmark::State& state)
         state.SkipWithError("cannot fill the archive");
         return;
     }
+    // The same rows by hand: a grown recording's newest tail, the newest of each annotation.
     const QString plainSql = QStringLiteral(
-        "SELECT r.uid, m.barcode, r.kind, r.start_utc, r.address, r.end_address, r.version, "
-        "r.byte_count, r.sha256, r.growing, r.is_public, r.identity, r.database_id, "
-        "r.hardware_version, r.firmware, r.bootloader, r.imported_utc, r.updated_utc, r.host, "
-        "r.os_user, r.program, r.site, r.operator_name, r.note FROM recordings r JOIN meters m "
-        "ON m.id = r.meter_id ORDER BY (r.start_utc IS NULL), r.start_utc DESC, r.address DESC, "
-        "r.version DESC");
+        "SELECT r.uid, m.barcode, r.kind, r.start_utc, r.address, COALESCE(t.end_address, "
+        "r.end_address), r.version, COALESCE(t.byte_count, r.byte_count), COALESCE(t.sha256, "
+        "r.sha256), COALESCE(t.growing, r.growing), r.is_public, r.identity, r.database_id, "
+        "r.hardware_version, r.firmware, r.bootloader, r.imported_utc, COALESCE(t.updated_utc, "
+        "r.updated_utc), r.host, r.os_user, r.program, "
+        "(SELECT a.value FROM amendments a WHERE a.recording_id = r.id AND a.field = 'site' "
+        "ORDER BY a.id DESC LIMIT 1), "
+        "(SELECT a.value FROM amendments a WHERE a.recording_id = r.id AND a.field = 'operator' "
+        "ORDER BY a.id DESC LIMIT 1), "
+        "(SELECT a.value FROM amendments a WHERE a.recording_id = r.id AND a.field = 'note' "
+        "ORDER BY a.id DESC LIMIT 1) "
+        "FROM recordings r JOIN meters m ON m.id = r.meter_id LEFT JOIN recording_tails t ON "
+        "t.id = (SELECT MAX(n.id) FROM recording_tails n WHERE n.recording_id = r.id) "
+        "ORDER BY (r.start_utc IS NULL), r.start_utc DESC, r.address DESC, r.version DESC");
     Samples measured, reference;
     bool same = true;
     for (auto _ : state) {

@@ -8,6 +8,8 @@
 #include "StatsCommand.h"
 #ifdef KORVANE_CLI_ARCHIVE
 #include "ArchiveAnnotateCommand.h"
+#include "ArchiveGrantCommand.h"
+#include "ArchiveHistoryCommand.h"
 #include "ArchiveImportCommand.h"
 #include "ArchiveListCommand.h"
 #include "ArchiveMeterCommand.h"
@@ -137,6 +139,14 @@ const QVector<CliCommandSpec>& CliCommandSpec::all()
          {{nullptr, "shows a meter's name and calibration date, or sets them (--name,\n"
                     "--calibrated YYYY-MM-DD; empty clears)."}},
          KORVANE_CLI_ARCHIVE_ONLY(ArchiveMeterCommand)},
+        {"archive history",
+         "ID",
+         T::Archive | T::Json,
+         {{nullptr, "the import of a recording and every change since: of its site,\n"
+                    "operator and note (field, old value, new value) and each growth, when\n"
+                    "(UTC) and who (on a server its database role, in a file the user of the\n"
+                    "system)."}},
+         KORVANE_CLI_ARCHIVE_ONLY(ArchiveHistoryCommand)},
         {"archive upgrade",
          nullptr,
          T::Archive,
@@ -150,6 +160,14 @@ const QVector<CliCommandSpec>& CliCommandSpec::all()
          {{nullptr, "recomputes the hash of each archived recording and names each whose\n"
                     "bytes no longer match it (a damaged recording is never read out)."}},
          KORVANE_CLI_ARCHIVE_ONLY(ArchiveVerifyCommand)},
+        {"archive grant",
+         "ROLE",
+         T::Archive | T::ReadOnly,
+         {{nullptr, "run by the owner of an archive on a server: lets ROLE read the\n"
+                    "archive and add to it (SELECT and INSERT, all a member needs: what\n"
+                    "is stored cannot then be changed or taken out by it); --read-only:\n"
+                    "read it only."}},
+         KORVANE_CLI_ARCHIVE_ONLY(ArchiveGrantCommand)},
     };
     return commands;
 }

@@ -34,6 +34,7 @@ struct CliCommandSpec
             Name = 1u << 12,
             Calibrated = 1u << 13,
             Combined = 1u << 14,
+            ReadOnly = 1u << 15,
             // The archive's filters: --meter, --since, --until, --site.
             Filters = Meter | Since | Until | Site,
         };
@@ -50,7 +51,7 @@ struct CliCommandSpec
     using Factory = std::unique_ptr<CliCommand> (*)();
 
     const char* name; // "list"; a group's commands are the group's word and theirs: "archive list"
-    const char* argument; // its one argument ("FOLDER", "ID", "BARCODE"); null: none
+    const char* argument; // its one argument ("FOLDER", "ID", "BARCODE", "ROLE"); null: none
     unsigned options;     // Takes
     QVector<HelpEntry> help;
     Factory make;        // null when this build has not the command; then

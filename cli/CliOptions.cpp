@@ -215,7 +215,8 @@ const QVector<OptionRow>& optionTable()
                         "already.")},
         {"json", nullptr, T::Json, 0,
          QStringLiteral(
-             "meters, list, stats, archive import, list, stats and verify: print JSON.")},
+             "meters, list, stats, archive import, list, stats, verify and history: print "
+             "JSON.")},
         {"quiet", nullptr, 0, 0, QStringLiteral("Show no progress line on the terminal.")},
         {"verbose", nullptr, 0, 0, QStringLiteral("Show the link's warnings and debug messages.")},
         {"archive", "LOCATION", T::Archive, 0,
@@ -241,6 +242,8 @@ const QVector<OptionRow>& optionTable()
         {"combined", nullptr, T::Combined, 0,
          QStringLiteral("archive report: one survey report of all the recordings, into "
                         "FILE.pdf.")},
+        {"read-only", nullptr, T::ReadOnly, 0,
+         QStringLiteral("archive grant: let the role read the archive only.")},
         {"organisation", "NAME", 0, T::Combined,
          QStringLiteral("archive report --combined: the organisation named in the header.")},
         {"logo", "FILE", 0, T::Combined,
@@ -329,6 +332,8 @@ bool CliOptions::parseCommand(const QStringList& positional, CliOptions* options
         options->folder = argument;
     } else if (kind == QLatin1String("ID")) {
         options->id = argument;
+    } else if (kind == QLatin1String("ROLE")) {
+        options->role = argument;
     } else if (kind == QLatin1String("BARCODE") && !parseBarcode(argument, &options->barcode)) {
         *error = QStringLiteral("\"%1\" is no meter barcode").arg(argument);
         return false;
@@ -361,6 +366,7 @@ bool CliOptions::parseValues(const QCommandLineParser& parser, CliOptions* optio
     options->verbose = parser.isSet(QStringLiteral("verbose"));
     options->quiet = parser.isSet(QStringLiteral("quiet"));
     options->combined = parser.isSet(QStringLiteral("combined"));
+    options->readOnly = parser.isSet(QStringLiteral("read-only"));
     options->organisation = parser.value(QStringLiteral("organisation"));
     options->logo = parser.value(QStringLiteral("logo"));
     options->archive = parser.value(QStringLiteral("archive"));

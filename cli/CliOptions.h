@@ -42,7 +42,9 @@ struct CliOptions
     std::optional<QString> site; // filter (list, save, stats, report) or new text (annotate)
     std::optional<QString> operatorName; // annotate
     std::optional<QString> note;         // annotate
-    QString id;                          // annotate: the recording
+    QString id;                          // annotate, history: the recording
+    QString role;                        // grant: the server's role
+    bool readOnly = false;               // grant: SELECT alone
     quint32 barcode = 0;                 // meter: the meter
     std::optional<QString> name;         // meter
     std::optional<QDate> calibrated;     // meter; an invalid date clears it

@@ -302,11 +302,12 @@ void ArchiveKeeperTest::eraseRefusedForTheNewestReadingsGoesWhenAskedAgain()
         Archive archive;
         QVERIFY(ArchiveLocation::parse(location, &where, &error) && archive.open(where));
         QSqlQuery query(archive.database());
-        for (const char* write : {"INSERT", "UPDATE"})
-            QVERIFY2(query.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON recordings "
+        // A recording that grows gains a row of its own in recording_tails.
+        for (const char* table : {"recordings", "recording_tails"})
+            QVERIFY2(query.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 "
                                                "BEGIN SELECT RAISE(ABORT, 'the disk refused the "
                                                "write'); END")
-                                    .arg(QLatin1String(write))),
+                                    .arg(QLatin1String(table))),
                      qPrintable(query.lastError().text()));
     }
     QTest::qWait(1500);

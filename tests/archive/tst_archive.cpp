@@ -8,6 +8,7 @@
 #include "PostgresServer.h"
 
 #include "Archive.h"
+#include "ArchiveHistory.h"
 #include "ArchiveImporter.h"
 #include "AudioDataEntry.h"
 #include "BulkFileExporter.h"
@@ -105,6 +106,21 @@ QString keyOf(DataEntry::EntryType kind, const QDateTime& start, quint32 address
         .arg(address);
 }
 
+// A field recording the meter is still writing, stored by hand, and its first bytes.
+const quint32 GrowingAddress = 0xf0000100;
+const QByteArray GrowingBytes = QByteArray::fromHex("ff261102090000") + QByteArray(40, '\x05');
+
+ArchivedRecording growingRecording()
+{
+    ArchivedRecording recording;
+    recording.barcode = Barcode;
+    recording.kind = DataEntry::Field;
+    recording.start = FirstStart;
+    recording.address = GrowingAddress;
+    recording.growing = true;
+    return recording;
+}
+
 } // namespace
 
 class TestArchive : public QObject
@@ -142,9 +158,13 @@ private slots:
     void serverReasonInOneLine();
     void connectsExactlyWhereItSays();
     void annotationsAreUserText();
+    void changesAreAddedNeverRewritten();
+    void carriesWhatVersion2Kept();
     void savesWhatTheMeterSaves();
     void damagedRecordingIsFoundAndRefused_data();
     void damagedRecordingIsFoundAndRefused();
+    void grownRecordingIsCheckedWhole_data();
+    void grownRecordingIsCheckedWhole();
     void failedStatementGivesItsReason_data();
     void failedStatementGivesItsReason();
 };
@@ -152,6 +172,8 @@ private slots:
 void TestArchive::initTestCase()
 {
     QVERIFY(m_folder.isValid());
+    // Who a file names for what this test stores: the user of the system, as the test says.
+    qputenv("USER", "ana");
     QLoggingCategory::setFilterRules(QStringLiteral("korvane.*.debug=false"));
     m_server = std::make_unique<PostgresServer>();
     QVERIFY2(m_server->start(), qPrintable(m_server->error()));
@@ -782,9 +804,9 @@ void TestArchive::serverReasonInOneLine()
         postgres ? QStringList{QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ "
                                               "BEGIN RAISE EXCEPTION 'annotations are kept "
                                               "elsewhere'; END $$ LANGUAGE plpgsql"),
-                               QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON recordings "
+                               QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON amendments "
                                               "FOR EACH ROW EXECUTE FUNCTION refuse()")}
-                 : QStringList{QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON recordings "
+                 : QStringList{QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON amendments "
                                               "BEGIN SELECT RAISE(ABORT, 'annotations are kept "
                                               "elsewhere'); END")};
     for (const QString& statement : refuse)
@@ -874,6 +896,194 @@ void TestArchive::annotationsAreUserText()
     QVERIFY(archive.errorString().contains(QLatin1String("zzzzzzzz")));
     ArchiveMeter meter;
     QVERIFY(!archive.meter(99, &meter));
+}
+
+namespace {
+
+// The entries of a record as "kind field: old -> new", for comparing.
+QStringList entries(const QVector<ArchiveChange>& changes)
+{
+    QStringList lines;
+    for (const ArchiveChange& change : changes) {
+        const char* kind = change.kind == ArchiveChange::Kind::Imported ? "imported"
+                           : change.kind == ArchiveChange::Kind::Grown  ? "grown"
+                                                                        : "changed";
+        lines << QStringLiteral("%1 %2: %3 -> %4")
+                     .arg(QLatin1String(kind), change.field, change.oldValue, change.newValue);
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestArchive::changesAreAddedNeverRewritten()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    // Who the archive names: on the server the role the test connects as, in a file the user.
+    const QString who = postgres ? QLatin1String(PostgresServer::User) : QStringLiteral("ana");
+    const QDateTime began = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const MeterImage image = makeImage(2, 1);
+    const QString location = freshLocation();
+    QCOMPARE(import(image, location).added, 3);
+    qint64 before = 0; // the length of the newest recording as first archived
+    {
+        // From here on the database refuses to change or remove any row it holds.
+        OPEN_ARCHIVE(archive, location)
+        for (const ArchivedRecording& recording : archive.list())
+            before =
+                recording.growing && recording.kind == DataEntry::Field ? recording.bytes : before;
+        QVERIFY(before > 0);
+        QSqlQuery query(archive.database());
+        if (postgres)
+            QVERIFY(query.exec(QStringLiteral("CREATE FUNCTION frozen() RETURNS trigger AS $$ "
+                                              "BEGIN RAISE EXCEPTION 'rewritten'; END $$ "
+                                              "LANGUAGE plpgsql")));
+        for (const char* table : {"recordings", "meters", "amendments", "recording_tails"}) {
+            for (const char* change : {"UPDATE", "DELETE"}) {
+                const QString name =
+                    QStringLiteral("frozen_%1_%2").arg(QLatin1String(table), QLatin1String(change));
+                QVERIFY2(
+                    query.exec(postgres
+                                   ? QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR "
+                                                    "EACH ROW EXECUTE FUNCTION frozen()")
+                                         .arg(name, QLatin1String(change), QLatin1String(table))
+                                   : QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN "
+                                                    "SELECT RAISE(ABORT, 'rewritten'); END")
+                                         .arg(name, QLatin1String(change), QLatin1String(table))),
+                    qPrintable(query.lastError().text()));
+            }
+        }
+    }
+    // The newest recording grows, then a new one closes it: both come in as rows of their own.
+    MeterImage longer = grown(image, 40);
+    const ImportCounts grew = import(longer, location);
+    QCOMPARE(grew.updated, 1);
+    QCOMPARE(grew.failed, 0);
+    MeterImage closed = longer;
+    {
+        ImageWriter writer(&closed);
+        QString error;
+        QVERIFY2(writer.addFieldRecording(FirstStart.addDays(1),
+                                          QVector<ImageWriter::Reading>(20, {1, 30, 40}), &error),
+                 qPrintable(error));
+    }
+    const ImportCounts after = import(closed, location);
+    QCOMPARE(after.added, 1);
+    QCOMPARE(after.unchanged, 3);
+    QCOMPARE(after.failed, 0);
+    QCOMPARE(archiveFingerprints(location), meterFingerprints(closed));
+
+    OPEN_ARCHIVE(archive, location)
+    QString id;
+    for (const ArchivedRecording& recording : archive.list()) {
+        if (recording.updated.isValid()) {
+            QVERIFY(!recording.growing);
+            id = recording.id;
+        }
+    }
+    QVERIFY(!id.isEmpty());
+    QVERIFY2(archive.annotate(id, QStringLiteral("Attic"), QStringLiteral("Ana"), std::nullopt),
+             qPrintable(archive.errorString()));
+    QVERIFY(archive.annotate(id, QStringLiteral("Roof"), std::nullopt, std::nullopt));
+    // What is already so adds nothing.
+    QVERIFY(archive.annotate(id, QStringLiteral("Roof"), std::nullopt, QString()));
+    QVERIFY(archive.setMeter(Barcode, QStringLiteral("Blue"), QDate(2026, 6, 30)));
+    QVERIFY(archive.setMeter(Barcode, QStringLiteral("Red"), QDate()));
+
+    ArchivedRecording now;
+    QVERIFY(archive.find(id, &now));
+    QCOMPARE(now.site, QStringLiteral("Roof"));
+    QCOMPARE(now.operatorName, QStringLiteral("Ana"));
+    ArchiveMeter meter;
+    QVERIFY(archive.meter(Barcode, &meter));
+    QCOMPARE(meter.name, QStringLiteral("Red"));
+    QVERIFY(!meter.calibrated.isValid());
+
+    bool ok = false;
+    const QVector<ArchiveChange> history = archive.history(id.toUpper(), &ok);
+    QVERIFY2(ok, qPrintable(archive.errorString()));
+    const QStringList expected{
+        QStringLiteral("imported :  -> "),
+        QStringLiteral("grown bytes: %1 -> %2").arg(before).arg(now.bytes),
+        QStringLiteral("changed site:  -> Attic"),
+        QStringLiteral("changed operator:  -> Ana"),
+        QStringLiteral("changed site: Attic -> Roof"),
+    };
+    QCOMPARE(entries(history), expected);
+    const QDateTime ended = QDateTime::currentDateTimeUtc().addSecs(1);
+    for (const ArchiveChange& change : history) {
+        QCOMPARE(change.account, who);
+        QVERIFY(change.program.startsWith(QLatin1String("Korvane ")));
+        QVERIFY2(change.when >= began && change.when <= ended,
+                 qPrintable(change.when.toString(Qt::ISODate)));
+    }
+    const QVector<ArchiveChange> meterHistory = archive.meterHistory(Barcode, &ok);
+    QVERIFY(ok);
+    QCOMPARE(entries(meterHistory),
+             (QStringList{QStringLiteral("changed name:  -> Blue"),
+                          QStringLiteral("changed calibrated:  -> 2026-06-30"),
+                          QStringLiteral("changed name: Blue -> Red"),
+                          QStringLiteral("changed calibrated: 2026-06-30 -> ")}));
+
+    // An unknown recording or meter is an error, not an empty record.
+    QVERIFY(archive.history(QStringLiteral("zzzzzzzz"), &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY(archive.errorString().contains(QLatin1String("zzzzzzzz")));
+    archive.meterHistory(99, &ok);
+    QVERIFY(!ok);
+}
+
+void TestArchive::carriesWhatVersion2Kept()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    const QString location = freshLocation();
+    QCOMPARE(import(makeImage(1, 0), location).added, 1);
+    QString id;
+    {
+        // The archive as version 2 left it, with what users wrote in its columns.
+        OPEN_ARCHIVE(archive, location)
+        id = archive.list().value(0).id;
+        QSqlQuery query(archive.database());
+        QStringList rewind;
+        if (postgres)
+            rewind << QStringLiteral("DROP FUNCTION korvane_amendment_stamp, "
+                                     "korvane_recording_account CASCADE");
+        rewind << QStringLiteral("DROP TABLE amendments")
+               << QStringLiteral("DROP TABLE recording_tails")
+               << QStringLiteral("ALTER TABLE recordings DROP COLUMN account")
+               << QStringLiteral("DELETE FROM schema_version WHERE version = 3")
+               << QStringLiteral("UPDATE recordings SET site = 'Attic', note = 'by the window'")
+               << QStringLiteral("UPDATE meters SET name = 'Blue', calibrated = '2026-06-30'");
+        for (const QString& statement : qAsConst(rewind))
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    }
+    OPEN_ARCHIVE(archive, location)
+    QCOMPARE(archive.schema().found, 2);
+    QCOMPARE(archive.schema().working, ArchiveSchema::CurrentVersion);
+    ArchivedRecording kept;
+    QVERIFY(archive.find(id, &kept));
+    QCOMPARE(kept.site, QStringLiteral("Attic"));
+    QCOMPARE(kept.note, QStringLiteral("by the window"));
+    QVERIFY(kept.operatorName.isEmpty());
+    ArchiveMeter meter;
+    QVERIFY(archive.meter(Barcode, &meter));
+    QCOMPARE(meter.name, QStringLiteral("Blue"));
+    QCOMPARE(meter.calibrated, QDate(2026, 6, 30));
+
+    const QVector<ArchiveChange> history = archive.history(id);
+    QCOMPARE(entries(history), (QStringList{QStringLiteral("imported :  -> "),
+                                            QStringLiteral("changed site:  -> Attic"),
+                                            QStringLiteral("changed note:  -> by the window")}));
+    // A recording stored before the record names the user it was imported by.
+    QCOMPARE(history.first().account, QStringLiteral("ana"));
+    QVERIFY2(history.last().program.contains(QLatin1String("carried over from archive version 2")),
+             qPrintable(history.last().program));
+    QCOMPARE(entries(archive.meterHistory(Barcode)),
+             (QStringList{QStringLiteral("changed name:  -> Blue"),
+                          QStringLiteral("changed calibrated:  -> 2026-06-30")}));
+    // Changed after the climb, the carried value is the old one.
+    QVERIFY(archive.annotate(id, QStringLiteral("Cellar"), std::nullopt, std::nullopt));
+    QCOMPARE(entries(archive.history(id)).last(), QStringLiteral("changed site: Attic -> Cellar"));
 }
 
 void TestArchive::savesWhatTheMeterSaves()
@@ -985,6 +1195,67 @@ void TestArchive::damagedRecordingIsFoundAndRefused()
     QCOMPARE(archive.damaged(ArchiveFilter()).size(), 1);
 }
 
+void TestArchive::grownRecordingIsCheckedWhole_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("a byte of what it gained") << "recording_tails"
+                                              << "tail";
+    QTest::newRow("a byte of its first bytes") << "recordings"
+                                               << "data";
+}
+
+// A grown recording's bytes are its first ones and what it gained after, held against the hash
+// of the newest growth: whole they read back as they grew, and one byte changed in either part
+// makes the recording damaged for every read.
+void TestArchive::grownRecordingIsCheckedWhole()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    OPEN_ARCHIVE(archive, freshLocation())
+    const ArchivedRecording recording = growingRecording();
+    const QByteArray first = GrowingBytes;
+    const QByteArray grown = first + QByteArray(16, '\x06');
+    QCOMPARE(archive.store(recording, first), Archive::StoreOutcome::Added);
+    QCOMPARE(archive.store(recording, grown), Archive::StoreOutcome::Updated);
+    const QString id = archive.list().at(0).id;
+    int checked = 0;
+    bool ok = false;
+    QVERIFY(archive.damaged(ArchiveFilter(), &checked, &ok).isEmpty());
+    QVERIFY(ok);
+    QCOMPARE(checked, 1);
+    QCOMPARE(archive.bytes(id, &ok), grown);
+    QVERIFY(ok);
+
+    QSqlQuery query(archive.database());
+    QVERIFY2(query.exec(QStringLiteral("SELECT id, %1 FROM %2").arg(column, table)) && query.next(),
+             qPrintable(query.lastError().text()));
+    const qint64 row = query.value(0).toLongLong();
+    QByteArray stored = query.value(1).toByteArray();
+    stored[5] = char(stored.at(5) ^ 0x01);
+    query.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(table, column));
+    query.addBindValue(stored);
+    query.addBindValue(row);
+    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+
+    const QVector<ArchivedRecording> damaged = archive.damaged(ArchiveFilter(), &checked, &ok);
+    QVERIFY(ok);
+    QCOMPARE(checked, 1);
+    QCOMPARE(damaged.size(), 1);
+    QCOMPARE(damaged.first().id, id);
+    QVERIFY(archive.bytes(id, &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY2(archive.errorString().contains(QStringLiteral("recording %1 is damaged").arg(id)),
+             qPrintable(archive.errorString()));
+    ArchivedRecording current;
+    QByteArray bytes;
+    QVERIFY(
+        !archive.current(Barcode, DataEntry::Field, FirstStart, GrowingAddress, &current, &bytes));
+    QVERIFY(bytes.isEmpty());
+    QVERIFY2(archive.errorString().contains(QStringLiteral("is damaged")),
+             qPrintable(archive.errorString()));
+}
+
 void TestArchive::failedStatementGivesItsReason_data()
 {
     QTest::addColumn<bool>("grows");
@@ -994,20 +1265,15 @@ void TestArchive::failedStatementGivesItsReason_data()
 
 // A store that fails half-way says why, in the server's own words, and leaves the recording as
 // it was. The server refuses every change of a site, so that the statement before (the lookup,
-// or the update of the grown bytes) succeeds and only the filling of the annotation fails.
+// or the tail of the grown bytes) succeeds and only the filling of the annotation fails.
 void TestArchive::failedStatementGivesItsReason()
 {
     QFETCH_GLOBAL(bool, postgres);
     QFETCH(bool, grows);
     const QString location = freshLocation();
     OPEN_ARCHIVE(archive, location)
-    ArchivedRecording recording;
-    recording.barcode = Barcode;
-    recording.kind = DataEntry::Field;
-    recording.start = FirstStart;
-    recording.address = 0xf0000100;
-    recording.growing = true;
-    const QByteArray bytes = QByteArray::fromHex("ff261102090000") + QByteArray(40, '\x05');
+    const ArchivedRecording recording = growingRecording();
+    const QByteArray bytes = GrowingBytes;
     QCOMPARE(archive.store(recording, bytes), Archive::StoreOutcome::Added);
 
     QSqlQuery query(archive.database());
@@ -1015,11 +1281,12 @@ void TestArchive::failedStatementGivesItsReason()
         postgres ? QStringList{QStringLiteral("CREATE FUNCTION frozen() RETURNS trigger LANGUAGE "
                                               "plpgsql AS $$ BEGIN RAISE EXCEPTION "
                                               "'sites are frozen here'; END $$"),
-                               QStringLiteral("CREATE TRIGGER frozen BEFORE UPDATE OF site ON "
-                                              "recordings FOR EACH ROW EXECUTE FUNCTION frozen()")}
-                 : QStringList{QStringLiteral("CREATE TRIGGER frozen BEFORE UPDATE OF site ON "
-                                              "recordings BEGIN SELECT RAISE(ABORT, "
-                                              "'sites are frozen here'); END")};
+                               QStringLiteral("CREATE TRIGGER frozen BEFORE INSERT ON amendments "
+                                              "FOR EACH ROW WHEN (NEW.field = 'site') EXECUTE "
+                                              "FUNCTION frozen()")}
+                 : QStringList{QStringLiteral("CREATE TRIGGER frozen BEFORE INSERT ON amendments "
+                                              "WHEN NEW.field = 'site' BEGIN SELECT "
+                                              "RAISE(ABORT, 'sites are frozen here'); END")};
     for (const QString& statement : refusal)
         QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
 

@@ -84,6 +84,20 @@ QString barcode()
     return DeviceID::barcodeText(MeterImage().barcode());
 }
 
+// The id of the newest recording that archive list gives.
+QString newestId(const QString& archive)
+{
+    const Run listed =
+        run(QString(), archive,
+            {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")});
+    return QJsonDocument::fromJson(listed.out)
+        .array()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("id"))
+        .toString();
+}
+
 int count(const QByteArray& json)
 {
     return QJsonDocument::fromJson(json).array().size();
@@ -190,6 +204,20 @@ class ArchiveCliTest : public QObject
 private:
     QString freshArchive();
     QString otherKindArchive();
+    // A fresh database of the server that the first of the roles (login roles of the names
+    // given and a number) owns; false with the reason in error.
+    struct Team
+    {
+        QString database;
+        QString socketFolder;
+        QStringList roles;
+        // The archive's location as one of the roles.
+        QString as(const QString& role) const
+        {
+            return QStringLiteral("postgresql://%1@/%2?host=%3").arg(role, database, socketFolder);
+        }
+    };
+    bool makeTeam(const QStringList& names, Team* out, QString* error);
     QString image(const MeterImage& image);
     QString folder(const QString& name);
     // An archive of surveyImage(), imported once, the oldest recording annotated and the meter
@@ -216,6 +244,8 @@ private slots:
     void interruptKeepsWhatIsStored();
     void listsWhileAnotherWrites();
     void onlyTheOwnerUpgrades();
+    void historyListsEveryChange();
+    void membersReadAndAddOnly();
     void readOnlyFolder();
     void verifyNamesTheDamaged();
     void commandLine_data();
@@ -246,6 +276,24 @@ QString ArchiveCliTest::freshArchive()
     if (!m_server->createDatabase(name, &location))
         qWarning("%s", qPrintable(m_server->error()));
     return location;
+}
+
+bool ArchiveCliTest::makeTeam(const QStringList& names, Team* out, QString* error)
+{
+    out->database = QUrl(freshArchive()).path().mid(1);
+    out->socketFolder = m_server->socketFolder();
+    ++m_counter;
+    QStringList statements;
+    for (const QString& name : names) {
+        out->roles << name + QString::number(m_counter);
+        statements << QStringLiteral("CREATE ROLE %1 LOGIN").arg(out->roles.last());
+    }
+    statements
+        << QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(out->database, out->roles.first());
+    if (m_server->sql(statements.join(QStringLiteral("; "))))
+        return true;
+    *error = m_server->error();
+    return false;
 }
 
 QString ArchiveCliTest::otherKindArchive()
@@ -800,24 +848,23 @@ void ArchiveCliTest::onlyTheOwnerUpgrades()
     QFETCH_GLOBAL(bool, postgres);
     if (!postgres)
         QSKIP("roles are the server's");
-    const QString archive = freshArchive();
-    const QString database = QUrl(archive).path().mid(1);
-    const QString owner = QStringLiteral("keeper%1").arg(++m_counter);
-    const QString member = QStringLiteral("member%1").arg(m_counter);
-    const auto as = [&](const QString& role) {
-        return QStringLiteral("postgresql://%1@/%2?host=%3")
-            .arg(role, database, m_server->socketFolder());
-    };
-    QVERIFY2(m_server->sql(QStringLiteral("CREATE ROLE %1 LOGIN; CREATE ROLE %2 LOGIN; ALTER "
-                                          "DATABASE %3 OWNER TO %1")
-                               .arg(owner, member, database)),
-             qPrintable(m_server->error()));
+    Team team;
+    QString error;
+    QVERIFY2(makeTeam({QStringLiteral("keeper"), QStringLiteral("member")}, &team, &error),
+             qPrintable(error));
+    const QString database = team.database;
+    const QString owner = team.roles.at(0);
+    const QString member = team.roles.at(1);
+    const auto as = [&](const QString& role) { return team.as(role); };
     const Run imported = run(image(meterImage(0, 2, 50)), as(owner),
                              {QStringLiteral("archive"), QStringLiteral("import")});
     QVERIFY2(imported.exitCode == 0, imported.err.constData());
     // The archive as the first version left it, and a member who may read and add to it.
-    QVERIFY2(m_server->sql(QStringLiteral("DELETE FROM schema_version WHERE version = 2; DROP "
-                                          "INDEX recordings_by_start; ALTER TABLE meters DROP "
+    QVERIFY2(m_server->sql(QStringLiteral("DELETE FROM schema_version WHERE version >= 2; DROP "
+                                          "TABLE amendments, recording_tails; DROP FUNCTION "
+                                          "korvane_amendment_stamp, korvane_recording_account "
+                                          "CASCADE; ALTER TABLE recordings DROP COLUMN account; "
+                                          "DROP INDEX recordings_by_start; ALTER TABLE meters DROP "
                                           "COLUMN name, DROP COLUMN calibrated; ALTER TABLE "
                                           "recordings DROP COLUMN site, DROP COLUMN "
                                           "operator_name, DROP COLUMN note; GRANT SELECT, INSERT, "
@@ -842,7 +889,7 @@ void ArchiveCliTest::onlyTheOwnerUpgrades()
         run(QString(), as(owner), {QStringLiteral("archive"), QStringLiteral("upgrade")});
     QVERIFY2(upgraded.exitCode == 0, upgraded.err.constData());
     QCOMPARE(upgraded.outLines(),
-             QStringList{QStringLiteral("the archive %1 was brought from version 1 to version 2")
+             QStringList{QStringLiteral("the archive %1 was brought from version 1 to version 3")
                              .arg(as(owner))});
     const Run listed =
         run(QString(), as(member),
@@ -853,7 +900,221 @@ void ArchiveCliTest::onlyTheOwnerUpgrades()
         run(QString(), as(member), {QStringLiteral("archive"), QStringLiteral("upgrade")});
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.outLines(),
-             QStringList{QStringLiteral("the archive %1 is at version 2").arg(as(member))});
+             QStringList{QStringLiteral("the archive %1 is at version 3").arg(as(member))});
+}
+
+void ArchiveCliTest::historyListsEveryChange()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    // Who is named: on the server the role connected as, in a file the user of the system.
+    qputenv("USER", "ana");
+    const QString who = postgres ? QLatin1String(PostgresServer::User) : QStringLiteral("ana");
+    const QString archive = freshArchive();
+    QCOMPARE(run(image(meterImage(0, 1, 50)), archive,
+                 {QStringLiteral("archive"), QStringLiteral("import")})
+                 .exitCode,
+             0);
+    const QString id = newestId(archive);
+    QVERIFY(!id.isEmpty());
+    const auto annotate = [&](const QStringList& fields) {
+        const Run annotated =
+            run(QString(), archive,
+                QStringList{QStringLiteral("archive"), QStringLiteral("annotate"), id} + fields);
+        QVERIFY2(annotated.exitCode == 0, annotated.err.constData());
+    };
+    annotate({QStringLiteral("--site"), QStringLiteral("Attic")});
+    annotate({QStringLiteral("--site"), QStringLiteral("Roof \"north\""), QStringLiteral("--note"),
+              QStringLiteral("by the mast")});
+
+    const Run history =
+        run(QString(), archive, {QStringLiteral("archive"), QStringLiteral("history"), id});
+    QVERIFY2(history.exitCode == 0, history.err.constData());
+    const QStringList lines = history.outLines();
+    QCOMPARE(lines.size(), 4);
+    const QString stamp = QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ  ");
+    const QStringList expected{
+        QStringLiteral("imported"),
+        QStringLiteral("site: \\(none\\) -> \"Attic\""),
+        QStringLiteral("site: \"Attic\" -> \"Roof \\\\\"north\\\\\"\""),
+        QStringLiteral("note: \\(none\\) -> \"by the mast\""),
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpression line(stamp + QRegularExpression::escape(who) +
+                                      QStringLiteral("  ") + expected.at(i) +
+                                      QStringLiteral("  Korvane \\S+$"));
+        QVERIFY2(line.match(lines.at(i)).hasMatch(), qPrintable(lines.at(i)));
+    }
+
+    const Run json = run(QString(), archive,
+                         {QStringLiteral("archive"), QStringLiteral("history"), id.toUpper(),
+                          QStringLiteral("--json")});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray entries = QJsonDocument::fromJson(json.out).array();
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries.at(0).toObject().value(QStringLiteral("kind")).toString(),
+             QStringLiteral("imported"));
+    const QJsonObject note = entries.at(3).toObject();
+    QCOMPARE(note.value(QStringLiteral("kind")).toString(), QStringLiteral("changed"));
+    QCOMPARE(note.value(QStringLiteral("field")).toString(), QStringLiteral("note"));
+    QVERIFY(note.value(QStringLiteral("old")).isNull());
+    QCOMPARE(note.value(QStringLiteral("new")).toString(), QStringLiteral("by the mast"));
+    QCOMPARE(note.value(QStringLiteral("who")).toString(), who);
+    QVERIFY(QDateTime::fromString(note.value(QStringLiteral("when")).toString(), Qt::ISODate)
+                .isValid());
+
+    const Run unknown =
+        run(QString(), archive,
+            {QStringLiteral("archive"), QStringLiteral("history"), QStringLiteral("zzzzzzzz")});
+    QCOMPARE(unknown.exitCode, 1);
+    QVERIFY2(unknown.errText().contains(QLatin1String("no recording zzzzzzzz")),
+             unknown.err.constData());
+    const Run noId =
+        run(QString(), archive, {QStringLiteral("archive"), QStringLiteral("history")});
+    QCOMPARE(noId.exitCode, 2);
+    QVERIFY(noId.errText().contains(QLatin1String("archive history takes one ID")));
+    if (!postgres) {
+        const Run grant =
+            run(QString(), archive,
+                {QStringLiteral("archive"), QStringLiteral("grant"), QStringLiteral("ana")});
+        QCOMPARE(grant.exitCode, 1);
+        QVERIFY2(grant.errText().contains(QLatin1String("is a file")), grant.err.constData());
+    }
+}
+
+void ArchiveCliTest::membersReadAndAddOnly()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    if (!postgres)
+        QSKIP("roles are the server's");
+    Team team;
+    QString error;
+    QVERIFY2(makeTeam({QStringLiteral("owner"), QStringLiteral("member"), QStringLiteral("reader")},
+                      &team, &error),
+             qPrintable(error));
+    const QString database = team.database;
+    const QString owner = team.roles.at(0);
+    const QString member = team.roles.at(1);
+    const QString reader = team.roles.at(2);
+    const auto as = [&](const QString& role) { return team.as(role); };
+    const auto grant = [&](const QString& by, const QStringList& arguments) {
+        return run(QString(), as(by),
+                   QStringList{QStringLiteral("archive"), QStringLiteral("grant")} + arguments);
+    };
+    QCOMPARE(
+        run(QString(), as(owner), {QStringLiteral("archive"), QStringLiteral("upgrade")}).exitCode,
+        0);
+    const Run granted = grant(owner, {member});
+    QVERIFY2(granted.exitCode == 0, granted.err.constData());
+    QCOMPARE(
+        granted.outLines(),
+        QStringList{
+            QStringLiteral("%1 may now read and add to the archive %2").arg(member, as(owner))});
+    QCOMPARE(grant(owner, {reader, QStringLiteral("--read-only")}).exitCode, 0);
+
+    // Only the owner grants, only to a role that is one, and the name never becomes SQL.
+    const struct
+    {
+        QString by;
+        QString role;
+        const char* says;
+    } refusals[] = {
+        {owner, QStringLiteral("x\"; DROP TABLE recordings; --"), "is no role name"},
+        {owner, QStringLiteral("nobody%1").arg(m_counter), "has no role"},
+        {owner, owner, "owns the archive"},
+        {member, reader, "only the owner"},
+    };
+    for (const auto& refusal : refusals) {
+        const Run refused = grant(refusal.by, {refusal.role});
+        QVERIFY2(refused.exitCode == 1 && refused.errText().contains(QLatin1String(refusal.says)),
+                 refused.err.constData());
+    }
+
+    // The member imports, the recording grows, the member annotates and lists.
+    MeterImage meter = meterImage(0, 2, 50);
+    const Run imported =
+        run(image(meter), as(member), {QStringLiteral("archive"), QStringLiteral("import")});
+    QVERIFY2(imported.exitCode == 0, imported.err.constData());
+    {
+        ImageWriter writer(&meter);
+        QString error;
+        for (int k = 0; k < 30; ++k)
+            QVERIFY2(writer.appendFieldReading({2, k, 50}, &error), qPrintable(error));
+    }
+    const Run grew =
+        run(image(meter), as(member), {QStringLiteral("archive"), QStringLiteral("import")});
+    QVERIFY2(grew.exitCode == 0 && grew.outText().contains(QLatin1String("1 updated")),
+             grew.out.constData());
+    const QJsonArray listed =
+        QJsonDocument::fromJson(
+            run(QString(), as(member),
+                {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")})
+                .out)
+            .array();
+    QCOMPARE(listed.size(), 3);
+    const QString id = listed.at(0).toObject().value(QStringLiteral("id")).toString();
+    const Run annotated = run(QString(), as(member),
+                              {QStringLiteral("archive"), QStringLiteral("annotate"), id,
+                               QStringLiteral("--site"), QStringLiteral("Roof")});
+    QVERIFY2(annotated.exitCode == 0, annotated.err.constData());
+    const QJsonArray history =
+        QJsonDocument::fromJson(run(QString(), as(reader),
+                                    {QStringLiteral("archive"), QStringLiteral("history"), id,
+                                     QStringLiteral("--json")})
+                                    .out)
+            .array();
+    QStringList kinds;
+    for (const QJsonValue& entry : history) {
+        kinds << entry.toObject().value(QStringLiteral("kind")).toString();
+        QCOMPARE(entry.toObject().value(QStringLiteral("who")).toString(), member);
+    }
+    QCOMPARE(kinds, (QStringList{QStringLiteral("imported"), QStringLiteral("grown"),
+                                 QStringLiteral("changed")}));
+
+    // A reader reads and adds nothing.
+    QCOMPARE(
+        run(QString(), as(reader), {QStringLiteral("archive"), QStringLiteral("list")}).exitCode,
+        0);
+    const Run readerAnnotates = run(QString(), as(reader),
+                                    {QStringLiteral("archive"), QStringLiteral("annotate"), id,
+                                     QStringLiteral("--note"), QStringLiteral("mine")});
+    QVERIFY2(readerAnnotates.exitCode == 1 &&
+                 readerAnnotates.errText().contains(QLatin1String("permission denied")),
+             readerAnnotates.err.constData());
+
+    // Whatever client the member uses, the server refuses to change or remove what is stored,
+    // and names the member for what it adds.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("m"));
+        db.setHostName(m_server->socketFolder());
+        db.setUserName(member);
+        db.setDatabaseName(database);
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery query(db);
+        for (const char* statement :
+             {"UPDATE recordings SET data = header", "DELETE FROM recordings",
+              "UPDATE recording_tails SET tail = NULL", "DELETE FROM recording_tails",
+              "UPDATE amendments SET value = 'Cellar'", "DELETE FROM amendments",
+              "UPDATE meters SET barcode = 1", "DELETE FROM schema_version"}) {
+            QVERIFY2(!query.exec(QLatin1String(statement)) &&
+                         query.lastError().text().contains(QLatin1String("permission denied")),
+                     statement);
+        }
+        QVERIFY2(
+            query.exec(
+                QStringLiteral(
+                    "INSERT INTO amendments (recording_id, field, value, changed_utc, account, "
+                    "program) SELECT id, 'site', 'forged', '2001-01-01T00:00:00Z', '%1', 'x' "
+                    "FROM recordings LIMIT 1")
+                    .arg(owner)),
+            qPrintable(query.lastError().text()));
+        QVERIFY(query.exec(
+            QStringLiteral("SELECT account, changed_utc FROM amendments WHERE value = 'forged'")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), member);
+        QVERIFY(!query.value(1).toString().startsWith(QLatin1String("2001")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("m"));
 }
 
 void ArchiveCliTest::readOnlyFolder()
@@ -867,16 +1128,7 @@ void ArchiveCliTest::readOnlyFolder()
     const Run imported = run(image(meterImage(0, 2, 50)), archive,
                              {QStringLiteral("archive"), QStringLiteral("import")});
     QVERIFY2(imported.exitCode == 0, imported.err.constData());
-    const QString id =
-        QJsonDocument::fromJson(
-            run(QString(), archive,
-                {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--json")})
-                .out)
-            .array()
-            .at(0)
-            .toObject()
-            .value(QStringLiteral("id"))
-            .toString();
+    const QString id = newestId(archive);
     QVERIFY(!id.isEmpty());
 
     // A user who may read the folder but not write it; root writes anywhere, so as root the

@@ -841,8 +841,8 @@ void KorvaneCliTest::commandLine_data()
         << "korvane-cli: --new-only applies to save, report and archive save only";
     QTest::newRow("json with save")
         << QStringList{"save", "x", "--json"} << 2
-        << "korvane-cli: --json applies to meters, list, stats and archive import, list, stats "
-           "and verify only";
+        << "korvane-cli: --json applies to meters, list, stats and archive import, list, stats, "
+           "history and verify only";
     QTest::newRow("meters with a folder")
         << QStringList{"meters", "a"} << 2 << "korvane-cli: meters takes no further arguments";
     QTest::newRow("meter that is no barcode")
