@@ -142,22 +142,37 @@ QVector<ArchivedRecording> Archive::list(const ArchiveFilter& filter, bool* ok)
 
 bool Archive::visit(const ArchiveFilter& filter, bool withBytes, const Visitor& take)
 {
+    if (withBytes && dialect() == ArchiveSchema::Dialect::PostgreSQL) {
+        // A server connection runs one query at a time: a query sent while the listing's rows
+        // still arrive (a grown recording's tails) would cut them off. The listing comes first,
+        // then each recording's bytes, one at a time.
+        bool ok = false;
+        QVector<ArchivedRecording> recordings = list(filter, &ok);
+        if (!ok)
+            return false;
+        for (ArchivedRecording& recording : recordings) {
+            const QByteArray stored = bytes(recording.id, &ok);
+            if (!ok)
+                return false;
+            if (!take(std::move(recording), stored))
+                return true;
+        }
+        return true;
+    }
     // SQLite's sort carries every column it is given, bytes and all (through a temporary file the
-    // size of the archive): there the bytes are fetched row by row after the sort. PostgreSQL
-    // sorts pointers to them, and one query may be under way at a time on its connection.
-    const bool bytesApart = withBytes && dialect() == ArchiveSchema::Dialect::SQLite;
+    // size of the archive): there the bytes are fetched row by row after the sort.
+    const bool bytesApart = withBytes;
     const QString where = m_location.toString();
     QSqlQuery apart(database());
-    if (bytesApart && !apart.prepare(QStringLiteral("SELECT %1 FROM recordings r WHERE %2 = ?")
-                                         .arg(C::bytesSelected(), C::qualified(C::RowId))))
+    if (bytesApart &&
+        !apart.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                           .arg(C::bytesSelected(), C::listedFrom(), C::qualified(C::RowId))))
         return fail(QStringLiteral("cannot list the archive %1").arg(where),
                     apart.lastError().text());
     QVariantList values;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    const QString extra = bytesApart  ? QStringLiteral(", ") + C::qualified(C::RowId)
-                          : withBytes ? QStringLiteral(", ") + C::bytesSelected()
-                                      : QString();
+    const QString extra = bytesApart ? QStringLiteral(", ") + C::qualified(C::RowId) : QString();
     const QString order = filter.oldestFirst
                               ? QStringLiteral(" ORDER BY (%1 IS NULL) DESC, %1, %2, %3")
                               : QStringLiteral(" ORDER BY (%1 IS NULL), %1 DESC, %2 DESC, %3 DESC");
@@ -181,14 +196,12 @@ bool Archive::visit(const ArchiveFilter& filter, bool withBytes, const Visitor& 
         QByteArray bytes;
         if (bytesApart) {
             apart.bindValue(0, query.value(C::name(C::RowId)));
-            if (!apart.exec() || !apart.next())
+            QString why;
+            if (!apart.exec() || !apart.next() || !C::bytesOf(database(), apart, &bytes, &why))
                 return fail(QStringLiteral("cannot read recording %1 of the archive %2")
                                 .arg(recording.id, where),
-                            apart.lastError().text());
-            bytes = C::bytesOf(apart);
+                            why.isEmpty() ? apart.lastError().text() : why);
             apart.finish();
-        } else if (withBytes) {
-            bytes = C::bytesOf(query);
         }
         // Bytes that no longer match the hash they were archived with are never handed out.
         if (withBytes && sha256Hex(bytes) != recording.sha256)
