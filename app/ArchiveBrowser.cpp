@@ -7,15 +7,12 @@
 #include "DataEntry.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
-#include "SurveyReport.h"
 
 #include <QDir>
 #include <QImageReader>
 #include <QSettings>
 
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -41,7 +38,7 @@ constexpr int ReloadDelayMs = 300;
 
 ArchiveBrowser::ArchiveBrowser(QObject* parent)
     : QObject(parent), m_rows(new ArchiveRows(this)), m_choice(new ArchiveChoice(this)),
-      m_selection(new ArchiveSelection(m_rows, this))
+      m_selection(new ArchiveSelection(m_rows, this)), m_survey(new SurveyWriter(this))
 {
     m_rows->setChoice(m_choice);
     m_searchDelay.setSingleShot(true);
@@ -312,47 +309,44 @@ void ArchiveBrowser::clearChosen()
         m_rows->allChosenChanged();
 }
 
-QByteArray ArchiveBrowser::surveyPdf()
+bool ArchiveBrowser::writeSurvey(const QUrl& url)
 {
     if (!isOpen())
-        return QByteArray();
+        return false;
+    if (m_survey->running()) {
+        setError(tr("A survey report is being written already."));
+        return false;
+    }
     QVector<ArchivedRecording> listing;
     m_rows->forEach([&](const ArchiveRows::Recording& recording) {
         if (recording.isField() && m_choice->contains(recording.id))
             listing.append(recording.toArchived());
     });
-    const QVector<ArchivedRecording> recordings = ArchivedReport::surveyOrder(listing);
-    if (recordings.isEmpty()) {
+    SurveyWriter::Job job;
+    job.recordings = ArchivedReport::surveyOrder(listing);
+    if (job.recordings.isEmpty()) {
         setError(tr("No field recording is chosen: the survey report needs at least one."));
-        return QByteArray();
+        return false;
     }
 
-    SurveyReport::Organisation organisation;
     QSettings settings;
-    organisation.name = settings.value(QStringLiteral("report/organisation")).toString();
+    job.organisation.name = settings.value(QStringLiteral("report/organisation")).toString();
     const QString logo = settings.value(QStringLiteral("report/logo")).toString();
     if (!logo.isEmpty()) {
         QImageReader reader(logo);
-        if (!reader.read(&organisation.logo)) {
+        if (!reader.read(&job.organisation.logo)) {
             setError(tr("Cannot read the logo %1: %2")
                          .arg(QDir::toNativeSeparators(logo), reader.errorString()));
-            return QByteArray();
+            return false;
         }
     }
-
-    std::vector<std::unique_ptr<DataEntry>> entries;
-    QVector<SurveyReport::Recording> parts;
-    for (const ArchivedRecording& recording : recordings) {
-        entries.emplace_back(m_archive->entry(recording.id));
-        const auto* field = qobject_cast<const FieldDataEntry*>(entries.back().get());
-        if (!field) {
-            setError(m_archive->errorString());
-            return QByteArray();
-        }
-        parts.append({field, ArchivedReport::meterOf(recording, m_rows->meter(recording.barcode))});
-    }
+    for (const ArchivedRecording& recording : qAsConst(job.recordings))
+        job.meters.append(ArchivedReport::meterOf(recording, m_rows->meter(recording.barcode)));
+    job.location = m_archive->location();
+    job.password = m_archive->password();
+    job.path = url.isLocalFile() ? url.toLocalFile() : url.toString();
     setError(QString());
-    return SurveyReport::render(organisation, parts);
+    return m_survey->start(job);
 }
 
 QByteArray ArchiveBrowser::reportPdf()

@@ -6,12 +6,14 @@
 #include "ArchiveSelection.h"
 #include "ArchiveSettings.h"
 #include "ArchivedRecording.h"
+#include "SurveyWriter.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QVector>
 
 class Archive;
@@ -45,6 +47,7 @@ class ArchiveBrowser : public QObject
     Q_PROPERTY(QString countText READ countText NOTIFY rowsChanged)
     Q_PROPERTY(ArchiveChoice* choice READ choice CONSTANT)
     Q_PROPERTY(ArchiveSelection* selection READ selection CONSTANT)
+    Q_PROPERTY(SurveyWriter* survey READ survey CONSTANT)
 
 public:
     explicit ArchiveBrowser(QObject* parent = nullptr);
@@ -63,6 +66,7 @@ public:
     ArchiveChoice* choice() const { return m_choice; }
     QString countText() const;
     ArchiveSelection* selection() const { return m_selection; }
+    SurveyWriter* survey() const { return m_survey; }
 
     // The chosen ids, in the listing's order.
     QStringList chosen() const;
@@ -90,10 +94,11 @@ public:
     Q_INVOKABLE void chooseShown();
     Q_INVOKABLE void clearChosen();
 
-    // The chosen field recordings as one survey report, oldest first, with the organisation
-    // and logo of the settings (report/organisation, report/logo). Empty, with errorString
-    // saying why, when none is chosen or one cannot be read.
-    Q_INVOKABLE QByteArray surveyPdf();
+    // Starts writing the chosen field recordings as one survey report to the file at url, oldest
+    // first, with the organisation and logo of the settings (report/organisation, report/logo),
+    // on survey's thread. False, with errorString saying why, when none is chosen, the logo
+    // cannot be read or a survey is still being written.
+    Q_INVOKABLE bool writeSurvey(const QUrl& url);
     // The selected field recording's report, with its meter's name, calibration and the
     // recording's annotations.
     Q_INVOKABLE QByteArray reportPdf();
@@ -124,4 +129,5 @@ private:
     ArchiveRows* m_rows;           // child
     ArchiveChoice* m_choice;       // child
     ArchiveSelection* m_selection; // child
+    SurveyWriter* m_survey;        // child
 };

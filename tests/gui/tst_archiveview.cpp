@@ -83,6 +83,7 @@ private slots:
     void worksFromTheKeyboard();
     void surveyReportOfChosenRecordings();
     void playsVoiceNote();
+    void bigSurveyAsksFirstAndRunsInTheHeader();
     void closeEndsProgram() { closeWindow(); }
 
 private:
@@ -569,6 +570,77 @@ void ArchiveViewTest::playsVoiceNote()
     QTRY_COMPARE_WITH_TIMEOUT(choice()->property("count").toInt(), chosen + 1, UiTimeout);
     QVERIFY(!player()->property("isPlaying").toBool());
     QCOMPARE(started.count(), 0);
+}
+
+// A survey of more than 200 recordings is confirmed first, then written behind the window with
+// its progress and Cancel in the header line; a cancelled one leaves no file.
+void ArchiveViewTest::bigSurveyAsksFirstAndRunsInTheHeader()
+{
+    // Copies of the field recordings under another meter, at other addresses, until the
+    // archive holds more than 200 field recordings.
+    {
+        Archive archive;
+        ArchiveLocation location;
+        QString error;
+        QVERIFY(ArchiveLocation::resolve(QString(), &location, &error) && archive.open(location));
+        const QVector<ArchivedRecording> fields = ofKind(DataEntry::Field);
+        QVERIFY(!fields.isEmpty());
+        for (int i = fields.size(); i <= 240; ++i) {
+            const ArchivedRecording& original = fields.at(i % fields.size());
+            ArchivedRecording copy = original;
+            copy.id.clear();
+            copy.barcode = 5550002;
+            copy.address = original.address + quint32(i) * 0x1000;
+            QCOMPARE(archive.store(copy, archive.bytes(original.id)), Archive::StoreOutcome::Added);
+        }
+    }
+    QVERIFY(openArchive());
+    QVERIFY(QMetaObject::invokeMethod(browser(), "reload"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("chooseShownButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(choice()->property("fieldCount").toInt() > 200, UiTimeout);
+
+    QObject* dialog = m_driver->find(QStringLiteral("fileDialog"));
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("surveyConfirmation")));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("surveyReportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("surveyConfirmation")),
+                             UiTimeout);
+    QVERIFY(!dialog->property("visible").toBool());
+    m_driver->screenshot(QStringLiteral("archive-survey-confirmation"));
+    // Declined: nothing happens.
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("surveyDeclineButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isViewItemVisible(QStringLiteral("surveyConfirmation")),
+                             UiTimeout);
+    QVERIFY(!dialog->property("visible").toBool());
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("surveyReportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("surveyConfirmation")),
+                             UiTimeout);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("surveyConfirmButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+
+    const QString path = m_folder.filePath(QStringLiteral("big-survey.pdf"));
+    QVERIFY(QMetaObject::invokeMethod(m_driver->currentView(), "saveSurvey",
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(path))));
+    QObject* survey = browser()->property("survey").value<QObject*>();
+    QVERIFY(survey->property("running").toBool());
+    QQuickItem* text = m_driver->item(QStringLiteral("surveyLineText"));
+    QVERIFY(text && text->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        text->property("text").toString().startsWith(QStringLiteral("Survey report: ")), UiTimeout);
+    // The window answers meanwhile: the list still moves.
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
+    const int row = list->property("currentIndex").toInt();
+    list->forceActiveFocus();
+    QTest::keyClick(m_driver->window(), Qt::Key_Down);
+    QTRY_COMPARE_WITH_TIMEOUT(list->property("currentIndex").toInt(), row + 1, UiTimeout);
+    QVERIFY(survey->property("running").toBool());
+    m_driver->screenshot(QStringLiteral("archive-survey-progress"));
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("surveyCancelButton")));
+    QVERIFY(waitForNotification(QStringLiteral("Survey report cancelled")));
+    QVERIFY(!survey->property("running").toBool());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!m_driver->item(QStringLiteral("surveyLineText"))->isVisible());
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")));
 }
 
 int main(int argc, char** argv)
