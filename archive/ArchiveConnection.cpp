@@ -107,16 +107,10 @@ bool ArchiveConnection::openSQLite(const ArchiveLocation& location, QString* err
                     .arg(where, folderWritable ? QStringLiteral("the file")
                                                : QStringLiteral("its folder %1")
                                                      .arg(QDir::toNativeSeparators(folder)));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // Asked without opening it: see below.
+        if (!info.isReadable())
             return failed(error, QStringLiteral("cannot read the archive %1").arg(where),
-                          file.errorString());
-        const QByteArray head = file.read(SQLiteMagic.size());
-        if (info.size() > 0 && head != SQLiteMagic)
-            return failed(
-                error,
-                QStringLiteral("%1 is not a Korvane archive (not a SQLite database)").arg(where),
-                QString());
+                          QStringLiteral("Permission denied"));
     } else if (QFileInfo::exists(info.absolutePath()) && !folderWritable) {
         return failed(error,
                       QStringLiteral("cannot create the archive %1: its folder %2 is read-only")
@@ -154,8 +148,19 @@ bool ArchiveConnection::openSQLite(const ArchiveLocation& location, QString* err
         QStringLiteral("%1 is not a usable Korvane archive (damaged, or not a SQLite database)")
             .arg(where);
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master")))
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master"))) {
+        // Only now is the file opened past SQLite: closing a descriptor of a database file drops
+        // every lock this process holds on it, those of its other connections too (another
+        // program would then take their log away). A file SQLite refuses has no such locks.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.size() > 0 &&
+            file.read(SQLiteMagic.size()) != SQLiteMagic)
+            return failed(
+                error,
+                QStringLiteral("%1 is not a Korvane archive (not a SQLite database)").arg(where),
+                QString());
         return failed(error, unusable, query.lastError().text());
+    }
     int readableBy = 0;
     QString writtenBy, problem;
     if (ArchiveSchema::version(db, &readableBy, &writtenBy, &problem) < 0)
