@@ -3,12 +3,14 @@
 
 #include "Archive.h"
 #include "ArchiveLocation.h"
+#include "ArchiveWatcher.h"
 #include "ArchivedReport.h"
 #include "DataEntry.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QSettings>
 
@@ -33,12 +35,16 @@ bool archiveLocation(ArchiveLocation* location, QString* error)
 constexpr int SearchDelayMs = 150;
 // How long a change of the archive waits for the next before the listing is read again.
 constexpr int ReloadDelayMs = 300;
+// How often a SQLite archive is looked at for other programs' changes, besides each time the
+// window becomes active.
+constexpr int ChangeCheckMs = 3000;
 
 } // namespace
 
 ArchiveBrowser::ArchiveBrowser(QObject* parent)
     : QObject(parent), m_rows(new ArchiveRows(this)), m_choice(new ArchiveChoice(this)),
-      m_selection(new ArchiveSelection(m_rows, this)), m_survey(new SurveyWriter(this))
+      m_selection(new ArchiveSelection(m_rows, this)), m_survey(new SurveyWriter(this)),
+      m_watcher(new ArchiveWatcher(this))
 {
     m_rows->setChoice(m_choice);
     m_searchDelay.setSingleShot(true);
@@ -53,6 +59,15 @@ ArchiveBrowser::ArchiveBrowser(QObject* parent)
         if (isOpen())
             reload();
     });
+    connect(m_watcher, &ArchiveWatcher::changed, this, &ArchiveBrowser::listingChanged);
+    m_changeCheck.setInterval(ChangeCheckMs);
+    connect(&m_changeCheck, &QTimer::timeout, m_watcher, &ArchiveWatcher::check);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        m_watcher->check();
+                });
 }
 
 QString ArchiveBrowser::countText() const
@@ -107,6 +122,8 @@ void ArchiveBrowser::reopen()
 {
     if (!isOpen())
         return; // opened where the settings say on the next reload()
+    m_watcher->stop();
+    m_changeCheck.stop();
     m_archive->close();
     // Another archive: its recordings, and none of them chosen yet.
     m_rows->clear();
@@ -138,6 +155,10 @@ bool ArchiveBrowser::ensureOpen()
         setError(m_archive->errorString());
         return false;
     }
+    // Without the server's notifications the view still follows its own changes and reloads.
+    if (!m_watcher->watch(m_archive))
+        qWarning("Archive: %s", qUtf8Printable(m_watcher->errorString()));
+    m_changeCheck.start();
     emit openChanged();
     return true;
 }

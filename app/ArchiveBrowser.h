@@ -17,6 +17,7 @@
 #include <QVector>
 
 class Archive;
+class ArchiveWatcher;
 
 // What the archive view shows of the archive: every archived recording, grouped by meter and by
 // day, newest first, narrowed by a search over site, operator, note and meter (rows); the
@@ -29,6 +30,9 @@ class Archive;
 // it holds), and opened again there when settings changes its location. Without settings: the
 // location this run is given (KORVANE_ARCHIVE), else the one the settings file names
 // (archive/location), else the default file.
+// What other programs write to the archive while it is open shows without a reload: the server
+// tells (PostgreSQL), or the file is looked at when the window becomes active and every few
+// seconds (SQLite); the listing is then read again.
 // Edits are written at once; one that fails leaves the archive as it was and says why in
 // errorString.
 class ArchiveBrowser : public QObject
@@ -130,4 +134,6 @@ private:
     ArchiveChoice* m_choice;       // child
     ArchiveSelection* m_selection; // child
     SurveyWriter* m_survey;        // child
+    ArchiveWatcher* m_watcher;     // child
+    QTimer m_changeCheck;
 };

@@ -3,6 +3,7 @@
 
 #include "ArchiveError.h"
 #include "ArchiveTransaction.h"
+#include "ArchiveWatcher.h"
 #include "AudioDataEntry.h"
 #include "FieldDataEntry.h"
 #include "RecordingColumns.h"
@@ -316,6 +317,8 @@ bool Archive::annotate(const QString& id, const std::optional<QString>& site,
         return fail(QStringLiteral("cannot annotate recording %1 in the archive %2")
                         .arg(id, m_location.toString()),
                     query.lastError().text());
+    // Committed: the views open elsewhere are told.
+    ArchiveWatcher::announce(database(), dialect());
     return true;
 }
 
@@ -357,6 +360,8 @@ bool Archive::setMeter(quint32 barcode, const std::optional<QString>& name,
             return fail(QStringLiteral("cannot set the calibration date of meter %1").arg(barcode),
                         query.lastError().text());
     }
+    // Sent by the server once the transaction commits, to the views open elsewhere.
+    ArchiveWatcher::announce(database(), dialect());
     if (!transaction.commit())
         return fail(QStringLiteral("cannot change the archive %1").arg(m_location.toString()),
                     transaction.error());
@@ -477,6 +482,9 @@ Archive::StoreOutcome Archive::store(const ArchivedRecording& recording, const Q
         m_error = store.errorString();
         return outcome;
     }
+    // Sent by the server once the transaction commits, to the views open elsewhere.
+    if (outcome != StoreOutcome::Unchanged)
+        ArchiveWatcher::announce(database(), dialect());
     if (!transaction.commit()) {
         fail(QStringLiteral("cannot write to the archive %1").arg(where), transaction.error());
         return StoreOutcome::Failed;
