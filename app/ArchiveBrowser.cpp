@@ -5,19 +5,18 @@
 
 #include "Archive.h"
 #include "ArchiveLocation.h"
+#include "ArchiveWatcher.h"
 #include "ArchivedReport.h"
 #include "DataEntry.h"
 #include "FieldDataEntry.h"
 #include "FieldReport.h"
-#include "SurveyReport.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QSettings>
 
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -38,12 +37,16 @@ bool archiveLocation(ArchiveLocation* location, QString* error)
 constexpr int SearchDelayMs = 150;
 // How long a change of the archive waits for the next before the listing is read again.
 constexpr int ReloadDelayMs = 300;
+// How often a SQLite archive is looked at for other programs' changes, besides each time the
+// window becomes active.
+constexpr int ChangeCheckMs = 3000;
 
 } // namespace
 
 ArchiveBrowser::ArchiveBrowser(QObject* parent)
     : QObject(parent), m_rows(new ArchiveRows(this)), m_choice(new ArchiveChoice(this)),
-      m_selection(new ArchiveSelection(m_rows, this))
+      m_selection(new ArchiveSelection(m_rows, this)), m_survey(new SurveyWriter(this)),
+      m_watcher(new ArchiveWatcher(this))
 {
     m_rows->setChoice(m_choice);
     m_searchDelay.setSingleShot(true);
@@ -58,6 +61,15 @@ ArchiveBrowser::ArchiveBrowser(QObject* parent)
         if (isOpen())
             reload();
     });
+    connect(m_watcher, &ArchiveWatcher::changed, this, &ArchiveBrowser::listingChanged);
+    m_changeCheck.setInterval(ChangeCheckMs);
+    connect(&m_changeCheck, &QTimer::timeout, m_watcher, &ArchiveWatcher::check);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        m_watcher->check();
+                });
 }
 
 QString ArchiveBrowser::countText() const
@@ -112,6 +124,8 @@ void ArchiveBrowser::reopen()
 {
     if (!isOpen())
         return; // opened where the settings say on the next reload()
+    m_watcher->stop();
+    m_changeCheck.stop();
     if (!m_settings)
         m_archive->close();
     // Another archive: its recordings, and none of them chosen yet.
@@ -132,10 +146,12 @@ bool ArchiveBrowser::ensureOpen()
             setError(problem);
             return false;
         }
-        if (shared != m_archive) {
-            m_archive = shared;
+        const bool another = shared != m_archive;
+        m_archive = shared;
+        if (another || !m_changeCheck.isActive())
+            watch();
+        if (another)
             emit openChanged();
-        }
         return true;
     }
     if (isOpen())
@@ -152,8 +168,17 @@ bool ArchiveBrowser::ensureOpen()
         setError(m_archive->errorString());
         return false;
     }
+    watch();
     emit openChanged();
     return true;
+}
+
+void ArchiveBrowser::watch()
+{
+    // Without the server's notifications the view still follows its own changes and reloads.
+    if (!m_watcher->watch(m_archive))
+        qWarning("Archive: %s", qUtf8Printable(m_watcher->errorString()));
+    m_changeCheck.start();
 }
 
 bool ArchiveBrowser::reload()
@@ -336,41 +361,39 @@ FieldReport::Meter reportMeterOf(const ArchivedRecording& recording, const Archi
 
 } // namespace
 
-QByteArray ArchiveBrowser::surveyPdf()
+bool ArchiveBrowser::writeSurvey(const QUrl& url)
 {
     if (!isOpen())
-        return QByteArray();
+        return false;
+    if (m_survey->running()) {
+        setError(tr("A survey report is being written already."));
+        return false;
+    }
     QVector<ArchivedRecording> listing;
     m_rows->forEach([&](const ArchiveRows::Recording& recording) {
         if (recording.isField() && m_choice->contains(recording.id))
             listing.append(recording.toArchived());
     });
-    const QVector<ArchivedRecording> recordings = ArchivedReport::surveyOrder(listing);
-    if (recordings.isEmpty()) {
+    SurveyWriter::Job job;
+    job.recordings = ArchivedReport::surveyOrder(listing);
+    if (job.recordings.isEmpty()) {
         setError(tr("No field recording is chosen: the survey report needs at least one."));
-        return QByteArray();
+        return false;
     }
 
     QString problem;
-    const SurveyReport::Organisation organisation = headerSettings()->reportHeader(&problem);
+    job.organisation = headerSettings()->reportHeader(&problem);
     if (!problem.isEmpty()) {
         setError(problem);
-        return QByteArray();
+        return false;
     }
-
-    std::vector<std::unique_ptr<DataEntry>> entries;
-    QVector<SurveyReport::Recording> parts;
-    for (const ArchivedRecording& recording : recordings) {
-        entries.emplace_back(m_archive->entry(recording.id));
-        const auto* field = qobject_cast<const FieldDataEntry*>(entries.back().get());
-        if (!field) {
-            setError(m_archive->errorString());
-            return QByteArray();
-        }
-        parts.append({field, reportMeterOf(recording, m_rows->meter(recording.barcode))});
-    }
+    for (const ArchivedRecording& recording : qAsConst(job.recordings))
+        job.meters.append(reportMeterOf(recording, m_rows->meter(recording.barcode)));
+    job.location = m_archive->location();
+    job.password = m_archive->password();
+    job.path = url.isLocalFile() ? url.toLocalFile() : url.toString();
     setError(QString());
-    return SurveyReport::render(organisation, parts);
+    return m_survey->start(job);
 }
 
 QByteArray ArchiveBrowser::reportPdf()

@@ -7,16 +7,19 @@
 #include "ArchiveSettings.h"
 #include "ArchivedRecording.h"
 #include "FieldReport.h"
+#include "SurveyWriter.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QVector>
 
 class Archive;
 class FieldDataEntry;
+class ArchiveWatcher;
 
 // What the archive view shows of the archive: every archived recording, grouped by meter and by
 // day, newest first, narrowed by a search over site, operator, note and meter (rows); the
@@ -29,6 +32,9 @@ class FieldDataEntry;
 // it holds), and opened again there when settings changes its location. Without settings: the
 // location this run is given (KORVANE_ARCHIVE), else the one the settings file names
 // (archive/location), else the default file.
+// What other programs write to the archive while it is open shows without a reload: the server
+// tells (PostgreSQL), or the file is looked at when the window becomes active and every few
+// seconds (SQLite); the listing is then read again.
 // Edits are written at once; one that fails leaves the archive as it was and says why in
 // errorString.
 class ArchiveBrowser : public QObject
@@ -47,6 +53,7 @@ class ArchiveBrowser : public QObject
     Q_PROPERTY(QString countText READ countText NOTIFY rowsChanged)
     Q_PROPERTY(ArchiveChoice* choice READ choice CONSTANT)
     Q_PROPERTY(ArchiveSelection* selection READ selection CONSTANT)
+    Q_PROPERTY(SurveyWriter* survey READ survey CONSTANT)
 
 public:
     explicit ArchiveBrowser(QObject* parent = nullptr);
@@ -65,6 +72,7 @@ public:
     ArchiveChoice* choice() const { return m_choice; }
     QString countText() const;
     ArchiveSelection* selection() const { return m_selection; }
+    SurveyWriter* survey() const { return m_survey; }
 
     // The chosen ids, in the listing's order.
     QStringList chosen() const;
@@ -92,10 +100,11 @@ public:
     Q_INVOKABLE void chooseShown();
     Q_INVOKABLE void clearChosen();
 
-    // The chosen field recordings as one survey report, oldest first, with the organisation
-    // and logo of the settings (report/organisation, report/logo). Empty, with errorString
-    // saying why, when none is chosen or one cannot be read.
-    Q_INVOKABLE QByteArray surveyPdf();
+    // Starts writing the chosen field recordings as one survey report to the file at url, oldest
+    // first, with the organisation and logo of the settings (report/organisation, report/logo),
+    // on survey's thread. False, with errorString saying why, when none is chosen, the logo
+    // cannot be read or a survey is still being written.
+    Q_INVOKABLE bool writeSurvey(const QUrl& url);
     // The selected field recording's report, with its meter's name, calibration and the
     // recording's annotations.
     Q_INVOKABLE QByteArray reportPdf();
@@ -111,6 +120,8 @@ signals:
 
 private:
     bool ensureOpen();
+    // Follows the open archive for other programs' changes (m_changeCheck runs while it does).
+    void watch();
     void reopen();
     void setError(const QString& error);
     // After an edit of the meter: the archive's complaint when it failed, else its row anew.
@@ -131,4 +142,7 @@ private:
     ArchiveRows* m_rows;           // child
     ArchiveChoice* m_choice;       // child
     ArchiveSelection* m_selection; // child
+    SurveyWriter* m_survey;        // child
+    ArchiveWatcher* m_watcher;     // child
+    QTimer m_changeCheck;
 };

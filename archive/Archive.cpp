@@ -6,6 +6,7 @@
 #include "ArchiveGrowth.h"
 #include "ArchiveHistory.h"
 #include "ArchiveTransaction.h"
+#include "ArchiveWatcher.h"
 #include "AudioDataEntry.h"
 #include "FieldDataEntry.h"
 #include "RecordingColumns.h"
@@ -388,6 +389,9 @@ bool Archive::annotate(const QString& id, const std::optional<QString>& site,
             done = ArchiveHistory::amend(database(), dialect(), ArchiveHistory::Subject::Recording,
                                          rowId, field.first, **field.second, false, &why);
     }
+    // Sent by the server once the transaction commits, to the views open elsewhere.
+    if (done && (site || operatorName || note))
+        ArchiveWatcher::announce(database(), dialect());
     if (!done || !transaction.commit())
         return fail(QStringLiteral("cannot annotate recording %1 in the archive %2")
                         .arg(id, m_location.toString()),
@@ -527,6 +531,8 @@ bool Archive::setMeter(quint32 barcode, const std::optional<QString>& name,
             calibrated->isValid() ? calibrated->toString(Qt::ISODate) : QString(), false, &why))
         return fail(QStringLiteral("cannot set the calibration date of meter %1").arg(barcode),
                     why);
+    // Sent by the server once the transaction commits, to the views open elsewhere.
+    ArchiveWatcher::announce(database(), dialect());
     if (!transaction.commit())
         return fail(QStringLiteral("cannot change the archive %1").arg(m_location.toString()),
                     transaction.error());
@@ -654,6 +660,9 @@ Archive::StoreOutcome Archive::store(const ArchivedRecording& recording, const Q
         m_error = store.errorString();
         return outcome;
     }
+    // Sent by the server once the transaction commits, to the views open elsewhere.
+    if (outcome != StoreOutcome::Unchanged)
+        ArchiveWatcher::announce(database(), dialect());
     if (!transaction.commit()) {
         fail(QStringLiteral("cannot write to the archive %1").arg(where), transaction.error());
         return StoreOutcome::Failed;

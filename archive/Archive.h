@@ -77,6 +77,8 @@ public:
     // a service file) or the server asks for none. It stays out of the location, errorString()
     // and every message.
     void setPassword(const QString& password) { m_password = password; }
+    // For opening another Archive on the same location (a background thread's).
+    QString password() const { return m_password; }
     bool isOpen() const;
     // Brings the open archive to ArchiveSchema::CurrentVersion where open() left it older (a
     // role that is not the tables' owner works at the version it finds); false with

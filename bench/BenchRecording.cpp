@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BenchRecording.h"
 
+#include "DateTimeConverter.h"
+
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -49,4 +51,12 @@ QByteArray BenchRecording::bytes(const QVector<ImageWriter::Reading>& readings)
     for (const ImageWriter::Reading& r : readings)
         bytes.append(char(r.step)).append(char(r.eCode)).append('\0').append(char(r.hCode));
     return bytes;
+}
+
+QByteArray BenchRecording::header(const QDateTime& start)
+{
+    const DeviceDateTime stamp = DateTimeConverter::fromQDateTime(&start);
+    QByteArray header(1, '\xff');
+    header.append(reinterpret_cast<const char*>(&stamp), int(sizeof stamp));
+    return header;
 }

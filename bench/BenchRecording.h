@@ -30,4 +30,6 @@ public:
     static QVector<ImageWriter::Reading> readings(int count, Values values);
     // A recording's bytes after its 7-byte header: step, E code, 0, H code per reading.
     static QByteArray bytes(const QVector<ImageWriter::Reading>& readings);
+    // A field recording's 7-byte header as the archive keeps it: the marker and the start stamp.
+    static QByteArray header(const QDateTime& start);
 };

@@ -333,9 +333,7 @@ void archiveDecode(benchmark::State& state)
     const QByteArray bytes = BenchRecording::bytes(
         BenchRecording::readings(BenchRecording::Readings, BenchRecording::Values::Realistic));
     const QDateTime start = BenchRecording::start();
-    const DeviceDateTime stamp = DateTimeConverter::fromQDateTime(&start);
-    QByteArray header(1, '\xff');
-    header.append(reinterpret_cast<const char*>(&stamp), int(sizeof stamp));
+    const QByteArray header = BenchRecording::header(start);
     ArchivedRecording recording;
     recording.barcode = 4711;
     recording.kind = DataEntry::Field;

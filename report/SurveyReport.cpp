@@ -20,11 +20,11 @@ constexpr double Margin = ReportPage::Margin;
 
 // The values of a field of the recordings, each once, in the order they first come; empty
 // ones left out.
-QStringList distinct(const QVector<SurveyReport::Recording>& recordings,
-                     QString (*field)(const SurveyReport::Recording&))
+QStringList distinct(const QVector<SurveyReport::Line>& recordings,
+                     QString (*field)(const SurveyReport::Line&))
 {
     QStringList values;
-    for (const SurveyReport::Recording& recording : recordings) {
+    for (const SurveyReport::Line& recording : recordings) {
         const QString value = field(recording);
         if (!value.isEmpty() && !values.contains(value))
             values << value;
@@ -32,15 +32,15 @@ QStringList distinct(const QVector<SurveyReport::Recording>& recordings,
     return values;
 }
 
-QString siteOf(const SurveyReport::Recording& r)
+QString siteOf(const SurveyReport::Line& r)
 {
     return r.meter.site;
 }
-QString operatorOf(const SurveyReport::Recording& r)
+QString operatorOf(const SurveyReport::Line& r)
 {
     return r.meter.operatorName;
 }
-QString barcodeOf(const SurveyReport::Recording& r)
+QString barcodeOf(const SurveyReport::Line& r)
 {
     return r.meter.barcode;
 }
@@ -50,11 +50,9 @@ QString listed(const QStringList& values)
     return values.isEmpty() ? QStringLiteral("not set") : values.join(QStringLiteral("; "));
 }
 
-QString limitsOf(const QVector<SurveyReport::Recording>& recordings)
+QString limitsOf(const QVector<SurveyReport::Line>& recordings)
 {
-    const auto isPublic = [](const SurveyReport::Recording& r) {
-        return r.entry->statistics().isPublic;
-    };
+    const auto isPublic = [](const SurveyReport::Line& r) { return r.statistics.isPublic; };
     const int publicCount = int(std::count_if(recordings.begin(), recordings.end(), isPublic));
     const int occupationalCount = recordings.size() - publicCount;
     if (occupationalCount == 0)
@@ -67,12 +65,12 @@ QString limitsOf(const QVector<SurveyReport::Recording>& recordings)
         .arg(occupationalCount);
 }
 
-QString spanOf(const QVector<SurveyReport::Recording>& recordings)
+QString spanOf(const QVector<SurveyReport::Line>& recordings)
 {
     QDateTime first;
     QDateTime last;
-    for (const SurveyReport::Recording& recording : recordings) {
-        const QDateTime start = recording.entry->dateTime();
+    for (const SurveyReport::Line& recording : recordings) {
+        const QDateTime start = recording.start;
         if (!start.isValid())
             continue;
         if (!first.isValid() || start < first)
@@ -95,7 +93,7 @@ QString spanOf(const QVector<SurveyReport::Recording>& recordings)
 // with painter, or only measured without one; returns the pages it takes.
 int paintSummary(QPainter* painter, QPdfWriter* writer,
                  const SurveyReport::Organisation& organisation,
-                 const QVector<SurveyReport::Recording>& recordings, int pages)
+                 const QVector<SurveyReport::Line>& recordings, int pages)
 {
     ReportPage page(painter);
     int used = 1;
@@ -114,9 +112,9 @@ int paintSummary(QPainter* painter, QPdfWriter* writer,
               listed(operators)},
              pair);
     for (const QString& barcode : meters) {
-        const auto recording = std::find_if(
-            recordings.begin(), recordings.end(),
-            [&](const SurveyReport::Recording& r) { return r.meter.barcode == barcode; });
+        const auto recording =
+            std::find_if(recordings.begin(), recordings.end(),
+                         [&](const SurveyReport::Line& r) { return r.meter.barcode == barcode; });
         const FieldReport::Meter& meter = recording->meter;
         const QString calibrated = meter.calibrated.isValid()
                                        ? meter.calibrated.toString(Qt::ISODate)
@@ -183,9 +181,9 @@ int paintSummary(QPainter* painter, QPdfWriter* writer,
             page.restart();
             heading(true);
         }
-        const SurveyReport::Recording& recording = recordings.at(i);
-        const FieldStatistics s = recording.entry->statistics();
-        const QDateTime start = recording.entry->dateTime();
+        const SurveyReport::Line& recording = recordings.at(i);
+        const FieldStatistics& s = recording.statistics;
+        const QDateTime start = recording.start;
         // The recording's own page, after the summary's.
         QStringList cells{QString::number(pages - recordings.size() + i + 1),
                           start.isValid() ? Format::localTime(start)
@@ -211,33 +209,52 @@ int paintSummary(QPainter* painter, QPdfWriter* writer,
 
 } // namespace
 
-int SurveyReport::summaryPages(const Organisation& organisation,
-                               const QVector<Recording>& recordings)
+SurveyReport::Line SurveyReport::Line::of(const FieldDataEntry& entry,
+                                          const FieldReport::Meter& meter)
 {
-    return paintSummary(nullptr, nullptr, organisation, recordings, 0);
+    return {entry.dateTime(), entry.statistics(), meter};
+}
+
+int SurveyReport::summaryPages(const Organisation& organisation, const QVector<Line>& lines)
+{
+    return paintSummary(nullptr, nullptr, organisation, lines, 0);
 }
 
 QByteArray SurveyReport::render(const Organisation& organisation,
                                 const QVector<Recording>& recordings)
 {
-    const int pages = summaryPages(organisation, recordings) + recordings.size();
+    QVector<Line> lines;
+    lines.reserve(recordings.size());
+    for (const Recording& recording : recordings)
+        lines.append(Line::of(*recording.entry, recording.meter));
     QByteArray document;
     QBuffer buffer(&document);
     buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
+    write(&buffer, organisation, lines, [&](int i, QPainter* painter) {
+        FieldReport::paint(painter, *recordings.at(i).entry, recordings.at(i).meter);
+        return true;
+    });
+    buffer.close();
+    return document;
+}
+
+bool SurveyReport::write(QIODevice* device, const Organisation& organisation,
+                         const QVector<Line>& lines, const PagePainter& paintPage)
+{
+    const int pages = summaryPages(organisation, lines) + lines.size();
+    QPdfWriter writer(device);
     ReportPage::setUp(&writer);
     writer.setTitle(organisation.name.isEmpty()
                         ? QStringLiteral("Survey report")
                         : QStringLiteral("Survey report of %1").arg(organisation.name));
     QPainter painter(&writer);
     ReportPage::scaleToPoints(&painter);
-    int page = paintSummary(&painter, &writer, organisation, recordings, pages);
-    for (const Recording& recording : recordings) {
+    int page = paintSummary(&painter, &writer, organisation, lines, pages);
+    for (int i = 0; i < lines.size(); ++i) {
         writer.newPage();
-        FieldReport::paint(&painter, *recording.entry, recording.meter);
+        if (!paintPage(i, &painter))
+            return false;
         ReportPage(&painter).pageNumber(++page, pages);
     }
-    painter.end();
-    buffer.close();
-    return document;
+    return painter.end();
 }

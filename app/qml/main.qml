@@ -491,12 +491,38 @@ ApplicationWindow {
             keeper: archiveKeeper
         }
 
+        // A survey report being written, under the archiving line.
+        Controls.ArchiveLine {
+            id: surveyLine
+            objectName: "surveyLine"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: archiveLine.bottom
+            keeper: archiveBrowser.survey
+            runningText: archiveBrowser.survey.text
+            runningGlyph: awesome.icons.fa_file_pdf_o
+            runningName: qsTr("Writing the survey report")
+            names: "survey"
+        }
+        Connections {
+            target: archiveBrowser.survey
+            function onWritten() {
+                notification.show(qsTr("Saved to file"), awesome.icons.fa_floppy_o, 3000)
+            }
+            function onFailed() {
+                notification.show(qsTr("No survey report written"), awesome.icons.fa_warning, 3000)
+            }
+            function onCancelled() {
+                notification.show(qsTr("Survey report cancelled"), awesome.icons.fa_ban, 3000)
+            }
+        }
+
         StackView {
             id: viewStack
             objectName: "viewStack"
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.top: archiveLine.bottom
+            anchors.top: surveyLine.bottom
             anchors.bottom: parent.bottom
             initialItem: "qrc:/Views/NotConnected.qml"
         }

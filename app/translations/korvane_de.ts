@@ -111,6 +111,18 @@
         <source>Archived recordings</source>
         <translation>Archivierte Aufzeichnungen</translation>
     </message>
+    <message>
+        <source>A survey report of %1 recordings takes a while; the window stays usable meanwhile.</source>
+        <translation>Ein Messbericht über %1 Aufzeichnungen dauert eine Weile; das Fenster bleibt währenddessen bedienbar.</translation>
+    </message>
+    <message>
+        <source>Write it</source>
+        <translation>Erstellen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>ArchiveBrowser</name>
@@ -137,6 +149,10 @@
     <message>
         <source>%1 recordings</source>
         <translation>%1 Aufzeichnungen</translation>
+    </message>
+    <message>
+        <source>A survey report is being written already.</source>
+        <translation>Es wird bereits ein Messbericht erstellt.</translation>
     </message>
 </context>
 <context>
@@ -1181,6 +1197,25 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     </message>
 </context>
 <context>
+    <name>SurveyWriter</name>
+    <message>
+        <source>Survey report: page %1 of %2 …</source>
+        <translation>Messbericht: Seite %1 von %2 …</translation>
+    </message>
+    <message>
+        <source>Survey report: reading %1 of %2 …</source>
+        <translation>Messbericht: %1 von %2 wird gelesen …</translation>
+    </message>
+    <message>
+        <source>The survey report could not be made.</source>
+        <translation>Der Messbericht konnte nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>The survey report could not be saved as %1: %2</source>
+        <translation>Der Messbericht konnte nicht als %1 gespeichert werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>UdevRule</name>
     <message>
         <source>A meter is attached, but Korvane may not open it yet: unplug it and plug it in again (see korvane(1)).</source>
@@ -1370,6 +1405,18 @@ Dieser Vorgang kann nicht rückgängig gemacht werden; alle Daten gehen unwiderr
     <message>
         <source>Resize the window</source>
         <translation>Fenstergröße ändern</translation>
+    </message>
+    <message>
+        <source>Writing the survey report</source>
+        <translation>Messbericht wird erstellt</translation>
+    </message>
+    <message>
+        <source>No survey report written</source>
+        <translation>Kein Messbericht gespeichert</translation>
+    </message>
+    <message>
+        <source>Survey report cancelled</source>
+        <translation>Messbericht abgebrochen</translation>
     </message>
 </context>
 </TS>

@@ -13,8 +13,10 @@
 #include "DeviceID.h"
 #include "HIDDevice.h"
 #include "ModelRows.h"
+#include "SurveyWriter.h"
 #include "TestSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -54,6 +56,8 @@ private slots:
     void searches_data();
     void searches();
     void choosesForTheSurvey();
+    void writesTheSurveyWholeOrNotAtAll_data();
+    void writesTheSurveyWholeOrNotAtAll();
     void refusesALocationWithAPassword();
     void followsTheSettingsToAnotherArchive();
     void offersTheDaysVoiceNotesOfTheSameMeter();
@@ -211,7 +215,8 @@ void ArchiveBrowserTest::choosesForTheSurvey()
 {
     ArchiveBrowser browser;
     QVERIFY(browser.reload());
-    QVERIFY(browser.surveyPdf().isEmpty());
+    const QUrl url = QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("chosen.pdf")));
+    QVERIFY(!browser.writeSurvey(url));
     QVERIFY(browser.errorString().contains(QStringLiteral("No field recording is chosen")));
 
     // A site: the two recordings of both meters that carry it, case aside.
@@ -232,14 +237,23 @@ void ArchiveBrowserTest::choosesForTheSurvey()
     QCOMPARE(browser.choice()->count(), browser.chosen().size());
 
     QSettings().setValue(QStringLiteral("report/organisation"), QStringLiteral("Acme"));
-    const QByteArray pdf = browser.surveyPdf();
-    QVERIFY(pdf.startsWith("%PDF"));
-    QVERIFY(browser.errorString().isEmpty());
+    QSignalSpy written(browser.survey(), &SurveyWriter::written);
+    QVERIFY(browser.writeSurvey(url));
+    QVERIFY(browser.survey()->running());
+    // One survey at a time.
+    QVERIFY(!browser.writeSurvey(url));
+    QVERIFY(written.wait(20000));
+    QCOMPARE(written.first().first().toString(), url.toLocalFile());
+    QFile pdf(url.toLocalFile());
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.readAll().startsWith("%PDF"));
+    QVERIFY(!browser.survey()->running());
+    QVERIFY(browser.survey()->errorString().isEmpty());
 
     // A logo that cannot be read writes nothing and says which.
     const QString logo = m_folder.filePath(QStringLiteral("missing-logo.png"));
     QSettings().setValue(QStringLiteral("report/logo"), logo);
-    QVERIFY(browser.surveyPdf().isEmpty());
+    QVERIFY(!browser.writeSurvey(url));
     QVERIFY2(browser.errorString().contains(QStringLiteral("missing-logo.png")),
              qPrintable(browser.errorString()));
     QSettings().remove(QStringLiteral("report/logo"));
@@ -247,6 +261,67 @@ void ArchiveBrowserTest::choosesForTheSurvey()
     browser.clearChosen();
     QVERIFY(browser.chosen().isEmpty());
     QCOMPARE(browser.choice()->fieldCount(), 0);
+}
+
+void ArchiveBrowserTest::writesTheSurveyWholeOrNotAtAll_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("oldFile");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("cancelled") << QStringLiteral("survey.pdf") << true << false << QString();
+    QTest::newRow("cancelled over an older file")
+        << QStringLiteral("older.pdf") << true << true << QString();
+    QTest::newRow("folder missing")
+        << QStringLiteral("missing/survey.pdf") << false << false << QStringLiteral("missing");
+}
+
+// A survey cancelled or failing leaves no file (an older one as it was) and is never told as
+// written; a failure says why and stays until cleared.
+void ArchiveBrowserTest::writesTheSurveyWholeOrNotAtAll()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, cancel);
+    QFETCH(bool, oldFile);
+    QFETCH(QString, error);
+    const QString path = m_folder.filePath(name);
+    const QByteArray older("an older file");
+    if (oldFile) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(older), qint64(older.size()));
+    }
+
+    ArchiveBrowser browser;
+    QVERIFY(browser.reload());
+    browser.chooseShown();
+    SurveyWriter* survey = browser.survey();
+    QSignalSpy written(survey, &SurveyWriter::written);
+    QSignalSpy cancelled(survey, &SurveyWriter::cancelled);
+    QSignalSpy failed(survey, &SurveyWriter::failed);
+    QVERIFY2(browser.writeSurvey(QUrl::fromLocalFile(path)), qPrintable(browser.errorString()));
+    if (cancel)
+        survey->cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(!survey->running(), 20000);
+    QCOMPARE(written.size(), 0);
+    QCOMPARE(cancelled.size(), cancel ? 1 : 0);
+    QCOMPARE(failed.size(), cancel ? 0 : 1);
+    QCOMPARE(survey->errorString().isEmpty(), error.isEmpty());
+    QVERIFY2(survey->errorString().contains(error), qPrintable(survey->errorString()));
+    if (oldFile) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), older);
+    } else {
+        QVERIFY(!QFileInfo::exists(path));
+    }
+    // Nothing is left beside the file either.
+    const QStringList left = QDir(QFileInfo(path).absolutePath())
+                                 .entryList({QFileInfo(path).fileName() + QStringLiteral("*")},
+                                            QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), oldFile ? 1 : 0);
+    survey->clearError();
+    QVERIFY(survey->errorString().isEmpty());
 }
 
 // A location with a password is refused before anything is opened, and the message does not
@@ -520,7 +595,14 @@ void ArchiveBrowserTest::reportsSayWhenCalibrationIsDue()
             return false;
         browser.setChosen(field->id, true);
         *single = pdfText(browser.reportPdf(), m_folder.path());
-        *survey = pdfText(browser.surveyPdf(), m_folder.path());
+        const QString path = m_folder.filePath(QStringLiteral("due.pdf"));
+        QSignalSpy written(browser.survey(), &SurveyWriter::written);
+        if (!browser.writeSurvey(QUrl::fromLocalFile(path)) || !written.wait(20000))
+            return false;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        *survey = pdfText(file.readAll(), m_folder.path());
         return !single->isEmpty() && !survey->isEmpty();
     };
     QString single;

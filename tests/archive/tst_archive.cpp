@@ -10,6 +10,7 @@
 #include "Archive.h"
 #include "ArchiveHistory.h"
 #include "ArchiveImporter.h"
+#include "ArchiveWatcher.h"
 #include "AudioDataEntry.h"
 #include "BulkFileExporter.h"
 #include "EntryLoader.h"
@@ -160,6 +161,7 @@ private slots:
     void annotationsAreUserText();
     void changesAreAddedNeverRewritten();
     void carriesWhatVersion2Kept();
+    void othersChangesAreHeard();
     void savesWhatTheMeterSaves();
     void damagedRecordingIsFoundAndRefused_data();
     void damagedRecordingIsFoundAndRefused();
@@ -1084,6 +1086,65 @@ void TestArchive::carriesWhatVersion2Kept()
     // Changed after the climb, the carried value is the old one.
     QVERIFY(archive.annotate(id, QStringLiteral("Cellar"), std::nullopt, std::nullopt));
     QCOMPARE(entries(archive.history(id)).last(), QStringLiteral("changed site: Attic -> Cellar"));
+}
+
+// A view's watcher hears what other connections import, annotate and name, on the server as it
+// happens and on a SQLite file at its next check; its own connection's edits it leaves out.
+void TestArchive::othersChangesAreHeard()
+{
+    QFETCH_GLOBAL(bool, postgres);
+    const QString location = freshLocation();
+    ArchiveLocation where;
+    QString error;
+    QVERIFY2(ArchiveLocation::parse(location, &where, &error), qPrintable(error));
+    Archive watched;
+    QVERIFY2(watched.open(where), qPrintable(watched.errorString()));
+    ArchiveWatcher watcher;
+    QVERIFY2(watcher.watch(&watched), qPrintable(watcher.errorString()));
+    QSignalSpy changed(&watcher, &ArchiveWatcher::changed);
+    // Whether a change was heard: the server's word, or the file looked at. The server answers
+    // in milliseconds; where nothing is expected, a second stands for never.
+    const auto heardWithin = [&](int ms) {
+        watcher.check();
+        const bool told = !changed.isEmpty() || changed.wait(postgres ? ms : 50);
+        changed.clear();
+        return told;
+    };
+    const auto heard = [&] { return heardWithin(10000); };
+    const auto silent = [&] { return !heardWithin(1000); };
+    QVERIFY(silent());
+
+    QCOMPARE(import(makeImage(2, 1), location).failed, 0);
+    QVERIFY(heard());
+    const QVector<ArchivedRecording> listed = watched.list();
+    QCOMPARE(listed.size(), 3);
+
+    Archive other;
+    QVERIFY2(other.open(where), qPrintable(other.errorString()));
+    QVERIFY(
+        other.annotate(listed.first().id, QStringLiteral("Mast 7"), std::nullopt, std::nullopt));
+    QVERIFY(heard());
+    QVERIFY(other.setMeter(Barcode, QStringLiteral("Blue kit"), std::nullopt));
+    QVERIFY(heard());
+
+    // The watched connection's own edits, and another's failed one, are not news.
+    QVERIFY(watched.annotate(listed.last().id, std::nullopt, QStringLiteral("Ana"), std::nullopt));
+    QVERIFY(silent());
+    QVERIFY(!other.annotate(QStringLiteral("nosuchid"), QStringLiteral("x"), std::nullopt,
+                            std::nullopt));
+    QVERIFY(silent());
+
+    // Watching stops with stop(), and starts again on another open.
+    watcher.stop();
+    QVERIFY(
+        other.annotate(listed.first().id, QStringLiteral("Mast 8"), std::nullopt, std::nullopt));
+    QVERIFY(silent());
+    watched.close();
+    QVERIFY(watched.open(where));
+    QVERIFY(watcher.watch(&watched));
+    QVERIFY(
+        other.annotate(listed.first().id, QStringLiteral("Mast 9"), std::nullopt, std::nullopt));
+    QVERIFY(heard());
 }
 
 void TestArchive::savesWhatTheMeterSaves()

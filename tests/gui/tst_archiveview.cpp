@@ -15,6 +15,7 @@
 #include "FieldStatisticsFormat.h"
 #include "GraphSeries.h"
 #include "ModelRows.h"
+#include "PostgresServer.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -26,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -56,6 +59,23 @@ QVector<ArchivedRecording> ofKind(DataEntry::EntryType kind)
     return found;
 }
 
+// Runs korvane-cli with the archive and the meter it is given; false (and why) when it failed.
+bool runCli(const QStringList& arguments, const QString& archive, const QString& simulator)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KORVANE_ARCHIVE"), archive);
+    environment.insert(QStringLiteral("KORVANE_SIMULATOR"), simulator);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KORVANE_TEST_CLI), arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        qWarning("korvane-cli %s: %s", qPrintable(arguments.join(QLatin1Char(' '))),
+                 process.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
 QString runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -82,6 +102,9 @@ private slots:
     void worksFromTheKeyboard();
     void surveyReportOfChosenRecordings();
     void playsVoiceNote();
+    void bigSurveyAsksFirstAndRunsInTheHeader();
+    void showsWhatAnotherProgramArchives_data();
+    void showsWhatAnotherProgramArchives();
     void closeEndsProgram() { closeWindow(); }
 
 private:
@@ -100,6 +123,8 @@ private:
     bool selectRecording(const QString& id);
     // Clicks the field and types the text over what it holds, then Return.
     bool typeInto(const QString& field, const QString& text);
+
+    std::unique_ptr<PostgresServer> m_server;
 };
 
 void ArchiveViewTest::setPlugged(bool plugged)
@@ -586,6 +611,137 @@ void ArchiveViewTest::playsVoiceNote()
     QTRY_COMPARE_WITH_TIMEOUT(choice()->property("count").toInt(), chosen + 1, UiTimeout);
     QVERIFY(!player()->property("isPlaying").toBool());
     QCOMPARE(started.count(), 0);
+}
+
+// A survey of more than 200 recordings is confirmed first, then written behind the window with
+// its progress and Cancel in the header line; a cancelled one leaves no file.
+void ArchiveViewTest::bigSurveyAsksFirstAndRunsInTheHeader()
+{
+    // Copies of the field recordings under another meter, at other addresses, until the
+    // archive holds more than 200 field recordings.
+    {
+        Archive archive;
+        ArchiveLocation location;
+        QString error;
+        QVERIFY(ArchiveLocation::resolve(QString(), &location, &error) && archive.open(location));
+        const QVector<ArchivedRecording> fields = ofKind(DataEntry::Field);
+        QVERIFY(!fields.isEmpty());
+        for (int i = fields.size(); i <= 240; ++i) {
+            const ArchivedRecording& original = fields.at(i % fields.size());
+            ArchivedRecording copy = original;
+            copy.id.clear();
+            copy.barcode = 5550002;
+            copy.address = original.address + quint32(i) * 0x1000;
+            QCOMPARE(archive.store(copy, archive.bytes(original.id)), Archive::StoreOutcome::Added);
+        }
+    }
+    QVERIFY(openArchive());
+    QVERIFY(QMetaObject::invokeMethod(browser(), "reload"));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("chooseShownButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(choice()->property("fieldCount").toInt() > 200, UiTimeout);
+
+    QObject* dialog = m_driver->find(QStringLiteral("surveySave"), m_driver->currentView());
+    QVERIFY(dialog);
+    QVERIFY(!m_driver->isViewItemVisible(QStringLiteral("surveyConfirmation")));
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("surveyReportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("surveyConfirmation")),
+                             UiTimeout);
+    QVERIFY(!dialog->property("visible").toBool());
+    m_driver->screenshot(QStringLiteral("archive-survey-confirmation"));
+    // Declined: nothing happens.
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("surveyDeclineButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isViewItemVisible(QStringLiteral("surveyConfirmation")),
+                             UiTimeout);
+    QVERIFY(!dialog->property("visible").toBool());
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("surveyReportButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_driver->isViewItemVisible(QStringLiteral("surveyConfirmation")),
+                             UiTimeout);
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("surveyConfirmButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->property("visible").toBool(), UiTimeout);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+
+    const QString path = m_folder.filePath(QStringLiteral("big-survey.pdf"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accept", Q_ARG(QUrl, QUrl::fromLocalFile(path))));
+    QObject* survey = browser()->property("survey").value<QObject*>();
+    QVERIFY(survey->property("running").toBool());
+    QQuickItem* text = m_driver->item(QStringLiteral("surveyLineText"));
+    QVERIFY(text && text->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        text->property("text").toString().startsWith(QStringLiteral("Survey report: ")), UiTimeout);
+    // The window answers meanwhile: the list still moves.
+    QQuickItem* list = m_driver->viewItem(QStringLiteral("archiveList"));
+    const int row = list->property("currentIndex").toInt();
+    list->forceActiveFocus();
+    QTest::keyClick(m_driver->window(), Qt::Key_Down);
+    QTRY_COMPARE_WITH_TIMEOUT(list->property("currentIndex").toInt(), row + 1, UiTimeout);
+    QVERIFY(survey->property("running").toBool());
+    m_driver->screenshot(QStringLiteral("archive-survey-progress"));
+    QVERIFY(m_driver->clickWindowItem(QStringLiteral("surveyCancelButton")));
+    QVERIFY(waitForNotification(QStringLiteral("Survey report cancelled")));
+    QVERIFY(!survey->property("running").toBool());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!m_driver->item(QStringLiteral("surveyLineText"))->isVisible());
+    QVERIFY(m_driver->clickViewItem(QStringLiteral("clearChoiceButton")));
+}
+
+void ArchiveViewTest::showsWhatAnotherProgramArchives_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<uint>("barcode");
+    QTest::newRow("sqlite") << false << 4711051u;
+    QTest::newRow("postgresql") << true << 4711052u;
+}
+
+// While the view is open, what another program archives or annotates shows in it without a
+// reload: on the SQLite file and on a PostgreSQL server, which a second meter is imported into
+// by korvane-cli.
+void ArchiveViewTest::showsWhatAnotherProgramArchives()
+{
+    QFETCH(bool, server);
+    QFETCH(uint, barcode);
+    QString location = qEnvironmentVariable("KORVANE_ARCHIVE");
+    QVERIFY(openArchive());
+    if (server) {
+        m_server = std::make_unique<PostgresServer>();
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+        QVERIFY2(m_server->createDatabase(QStringLiteral("team"), &location),
+                 qPrintable(m_server->error()));
+        QVERIFY(QMetaObject::invokeMethod(m_driver->find(QStringLiteral("archiveSettings")),
+                                          "changeLocation", Q_ARG(QString, location),
+                                          Q_ARG(QString, QString())));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            browser()->property("location").toString().startsWith(QStringLiteral("postgresql")),
+            UiTimeout);
+    }
+    QVERIFY(QMetaObject::invokeMethod(browser(), "reload"));
+    const int before = browser()->property("recordingCount").toInt();
+    const auto rowsOf = [this](uint meter) {
+        QVariantList found;
+        for (const QVariant& row : shownRows())
+            if (row.toMap().value(QStringLiteral("kind")) == QLatin1String("recording") &&
+                row.toMap().value(QStringLiteral("barcode")).toUInt() == meter)
+                found.append(row);
+        return found;
+    };
+    QVERIFY(rowsOf(barcode).isEmpty());
+
+    const QString meter = QStringLiteral("demo,frozen,barcode=%1").arg(barcode);
+    QVERIFY(runCli({QStringLiteral("archive"), QStringLiteral("import")}, location, meter));
+    // The SQLite file is looked at every few seconds; the server tells at once.
+    QTRY_VERIFY_WITH_TIMEOUT(browser()->property("recordingCount").toInt() > before, 15000);
+    const QVariantList added = rowsOf(barcode);
+    QCOMPARE(browser()->property("recordingCount").toInt(), before + added.size());
+    QVERIFY(!added.isEmpty());
+    m_driver->screenshot(server ? QStringLiteral("archive-row-from-cli-postgresql")
+                                : QStringLiteral("archive-row-from-cli-sqlite"));
+
+    const QString id = added.first().toMap().value(QStringLiteral("id")).toString();
+    QVERIFY(runCli({QStringLiteral("archive"), QStringLiteral("annotate"), id,
+                    QStringLiteral("--site"), QStringLiteral("Pier 3")},
+                   location, meter));
+    QTRY_VERIFY_WITH_TIMEOUT(rowsOf(barcode).first().toMap().value(QStringLiteral("site")) ==
+                                 QLatin1String("Pier 3"),
+                             15000);
 }
 
 int main(int argc, char** argv)

@@ -3,11 +3,19 @@ import QtQuick 2.5
 
 // The line under the header while the meter's recordings go into the archive ("Archiving 3 of
 // 12 …", a bar and Cancel), or when the archive had a problem (its one line and Dismiss).
-// Hidden otherwise.
+// Hidden otherwise. A survey report being written uses the same line with its own text
+// (keeper: any object with running, current, count, progress, errorString, cancel() and
+// clearError()).
 Rectangle {
     id: line
 
     property QtObject keeper
+    // What the line says while keeper runs, its glyph, and the first part of its items' names.
+    property string runningText: keeper ? qsTr("Archiving %1 of %2 …").arg(keeper.current)
+                                                                    .arg(keeper.count) : ""
+    property string runningGlyph: awesome.icons.fa_archive
+    property string runningName: qsTr("Archiving")
+    property string names: "archive"
 
     readonly property bool showing: keeper !== null && (keeper.running || keeper.errorString !== "")
 
@@ -20,7 +28,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.leftMargin: 20
         anchors.verticalCenter: parent.verticalCenter
-        text: line.keeper && line.keeper.running ? awesome.icons.fa_archive : awesome.icons.fa_warning
+        text: line.keeper && line.keeper.running ? line.runningGlyph : awesome.icons.fa_warning
         color: "#f6861f"
         font.family: awesome.family
         font.pixelSize: 14
@@ -28,7 +36,7 @@ Rectangle {
 
     Text {
         id: label
-        objectName: "archiveLineText"
+        objectName: line.names + "LineText"
         anchors.left: glyph.right
         anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
@@ -38,13 +46,11 @@ Rectangle {
         color: "white"
         font.pixelSize: 12
         text: !line.keeper ? ""
-              : line.keeper.running ? qsTr("Archiving %1 of %2 …").arg(line.keeper.current)
-                                                                 .arg(line.keeper.count)
-              : line.keeper.errorString
+              : line.keeper.running ? line.runningText : line.keeper.errorString
     }
 
     Rectangle {
-        objectName: "archiveProgressBar"
+        objectName: line.names + "ProgressBar"
         anchors.left: label.right
         anchors.leftMargin: 15
         anchors.right: action.left
@@ -56,7 +62,7 @@ Rectangle {
         color: "#444"
 
         Accessible.role: Accessible.ProgressBar
-        Accessible.name: qsTr("Archiving")
+        Accessible.name: line.runningName
 
         Rectangle {
             anchors.left: parent.left
@@ -70,7 +76,7 @@ Rectangle {
 
     LabelButton {
         id: action
-        objectName: line.keeper && line.keeper.running ? "archiveCancelButton" : "archiveDismissButton"
+        objectName: line.names + (line.keeper && line.keeper.running ? "CancelButton" : "DismissButton")
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter

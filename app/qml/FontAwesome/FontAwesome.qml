@@ -29,6 +29,7 @@ Item {
         "fa_clipboard": "\uf0ea",
         "fa_cloud_download": "\uf0ed",
         "fa_download": "\uf019",
+        "fa_file_pdf_o": "\uf1c1",
         "fa_floppy_o": "\uf0c7",
         "fa_globe": "\uf0ac",
         "fa_hand_pointer_o": "\uf25a",

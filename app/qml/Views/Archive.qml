@@ -21,15 +21,15 @@ Rectangle {
     // Escape goes back as Back does, from the list, a field or a button of the view.
     Keys.onEscapePressed: flow.closeView()
 
-    // Writes the survey report of the chosen recordings to the file at url.
+    // Starts writing the survey report of the chosen recordings to the file at url; the header
+    // line shows its progress.
     function saveSurvey(url) {
-        var pdf = archiveBrowser.surveyPdf()
-        if (pdf.byteLength === 0) {
+        if (!archiveBrowser.writeSurvey(url))
             notification.show(qsTr("No survey report written"), awesome.icons.fa_warning, 3000)
-            return
-        }
-        fileExport.url = url
-        fileExport.write(pdf)
+    }
+    function chooseSurveyFile() {
+        surveyConfirmation.visible = false
+        surveySave.open()
     }
 
     function glyphFor(type) {
@@ -149,16 +149,68 @@ Rectangle {
                 objectName: "surveyReportButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("Survey report (%1)").arg(archiveBrowser.choice.fieldCount)
-                enabled: archiveBrowser.choice.fieldCount > 0
+                enabled: archiveBrowser.choice.fieldCount > 0 && !archiveBrowser.survey.running
                 Accessible.name: qsTr("Save the survey report of the chosen recordings")
                 Accessible.role: Accessible.Button
-                onClicked: surveySave.open()
+                onClicked: {
+                    if (archiveBrowser.survey.asksFirst(archiveBrowser.choice.fieldCount))
+                        surveyConfirmation.visible = true
+                    else
+                        view.chooseSurveyFile()
+                }
             }
             Korvane.SaveRequest {
                 id: surveySave
                 objectName: "surveySave"
                 kind: Korvane.SaveRequest.SurveyReport
                 onAccepted: view.saveSurvey(file)
+            }
+        }
+    }
+
+    // A big survey is confirmed first: it takes a while.
+    Rectangle {
+        id: surveyConfirmation
+        objectName: "surveyConfirmation"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: topBar.bottom
+        height: 36
+        z: 2
+        visible: false
+        color: "#222"
+
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            anchors.right: confirmRow.left
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideRight
+            color: "white"
+            font.pixelSize: 12
+            text: qsTr("A survey report of %1 recordings takes a while; the window stays usable meanwhile.")
+                  .arg(archiveBrowser.choice.fieldCount)
+        }
+        Row {
+            id: confirmRow
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Controls.LabelButton {
+                objectName: "surveyConfirmButton"
+                text: qsTr("Write it")
+                Accessible.name: text
+                Accessible.role: Accessible.Button
+                onClicked: view.chooseSurveyFile()
+            }
+            Controls.LabelButton {
+                objectName: "surveyDeclineButton"
+                text: qsTr("Cancel")
+                Accessible.name: text
+                Accessible.role: Accessible.Button
+                onClicked: surveyConfirmation.visible = false
             }
         }
     }
