@@ -573,6 +573,9 @@ QString pdfText(const QByteArray& pdf, const QString& folder)
 // say since when; with an interval of two years neither does.
 void ArchiveBrowserTest::reportsSayWhenCalibrationIsDue()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the reports are read with pdftotext, a program of the Linux build machine");
+#endif
     const QDate calibrated = QDate::currentDate().addDays(-400);
     const QString due =
         QStringLiteral("Calibration due since ") + calibrated.addMonths(12).toString(Qt::ISODate);
