@@ -32,10 +32,10 @@ int MeterCli::run()
 {
     ProgressLine progress(!m_options.quiet && Terminal::isTerminal(stderr));
     CommandContext context(&progress);
-    const CliCommandSpec& spec = *m_options.command;
-    const std::unique_ptr<CliCommand> command = spec.make ? spec.make() : nullptr;
+    const CliCommandSpec& chosen = *m_options.command;
+    const std::unique_ptr<CliCommand> command = chosen.make ? chosen.make() : nullptr;
     if (!command)
-        return context.fail(QLatin1String(spec.missing));
+        return context.fail(QLatin1String(chosen.missing));
     // Before any wait for the meter: a folder that cannot be made is the caller's mistake.
     const int prepared = command->prepare(m_options, &context);
     if (prepared != CliCommand::Done)
